@@ -1,0 +1,14 @@
+// Error codes with their German texts (code page 437), and StopProgram.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+using ErrorCode = int16_t;
+
+// The text of a code, exactly as stored; "Unbekannter Fehler." for a code
+// without an entry of its own.
+std::string_view ErrorMessage(ErrorCode code);
+
+// Ends the program at once with code as its exit code. The exit procedures
+// run first (the kernel's writes the report), newest first.
+[[noreturn]] void StopProgram(ErrorCode code);

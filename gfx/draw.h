@@ -1,0 +1,16 @@
+// Drawing primitives on top of the video driver: viewport, clipped lines,
+// frames, inverted frames, bitmaps and text on the character grid.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+void SetViewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2);  // screen coordinates
+void ClearViewport();
+// Clips to the current viewport; false when the line is rejected.
+bool ClipLine(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
+void DrawFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
+void InvertFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t thickness);
+void DrawBitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t byte, uint8_t colour,
+                const void* bits);
+void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t colour);

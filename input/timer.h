@@ -1,0 +1,35 @@
+// Software timers on the timer tick (interrupt 1Ch), and TickCount.
+#pragma once
+#include <cstdint>
+
+#include "input/event.h"
+#include "platform/fixedtable.h"
+#include "platform/intr.h"
+
+enum : uint16_t { TimerFree = 0, OneShot = 1, Periodic = 2 };
+
+struct TimerSlotRec {
+  uint16_t Id;
+  uint16_t Mode;
+  uint16_t Interval;
+  uint16_t Countdown;
+  uint8_t Fired;
+};
+
+struct TimerData {
+  plat::FixedTable<TimerSlotRec, 0, 16> Slots;
+  uint16_t TickCount;
+  bool HookInstalled;
+  plat::FarToken PrevVector;
+};
+extern TimerData Timers;
+
+uint16_t MsToTicks(uint16_t ms);   // ms x 18.2 / 1000, halves upwards
+int16_t CreateTimer(uint16_t id, uint16_t mode, uint16_t ms);  // slot, or -1
+void KillTimer(uint16_t id, int16_t slot);  // slot outside 0..255: range-check error
+void ClearTimers();                // every slot free, no event pending
+bool TakeTimerEvent(Event& e);
+void InstallTimerHook();
+void RemoveTimerHook();
+void TimerTick(plat::Regs& r);     // the interrupt 1Ch routine
+inline uint16_t TickCount() { return Timers.TickCount; }

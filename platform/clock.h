@@ -1,0 +1,38 @@
+// The timer tick and interrupt points.
+//
+// The PC's timer ticks at 1193182/65536 Hz; each tick is one call of the
+// interrupt 1Ch chain. Ticks that fell due, mouse changes and driver polling
+// are delivered on the main thread at interrupt points: every call of a BIOS
+// keyboard service is one. With the real clock the ticks follow the host's
+// monotonic clock (at most one second of missed ticks after a pause); with the
+// virtual clock (tests, OMBRIX_CLOCK=virtual) time moves only when stepped.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+inline constexpr double kTickHz = 1193182.0 / 65536.0;
+
+enum class ClockKind : uint8_t { Real, Virtual };
+void SetClockKind(ClockKind kind);
+ClockKind GetClockKind();
+void ClockAdvance(uint32_t ticks);        // virtual clock: these ticks fall due now
+void ClockAdvanceMs(uint32_t ms);         // virtual clock: program time passes (fractions kept)
+uint64_t TicksElapsed();                  // ticks delivered since start (both clocks)
+
+// Deliver what fell due: driver poll, ticks (one 1Ch chain call each), mouse
+// changes to the user routine, a pending break. Main thread only.
+void InterruptPoint();
+
+// Idle: called when the keyboard was tested with nothing pending; waits for
+// host input or the next tick (at most one tick), never with the virtual clock.
+void IdleWait();
+// Host input arrived (any thread): wake an idle wait at once.
+void WakeIdle();
+
+// A driver's hook run at every interrupt point (pump host events, present the
+// screen). waitMs > 0 asks it to wait up to that long for host input.
+using PollHook = void (*)(void* ctx, uint32_t waitMs);
+void SetPollHook(PollHook hook, void* ctx);
+
+}  // namespace plat

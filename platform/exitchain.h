@@ -1,0 +1,48 @@
+// Program termination, the exit-procedure chain and run-time errors.
+//
+// Modelled on a DOS run time: one global exit procedure pointer that each
+// registrant saves and replaces; Halt() repeatedly takes the current
+// procedure, clears the pointer and calls it, so a procedure that re-installs
+// the one it saved lets the chain go on. A run-time error also records a fault
+// address (segment:offset derived from the faulting return address) that the
+// procedures can read and clear.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+using ExitProcFn = void (*)();
+
+struct FaultAddr {
+  uint16_t seg = 0;
+  uint16_t ofs = 0;
+};
+
+ExitProcFn GetExitProc();                  // the currently registered exit procedure (or nullptr)
+void SetExitProc(ExitProcFn proc);         // replace it; the caller keeps the previous one itself
+uint16_t ExitCode();                       // code of the end in progress (valid inside exit procs)
+bool HasErrorAddr();                       // true while a run-time error's fault address is set
+FaultAddr ErrorAddr();                     // the fault address of the run-time error
+void ClearErrorAddr();                     // exit procs clear it so the run time prints nothing
+
+[[noreturn]] void Halt(uint16_t code);     // run the chain, newest first, then end the process
+[[noreturn]] void RunError(uint16_t code); // run-time error at the caller's return address
+[[noreturn]] void RunErrorAt(uint16_t code, const void* addr);  // ... at a given code address
+FaultAddr FaultAddrOf(const void* codeAddr);  // program-image offset split into two words
+
+// Ctrl+C, Ctrl+Break, SIGINT, SIGTERM and closing the window end the program
+// with 255 through the same chain, but only at a safe point on the main thread.
+void RequestBreak();        // any thread or signal handler: a break is pending
+bool BreakPending();
+void CheckBreak();          // at a safe point: Halt(255) if a break is pending
+void InstallBreakHandlers(); // SIGINT/SIGTERM -> RequestBreak (idempotent)
+
+// Run-time error numbers used by the toolkit.
+inline constexpr uint16_t kRunErrDiskRead = 100;
+inline constexpr uint16_t kRunErrDiskWrite = 101;
+inline constexpr uint16_t kRunErrFileNotOpen = 103;
+inline constexpr uint16_t kRunErrRangeCheck = 201;
+inline constexpr uint16_t kRunErrHeapOverflow = 203;
+inline constexpr uint16_t kRunErrInvalidPointer = 204;
+
+}  // namespace plat

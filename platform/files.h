@@ -1,0 +1,104 @@
+// Files and directories with DOS semantics on host paths.
+//
+// Paths: "\" and "/" both separate, a leading drive letter ("C:") is accepted
+// and ignored, and a path component that does not exist exactly is matched
+// without regard to case (the exact name wins when both exist) or through its
+// 8.3 alias (NAME~1.EXT) as FindFirst reports it. Every failure is a DOS error
+// code the caller tests; nothing here throws or runs a shell.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+using DosError = uint16_t;
+inline constexpr DosError kDosOk = 0;
+inline constexpr DosError kDosFileNotFound = 2;
+inline constexpr DosError kDosPathNotFound = 3;
+inline constexpr DosError kDosTooManyFiles = 4;
+inline constexpr DosError kDosAccessDenied = 5;
+inline constexpr DosError kDosInvalidHandle = 6;
+inline constexpr DosError kDosNoMoreFiles = 18;
+inline constexpr DosError kDosWriteFault = 29;
+inline constexpr DosError kDosReadFault = 30;
+inline constexpr DosError kDosDiskFull = 39;
+
+// The host path a DOS path names (existing components resolved by case and
+// alias; the rest kept as written). Relative paths stay relative to the cwd.
+std::string HostPath(std::string_view dosPath);
+
+enum class OpenMode : uint8_t { Read, Write, ReadWrite };
+
+// An open file. recSize is the record size for the record calls (1 = bytes).
+struct File {
+  int fd = -1;
+  uint16_t recSize = 1;
+  bool IsOpen() const { return fd >= 0; }
+};
+
+DosError FileCreate(std::string_view path, File& f, uint16_t recSize = 1);  // create or truncate, read/write
+DosError FileOpen(std::string_view path, OpenMode mode, File& f, uint16_t recSize = 1);
+DosError FileClose(File& f);  // closing a closed file is kDosInvalidHandle
+DosError FileRead(File& f, void* buf, uint32_t count, uint32_t& got);  // got < count at end of file
+// Writes all or fails; a short write (full disk, file-size limit) is kDosDiskFull.
+DosError FileWrite(File& f, const void* buf, uint32_t count, uint32_t& written);
+DosError FileLength(File& f, uint32_t& length);
+DosError FilePos(File& f, uint32_t& pos);
+DosError FileSeek(File& f, uint32_t pos);
+DosError FileDelete(std::string_view path);
+bool FileExists(std::string_view path);  // an existing regular file that we may open for reading
+
+// Record files (32- or 256-byte records, set in recSize): reads up to count
+// records; recordsGot counts whole records, bytesGot all bytes read, so a
+// short last record shows as bytesGot % recSize.
+DosError RecordRead(File& f, void* buf, uint16_t count, uint16_t& recordsGot, uint32_t& bytesGot);
+DosError RecordWrite(File& f, const void* buf, uint16_t count);
+DosError RecordSeek(File& f, uint32_t record);
+
+// Text files read line by line: CR LF and LF both end a line, a last line
+// without an end counts, and a line longer than maxLen is cut to maxLen with
+// the rest skipped.
+struct TextFile {
+  File file;
+  char buf[512];
+  uint16_t pos = 0;
+  uint16_t len = 0;
+  bool eof = false;
+};
+DosError TextOpen(std::string_view path, TextFile& t);
+DosError TextClose(TextFile& t);
+// gotLine is false at the end of the file (line is then empty).
+DosError TextReadLine(TextFile& t, std::string& line, std::size_t maxLen, bool& gotLine);
+
+// Directories and drives.
+std::string CurrentDir();                   // host absolute path, no trailing separator
+int64_t DiskFree(std::string_view path = "");  // free bytes of the drive holding path (default cwd); -1 on failure
+
+// Find first / find next with a DOS attribute mask.
+inline constexpr uint8_t kAttrReadOnly = 0x01;   // the host file is not writable by us
+inline constexpr uint8_t kAttrHidden = 0x02;     // the name begins with a dot
+inline constexpr uint8_t kAttrSystem = 0x04;     // never
+inline constexpr uint8_t kAttrVolumeId = 0x08;   // never
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;    // a regular file
+inline constexpr uint8_t kAttrAnyFile = 0x3F;
+
+struct SearchRec {
+  uint8_t attr = 0;
+  uint32_t time = 0;     // DOS packed date and time
+  uint32_t size = 0;
+  char name[13] = {};    // DOS 8.3 name in upper case (alias for long host names)
+  // Search state.
+  std::vector<std::string> entries;  // upper-case DOS names left to report
+  std::string dir;
+  std::string pattern;
+  uint8_t mask = 0;
+  std::size_t next = 0;
+};
+// pattern: a path whose last component may hold * and ? (DOS wildcard rules).
+DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec);
+DosError FindNext(SearchRec& rec);  // kDosNoMoreFiles at the end
+
+}  // namespace plat

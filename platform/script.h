@@ -1,0 +1,18 @@
+// Scripted input (OMBRIX_SCRIPT): one command a line, carried out when the
+// program has taken all earlier input and is idle again.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The picture of the "snap" command; the video driver binding registers it.
+using SnapshotHook = bool (*)(const char* hostPath);
+void SetSnapshotHook(SnapshotHook hook);
+bool TakeSnapshot(const char* hostPath);  // false (and a line on stderr) without a hook
+
+// Parses one script line; false with a message for a line that cannot be read.
+bool ScriptCheckLine(std::string_view line, std::string& error);
+bool ScriptActive();
+
+}  // namespace plat
