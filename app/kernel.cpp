@@ -1,0 +1,66 @@
+// Kernel start-up state and the exit procedure. The exit procedure shuts the
+// graphics down first, so the report is written on the normal screen, then
+// reports a non-zero exit code and passes on to the procedure registered
+// before it.
+#include "app/kernel.h"
+
+#include "app/errors.h"
+#include "gfx/graphics.h"
+#include "gfx/ini.h"
+#include "input/event.h"
+#include "input/mouse.h"
+#include "input/timer.h"
+#include "platform/console.h"
+#include "platform/exitchain.h"
+#include "platform/intr.h"
+
+namespace {
+
+struct KernelState {
+  bool initialised = false;
+  plat::ExitProcFn savedExitProc = nullptr;  // the procedure registered before ours
+};
+KernelState K;
+
+}  // namespace
+
+std::string HexWord(uint16_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; i--) {
+    s[static_cast<std::size_t>(i)] = kDigits[value % 16];
+    value /= 16;
+  }
+  return s;
+}
+
+void KernelInit() {
+  if (K.initialised) return;
+  K.initialised = true;
+  plat::PlatformInit();
+  MouseKernelInit();
+  GraphicsKernelInit();
+  K.savedExitProc = plat::GetExitProc();
+  plat::SetExitProc(KernelExitProc);
+  Timers.HookInstalled = false;
+  InitProgramDir();
+  KeyboardExtended = false;
+}
+
+void KernelExitProc() {
+  CloseGraphics();
+  const uint16_t code = plat::ExitCode();
+  if (code != 0) {
+    const std::string number = std::to_string(code);
+    if (plat::HasErrorAddr()) {
+      const plat::FaultAddr at = plat::ErrorAddr();
+      plat::ConsoleWriteLn("Laufzeitfehler Nummer " + number + " bei " + HexWord(at.seg) + ":" +
+                           HexWord(at.ofs));
+    } else {
+      plat::ConsoleWriteLn("Interner Fehler Nummer " + number);
+      plat::ConsoleWriteLn(ErrorMessage(static_cast<ErrorCode>(code)));
+    }
+    plat::ClearErrorAddr();
+  }
+  plat::SetExitProc(K.savedExitProc);
+}
