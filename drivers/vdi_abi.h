@@ -52,6 +52,7 @@ struct Descriptor {
   uint16_t caps;          // kCapsCopyRect
   uint16_t charWidth, charHeight;
   char name[12];          // driver kind, for example "HEADLESS" or "SDL", zero padded
+  uint8_t reserved1[4];   // pads the descriptor to the callback slots at 0x38
 };
 static_assert(sizeof(Descriptor) == 0x38);
 
