@@ -1,0 +1,83 @@
+// The framebuffer engine shared by the video driver modules: a screen of
+// colour numbers (one byte a pixel) in memory and every drawing operation of
+// the driver's function table on it. A driver module keeps one Engine, hands
+// each entry call to fb::Call and adds what is its own (a window, snapshots).
+//
+// Conventions of the engine:
+// - The screen is the descriptor's maxX+1 by maxY+1 pixels, at most 640x480.
+// - The viewport is set in screen coordinates; every other drawing operation
+//   takes coordinates relative to its top-left corner, corners inclusive.
+//   Bars, text, bitmaps, lines, images, inversions and copies are clipped to
+//   the viewport and to the screen, so nothing is ever written outside.
+// - Colours are taken modulo the colour count (colour & maxColor).
+// - Drawing mode 0 replaces pixels, mode 1 combines them by exclusive or; the
+//   mode acts on bars, lines, text and bitmaps. Other values draw as mode 0.
+// - VdiInvertBar maps colour c to c ^ maxColor (15 or 3), so twice restores.
+// - VdiText draws the glyphs' set bits only; the cell background stays.
+//   Attribute 1 underlines every character of the call: the toolkit passes
+//   the hot-key character alone with attribute 1 (its label mark "&" is
+//   removed by the caller). Other attributes draw plain text.
+// - Images (VdiGetImage/VdiPutImage): a header of two 16-bit words, width-1
+//   and height-1, then the rows top to bottom, each in (width+1)/2 bytes,
+//   4 bits a pixel, the left pixel in the high nibble. VdiImageSize is the
+//   data plus 4 bytes for each started 65536 bytes of the total, so that
+//   size - ((size / 65536) + 1) * 4 gives back the data exactly.
+// - The pointer is an 11x19 arrow with its hot spot at the top-left, black
+//   outline and white fill; what lies under it is saved while it is shown.
+// - Drawing operations call the HideMouse and ShowMouse slots of the image
+//   around their work (when the slots are set), so the pointer is never
+//   overdrawn and never captured in a saved image.
+#pragma once
+#include <cstdint>
+
+#include "drivers/vdi_abi.h"
+
+namespace fb {
+
+inline constexpr int kMaxWidth = 640;
+inline constexpr int kMaxHeight = 480;
+inline constexpr int kPitch = kMaxWidth;  // bytes from one pixel row to the next
+
+inline constexpr int kCursorWidth = 11;
+inline constexpr int kCursorHeight = 19;
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+// The PC's 16 colours (0 black ... 15 white), and the 4 colours of a display
+// whose largest colour is 3 (black, light cyan, light magenta, white).
+extern const Rgb kPalette16[16];
+extern const Rgb kPalette4[4];
+
+// Keep it in zero-initialised storage (a static): it lives in .bss, and the
+// first call reads the descriptor.
+struct Engine {
+  uint8_t pixels[kMaxHeight * kPitch];  // colour numbers, row by row
+  int16_t width, height;                // screen size in pixels
+  uint8_t maxColor;
+  uint16_t caps;
+  uint8_t charWidth, charHeight;  // of the font in use after VdiInit
+  const uint8_t* builtinFont;     // font image inside the driver image
+  int16_t vx1, vy1, vx2, vy2;     // viewport as set (screen coordinates)
+  uint16_t linePattern;
+  uint8_t mode;
+  bool cursorShown;
+  int16_t cursorX, cursorY;  // where the pointer image is while shown
+  uint8_t underCursor[kCursorWidth * kCursorHeight];
+  const vdi::HostServices* host;  // from kHostAttach
+  uint32_t changes;               // grows with every change of the pixels (present when it moved)
+  bool configured;                // the descriptor has been read
+};
+
+// One entry call on the engine. Handles every function of the table plus
+// kHostAttach (keeps the services) and kFramebuffer; returns -1 for kSnapshot
+// and unknown functions, which the driver module handles itself.
+int32_t Call(Engine& e, uint8_t* image, uint16_t function, const intptr_t* args);
+
+// The palette that the pixels' colour numbers index (16 or 4 entries).
+const Rgb* Palette(const Engine& e, int* count);
+
+inline const uint8_t* Pixels(const Engine& e) { return e.pixels; }
+inline uint8_t* Pixels(Engine& e) { return e.pixels; }
+
+}  // namespace fb
