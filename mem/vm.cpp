@@ -1,0 +1,389 @@
+// The virtual memory manager. Blocks live in the heap arena, in four pages of
+// the EMS driver or in a swap file of their own; VmAlloc decides once, when a
+// block is made, and only one block is addressable at a time.
+//
+// The manager also hooks the exit chain while it is set up, so that a program
+// that ends through StopProgram, a run-time error or a break removes its swap
+// files and gives back its EMS pages as a normal DoneVirtualMemory would.
+#include "mem/vm.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "app/errors.h"
+#include "gfx/ini.h"
+#include "platform/env.h"
+#include "platform/exitchain.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/intr.h"
+
+VmData Vm = {{}, "\\", 262144, 262144, 4, false, -1, nullptr, false};
+
+namespace {
+
+constexpr uint16_t kEmsBlockPages = 4;
+constexpr char kEmsDeviceName[8] = {'E', 'M', 'M', 'X', 'X', 'X', 'X', '0'};
+constexpr uint16_t kSwapNumbers = 9999;  // swap file numbers 0..9998
+constexpr const char* kErrorSwapName = "VMPerror.swp";
+
+// The exit procedure that was registered before ours; ours is in the chain
+// while InChain is set.
+plat::ExitProcFn PrevExitProc = nullptr;
+bool InChain = false;
+
+uint32_t RandSeed = 0;
+
+// The directory followed by a backslash and the name; a directory that already
+// ends in a separator (a drive's root) gets no second one.
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  path.append(name);
+  return path;
+}
+
+std::string SwapPath(const VmBlock& b) { return JoinPath(Vm.SwapDir, b.swapName); }
+
+// Creates the file, closes it and deletes it again: can files be made there?
+bool CanCreateIn(std::string_view dir, std::string_view testName) {
+  std::string path = JoinPath(dir, testName);
+  plat::File f;
+  if (plat::FileCreate(path, f) != plat::kDosOk) return false;
+  plat::FileClose(f);
+  plat::FileDelete(path);
+  return true;
+}
+
+// Host quantities beyond 2 GB read as the largest signed 32-bit value, as a
+// DOS free-space query caps them, so that the placement tests never wrap.
+int32_t Clamp32(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+void Randomize() {
+  // The time of day in nanoseconds: blocks made in quick succession still
+  // start from different numbers.
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  uint64_t ns =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  ns %= 86400ull * 1000000000ull;
+  RandSeed = static_cast<uint32_t>(ns ^ (ns >> 32));
+}
+
+uint16_t Random(uint16_t range) {
+  RandSeed = RandSeed * 134775813u + 1u;
+  return static_cast<uint16_t>((static_cast<uint64_t>(RandSeed) * range) >> 32);
+}
+
+bool SwapNameInUse(const char* name) {
+  for (const VmBlock& b : Vm.Blocks)
+    if (b.kind == VmDiskBlock && std::strcmp(b.swapName, name) == 0) return true;
+  return false;
+}
+
+// A name of no existing file in SwapDir, or "VMPerror.swp" after ten misses.
+void ChooseSwapName(char (&name)[13]) {
+  Randomize();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    std::snprintf(name, sizeof name, "VMP%u.SWP", static_cast<unsigned>(Random(kSwapNumbers)));
+    plat::File f;
+    if (plat::FileOpen(JoinPath(Vm.SwapDir, name), plat::OpenMode::Read, f) != plat::kDosOk) return;
+    plat::FileClose(f);
+  }
+  std::snprintf(name, sizeof name, "%s", kErrorSwapName);
+}
+
+bool EmsCall(plat::Regs& r) {
+  plat::Intr(plat::kIntEms, r);
+  return r.ah() == 0;
+}
+
+int32_t EmsFreePages() {
+  plat::Regs r;
+  r.set_ah(0x42);
+  return EmsCall(r) ? r.bx : 0;
+}
+
+void EmsRelease(uint16_t handle) {
+  plat::Regs r;
+  r.set_ah(0x45);
+  r.dx = handle;
+  EmsCall(r);  // the status is of no use here
+}
+
+bool DetectEms() {
+  plat::FarToken vec = plat::GetIntVec(plat::kIntEms);
+  const uint8_t* name = plat::SegPtr(plat::TokenSeg(vec), 10);
+  return name != nullptr && std::memcmp(name, kEmsDeviceName, sizeof kEmsDeviceName) == 0;
+}
+
+int FirstFreeEntry() {
+  for (int i = 1; i <= 64; ++i)
+    if (Vm.Blocks[i].kind == VmFreeEntry) return i;
+  return -1;
+}
+
+void ClearEntry(VmBlock& b) {
+  b.kind = VmFreeEntry;
+  b.address = nullptr;
+  b.swapName[0] = '\0';
+  b.emsHandle = 0;
+}
+
+// Gives up the address of the locked block; a disk block goes back to its file.
+void Unlock(MemHandle h) {
+  VmBlock& b = Vm.Blocks[h];
+  if (b.kind == VmDiskBlock && Vm.DiskBuffer != nullptr) {
+    plat::File f;
+    if (plat::FileCreate(SwapPath(b), f) != plat::kDosOk) StopProgram(42);
+    uint32_t written = 0;
+    plat::DosError err = plat::FileWrite(f, Vm.DiskBuffer, b.size, written);
+    plat::FileClose(f);
+    // Never lose the contents silently: the program stops with its report.
+    if (err != plat::kDosOk || written < b.size) StopProgram(42);
+    plat::HeapRelease(Vm.DiskBuffer);
+    Vm.DiskBuffer = nullptr;
+  }
+  Vm.Locked = -1;
+}
+
+void* LockEms(MemHandle h, const VmBlock& b) {
+  plat::Regs r;
+  r.set_ah(0x41);
+  if (!EmsCall(r)) return nullptr;
+  uint16_t frameSeg = r.bx;
+  for (uint16_t page = 0; page < kEmsBlockPages; ++page) {
+    plat::Regs m;
+    m.set_ah(0x44);
+    m.set_al(static_cast<uint8_t>(page));
+    m.bx = page;
+    m.dx = b.emsHandle;
+    if (!EmsCall(m)) {
+      Vm.Locked = -1;
+      return nullptr;
+    }
+  }
+  Vm.Locked = h;
+  return plat::SegPtr(frameSeg, 0);
+}
+
+void* LockDisk(MemHandle h, const VmBlock& b) {
+  if (Vm.Locked == h) return Vm.DiskBuffer;
+  if (b.size == 0 || b.size >= plat::HeapMaxAvail()) return nullptr;
+  void* buffer = plat::HeapTryReserve(b.size);
+  if (buffer == nullptr) return nullptr;
+  plat::File f;
+  if (plat::FileOpen(SwapPath(b), plat::OpenMode::Read, f) != plat::kDosOk) {
+    plat::HeapRelease(buffer);
+    return nullptr;
+  }
+  uint32_t got = 0;  // a file shorter than the block leaves the rest undefined
+  plat::DosError err = plat::FileRead(f, buffer, b.size, got);
+  Vm.DiskBuffer = buffer;
+  Vm.Locked = h;
+  plat::FileClose(f);
+  if (err != plat::kDosOk) plat::RunError(plat::kRunErrDiskRead);
+  return buffer;
+}
+
+// Deletes the swap files and gives back the EMS pages of all entries; never
+// stops the program, so it is safe inside the exit chain.
+void ReleaseDeviceBlocks() {
+  for (VmBlock& b : Vm.Blocks) {
+    if (b.kind == VmDiskBlock) {
+      plat::FileDelete(SwapPath(b));
+      ClearEntry(b);
+    } else if (b.kind == VmEmsBlock) {
+      EmsRelease(b.emsHandle);
+      ClearEntry(b);
+    }
+  }
+}
+
+// Runs at every end of the program; after DoneVirtualMemory there is nothing
+// left for it to do.
+void VmExitProc() {
+  InChain = false;
+  ReleaseDeviceBlocks();
+  Vm.Locked = -1;
+  Vm.DiskBuffer = nullptr;
+  Vm.SetUp = false;
+  plat::SetExitProc(PrevExitProc);
+}
+
+void HookExitChain() {
+  if (InChain && plat::GetExitProc() != nullptr) return;
+  PrevExitProc = plat::GetExitProc();
+  plat::SetExitProc(VmExitProc);
+  InChain = true;
+}
+
+void UnhookExitChain() {
+  // Only the newest procedure can leave the chain; otherwise ours stays in it
+  // and finds nothing to do.
+  if (InChain && plat::GetExitProc() == VmExitProc) {
+    plat::SetExitProc(PrevExitProc);
+    InChain = false;
+  }
+}
+
+}  // namespace
+
+void InitVirtualMemory() {
+  if (Vm.SetUp) return;
+  Vm.SetUp = true;
+  Vm.Locked = -1;
+  Vm.DiskBuffer = nullptr;
+
+  std::string dir = plat::GetEnv("TEMP");
+  if (!dir.empty() && !CanCreateIn(dir, "varnhold.swp")) dir.clear();
+  if (dir.empty()) dir = plat::CurrentDir();
+  SetSwapDir(dir);
+
+  for (VmBlock& b : Vm.Blocks) {
+    ClearEntry(b);
+    b.size = 0;
+  }
+  Vm.EmsPresent = DetectEms();
+  HookExitChain();
+}
+
+void SetSwapDir(std::string_view dir) {
+  Vm.SwapDir = dir;
+  if (!CanCreateIn(Vm.SwapDir, "test.swp")) Vm.SwapDir = plat::CurrentDir();
+}
+
+void ReadMemoryConfig() {
+  std::string dir;
+  if (IniGetString("PATHS", "SwapDir", dir)) SetSwapDir(dir);
+  int32_t v = 0;
+  if (IniGetNumber("memory", "HeapMin", v)) Vm.HeapMin = v;
+  if (IniGetNumber("memory", "DiskMin", v)) Vm.DiskMin = v;
+  if (IniGetNumber("memory", "EMSPagesMin", v))
+    Vm.EMSPagesMin = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
+}
+
+MemHandle VmAlloc(uint16_t size) {
+  const int entry = FirstFreeEntry();
+
+  if (Clamp32(plat::HeapMaxAvail()) - static_cast<int32_t>(size) > Vm.HeapMin) {
+    if (entry < 0) return -1;
+    VmBlock& b = Vm.Blocks[entry];
+    b.address = plat::HeapReserve(size);  // fails only with a negative HeapMin: run-time error
+    b.kind = VmHeapBlock;
+    b.size = size;
+    return static_cast<MemHandle>(entry);
+  }
+
+  if (Vm.EmsPresent && EmsFreePages() > static_cast<int32_t>(Vm.EMSPagesMin) + 3) {
+    if (entry < 0) return -1;
+    plat::Regs r;
+    r.set_ah(0x43);
+    r.bx = kEmsBlockPages;
+    if (!EmsCall(r)) return -1;
+    VmBlock& b = Vm.Blocks[entry];
+    b.kind = VmEmsBlock;
+    b.emsHandle = r.dx;
+    b.size = size;
+    return static_cast<MemHandle>(entry);
+  }
+
+  if (Clamp32(plat::DiskFree()) - static_cast<int32_t>(size) > Vm.DiskMin) {
+    if (entry < 0) return -1;
+    VmBlock& b = Vm.Blocks[entry];
+    ChooseSwapName(b.swapName);
+    // Two blocks must never share "VMPerror.swp": the second would overwrite
+    // the first one's contents.
+    if (SwapNameInUse(b.swapName)) {
+      b.swapName[0] = '\0';
+      return -1;
+    }
+    plat::File f;
+    if (plat::FileCreate(SwapPath(b), f) != plat::kDosOk) {
+      b.swapName[0] = '\0';
+      return -1;
+    }
+    plat::FileClose(f);
+    b.kind = VmDiskBlock;
+    b.size = size;
+    return static_cast<MemHandle>(entry);
+  }
+  return -1;
+}
+
+void* VmLock(MemHandle h) {
+  if (Vm.Locked != -1 && Vm.Locked != h) Unlock(Vm.Locked);
+  if (h == -1) return nullptr;
+  const VmBlock& b = Vm.Blocks[h];
+  switch (b.kind) {
+    case VmHeapBlock:
+      Vm.Locked = h;
+      return b.address;
+    case VmEmsBlock:
+      return LockEms(h, b);
+    case VmDiskBlock:
+      return LockDisk(h, b);
+    default:
+      return nullptr;
+  }
+}
+
+void VmFree(MemHandle h) {
+  if (h == -1) return;
+  VmBlock& b = Vm.Blocks[h];
+  if (b.kind == VmFreeEntry) return;
+  if (h == Vm.Locked) {
+    if (b.kind == VmDiskBlock) {
+      if (Vm.DiskBuffer == nullptr) StopProgram(44);
+      plat::HeapRelease(Vm.DiskBuffer);
+      Vm.DiskBuffer = nullptr;
+    }
+    Vm.Locked = -1;
+  }
+  switch (b.kind) {
+    case VmHeapBlock:
+      plat::HeapRelease(b.address);
+      break;
+    case VmEmsBlock:
+      EmsRelease(b.emsHandle);
+      break;
+    case VmDiskBlock: {
+      std::string path = SwapPath(b);
+      ClearEntry(b);
+      plat::DosError err = plat::FileDelete(path);
+      if (err != plat::kDosOk) plat::RunError(err);
+      return;
+    }
+    default:
+      break;
+  }
+  ClearEntry(b);
+}
+
+void DoneVirtualMemory() {
+  if (!Vm.SetUp) return;
+  Vm.SetUp = false;
+  for (int i = 1; i <= 64; ++i) {
+    VmBlock& b = Vm.Blocks[i];
+    if (b.kind == VmDiskBlock) {
+      if (Vm.Locked == i) {
+        plat::HeapRelease(Vm.DiskBuffer);
+        Vm.DiskBuffer = nullptr;
+      }
+      std::string path = SwapPath(b);
+      ClearEntry(b);
+      plat::DosError err = plat::FileDelete(path);
+      if (err != plat::kDosOk) plat::RunError(err);
+    } else if (b.kind == VmEmsBlock) {
+      EmsRelease(b.emsHandle);
+      ClearEntry(b);
+    }
+  }
+  Vm.Locked = -1;
+  UnhookExitChain();
+}
