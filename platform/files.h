@@ -91,8 +91,9 @@ struct SearchRec {
   uint32_t size = 0;
   char name[13] = {};    // DOS 8.3 name in upper case (alias for long host names)
   // Search state.
-  std::vector<std::string> entries;  // upper-case DOS names left to report
-  std::string dir;
+  std::vector<std::string> entries;  // upper-case DOS names of the matches
+  std::vector<std::string> hosts;    // their host names, same order
+  std::string dir;                   // host directory searched
   std::string pattern;
   uint8_t mask = 0;
   std::size_t next = 0;

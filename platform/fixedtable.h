@@ -11,6 +11,10 @@
 namespace plat {
 
 [[noreturn]] void RangeCheckFailed(const void* callerAddr);
+// Run-time error 201 at the return address of this call: the failed index
+// check inside the function that indexed. Kept out of line so that address is
+// the indexing site even when operator[] is inlined.
+[[noreturn]] void RangeCheckFailed();
 
 template <typename T, int Lo, int Hi>
 struct FixedTable {
@@ -22,11 +26,11 @@ struct FixedTable {
   T items[kCount]{};
 
   [[gnu::always_inline]] inline T& operator[](int i) {
-    if (i < Lo || i > Hi) RangeCheckFailed(__builtin_return_address(0));
+    if (i < Lo || i > Hi) RangeCheckFailed();
     return items[i - Lo];
   }
   [[gnu::always_inline]] inline const T& operator[](int i) const {
-    if (i < Lo || i > Hi) RangeCheckFailed(__builtin_return_address(0));
+    if (i < Lo || i > Hi) RangeCheckFailed();
     return items[i - Lo];
   }
   static constexpr bool InRange(int i) { return i >= Lo && i <= Hi; }

@@ -1,0 +1,258 @@
+// DOS path semantics on host paths: splitting, case folding, 8.3 names and
+// aliases, wildcards, and HostPath.
+#include "platform/dospath.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace plat::dos {
+namespace {
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+bool ValidDosChar(uint8_t c) {
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= '0' && c <= '9') return true;
+  if (c >= 0x80) return c != 0xFF;  // national letters and symbols; not the blank 0xFF
+  static constexpr std::string_view kPunct = "!#$%&'()-@^_`{}~";
+  return kPunct.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The host name in code page 437 and DOS upper case; lossless is false when a
+// character had to become '_' (not UTF-8, or no CP437 byte for it).
+std::string ToDosChars(std::string_view host, bool& lossless) {
+  std::string out;
+  lossless = true;
+  std::size_t i = 0;
+  while (i < host.size()) {
+    char32_t cp;
+    uint8_t ch;
+    if (DecodeUtf8(host, i, cp) && cp >= 0x20 && UnicodeToCp437(cp, ch)) {
+      out.push_back(static_cast<char>(FoldByte(ch)));
+    } else {
+      out.push_back('_');
+      lossless = false;
+    }
+  }
+  return out;
+}
+
+bool Fits83(std::string_view n) {
+  if (n.empty() || n.size() > 12) return false;
+  std::size_t dot = n.find('.');
+  std::string_view base = n.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : n.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (char c : base)
+    if (!ValidDosChar(static_cast<uint8_t>(c))) return false;
+  for (char c : ext)
+    if (!ValidDosChar(static_cast<uint8_t>(c))) return false;
+  return true;
+}
+
+std::string AliasPart(std::string_view s, std::size_t max) {
+  std::string out;
+  for (char c : s) {
+    if (out.size() == max) break;
+    if (c == ' ' || c == '.') continue;
+    out.push_back(ValidDosChar(static_cast<uint8_t>(c)) ? c : '_');
+  }
+  return out;
+}
+
+// Fills an FCB-style 11-byte field pair from a name or a pattern.
+void Expand(std::string_view s, char out[11]) {
+  std::fill(out, out + 11, ' ');
+  if (s == "." || s == "..") {
+    std::copy(s.begin(), s.end(), out);
+    return;
+  }
+  std::size_t dot = s.find('.');
+  std::string_view base = s.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  auto fill = [](std::string_view part, char* field, int width) {
+    int k = 0;
+    for (char c : part) {
+      if (k == width) break;
+      if (c == '*') {
+        while (k < width) field[k++] = '?';
+        break;
+      }
+      field[k++] = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
+    }
+  };
+  fill(base, out, 8);
+  fill(ext, out + 8, 3);
+}
+
+}  // namespace
+
+uint8_t FoldByte(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  switch (c) {
+    case 0x81:
+      return 0x9A;  // ü
+    case 0x82:
+      return 0x90;  // é
+    case 0x84:
+      return 0x8E;  // ä
+    case 0x86:
+      return 0x8F;  // å
+    case 0x87:
+      return 0x80;  // ç
+    case 0x91:
+      return 0x92;  // æ
+    case 0x94:
+      return 0x99;  // ö
+    case 0xA4:
+      return 0xA5;  // ñ
+    default:
+      return c;
+  }
+}
+
+std::string Fold(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
+  return out;
+}
+
+bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
+  char p[11], n[11];
+  Expand(pattern, p);
+  Expand(dosName, n);
+  for (int i = 0; i < 11; ++i)
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  return true;
+}
+
+bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out) {
+  out.clear();
+  DIR* d = opendir(hostDir.empty() ? "." : hostDir.c_str());
+  if (!d) return false;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+
+  // Plain 8.3 names first; when several host names fold to the same one, the
+  // name that already is in DOS form keeps it, else the first in byte order.
+  std::vector<std::string> chars(names.size());
+  std::vector<bool> plain(names.size(), false);
+  std::map<std::string, std::size_t> owner;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    bool lossless;
+    chars[i] = ToDosChars(names[i], lossless);
+    if (!lossless || !Fits83(chars[i])) continue;
+    auto [it, fresh] = owner.emplace(chars[i], i);
+    if (!fresh && names[i] == chars[i] && names[it->second] != chars[it->second]) it->second = i;
+  }
+  std::set<std::string> taken;
+  for (auto& [dosName, i] : owner) {
+    plain[i] = true;
+    taken.insert(dosName);
+  }
+
+  out.resize(names.size());
+  std::map<std::string, int> nextNumber;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out[i].host = names[i];
+    if (plain[i]) {
+      out[i].dos = chars[i];
+      continue;
+    }
+    std::string_view c = chars[i];
+    while (!c.empty() && c.front() == '.') c.remove_prefix(1);
+    std::size_t dot = c.rfind('.');
+    std::string stem = AliasPart(c.substr(0, dot), 6);
+    std::string ext =
+        dot == std::string_view::npos ? std::string() : AliasPart(c.substr(dot + 1), 3);
+    if (stem.empty()) stem = "_";
+    int& n = nextNumber[stem + "." + ext];
+    std::string alias;
+    do {
+      std::string num = "~" + std::to_string(++n);
+      alias = stem.substr(0, 8 - std::min<std::size_t>(num.size(), 7)) + num;
+      if (!ext.empty()) alias += "." + ext;
+    } while (taken.count(alias));
+    taken.insert(alias);
+    out[i].dos = alias;
+  }
+  return true;
+}
+
+SplitPath Split(std::string_view p) {
+  SplitPath sp;
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+    p.remove_prefix(2);
+  sp.absolute = !p.empty() && IsSep(p.front());
+  sp.trailingSep = !p.empty() && IsSep(p.back());
+  std::size_t i = 0;
+  while (i < p.size()) {
+    while (i < p.size() && IsSep(p[i])) ++i;
+    std::size_t j = i;
+    while (j < p.size() && !IsSep(p[j])) ++j;
+    if (j > i) sp.parts.emplace_back(p.substr(i, j - i));
+    i = j;
+  }
+  if (sp.parts.empty()) sp.trailingSep = false;
+  return sp;
+}
+
+std::string ResolveComponent(const std::string& hostDir, const std::string& comp) {
+  std::string joined = hostDir.empty() ? comp : hostDir + (hostDir.back() == '/' ? "" : "/") + comp;
+  struct stat st;
+  if (lstat(joined.c_str(), &st) == 0) return comp;
+  std::vector<DirEntry> entries;
+  if (!ListDir(hostDir, entries)) return {};
+  std::string want = Fold(comp);
+  const DirEntry* best = nullptr;
+  for (const DirEntry& e : entries) {
+    if (e.dos == want) return e.host;  // holds the plain name or is the alias
+    bool lossless;
+    if (!best && (Fold(e.host) == want || ToDosChars(e.host, lossless) == want)) best = &e;
+  }
+  return best ? best->host : std::string();
+}
+
+}  // namespace plat::dos
+
+namespace plat {
+
+std::string HostPath(std::string_view dosPath) {
+  if (dosPath.empty()) return {};
+  dos::SplitPath sp = dos::Split(dosPath);
+  std::string out = sp.absolute ? "/" : "";
+  bool resolving = true;
+  for (const std::string& part : sp.parts) {
+    std::string name = part;
+    if (resolving && part != "." && part != "..") {
+      std::string found = dos::ResolveComponent(out.empty() ? "." : out, part);
+      if (found.empty())
+        resolving = false;  // nothing below a missing component can exist
+      else
+        name = found;
+    }
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out += name;
+  }
+  if (out.empty()) return ".";
+  if (sp.trailingSep && out.back() != '/') out.push_back('/');
+  return out;
+}
+
+}  // namespace plat

@@ -1,0 +1,49 @@
+// DOS names of host files: 8.3 names, aliases and wildcards (used by files.cpp
+// and findfile.cpp; the toolkit goes through files.h).
+//
+// A host name that is a valid 8.3 name once converted to code page 437 and
+// upper-cased is its own DOS name. Every other name, and the losers when
+// several host names fold to the same 8.3 name, get an alias STEM~N.EXT: the
+// names of a directory that share a stem and extension are numbered in byte
+// order of their host names, skipping numbers whose alias is already a real
+// name. Aliases are therefore stable while the directory's contents stay.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::dos {
+
+struct DirEntry {
+  std::string host;  // name in the host directory
+  std::string dos;   // 8.3 DOS name in upper case (code page 437)
+};
+
+// All entries of a host directory but "." and "..", sorted by host name.
+bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out);
+
+// DOS upper case of one byte: a-z and the eight national letters of CP437.
+uint8_t FoldByte(uint8_t c);
+std::string Fold(std::string_view s);
+
+// DOS wildcard match (FCB style: 8 + 3 fields, '*' fills its field with '?').
+// Both sides are taken in DOS upper case.
+bool WildcardMatch(std::string_view pattern, std::string_view dosName);
+bool HasWildcards(std::string_view s);
+
+// Splits a DOS path after dropping a drive letter: absolute (leading
+// separator), the components, and whether it ended in a separator.
+struct SplitPath {
+  bool absolute = false;
+  bool trailingSep = false;
+  std::vector<std::string> parts;
+};
+SplitPath Split(std::string_view dosPath);
+
+// The host name in hostDir that a DOS name component means: the exact name,
+// else a case-insensitive match (the one holding the plain 8.3 name wins),
+// else the name whose alias it is. Empty when nothing matches.
+std::string ResolveComponent(const std::string& hostDir, const std::string& comp);
+
+}  // namespace plat::dos

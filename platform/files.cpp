@@ -1,0 +1,249 @@
+// Files: create, open, read, write, records and text lines on host files.
+//
+// Every call maps errno to a DOS error code. SIGXFSZ is ignored once a file
+// is created or written, so a write beyond the file-size limit comes back as
+// EFBIG (a full disk to the caller) instead of killing the program.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace plat {
+namespace {
+
+void IgnoreFileSizeSignal() {
+  static const bool done = [] {
+    struct sigaction old {};
+    if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+      signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
+
+// A missing file in an existing directory is "file not found", anything
+// missing above it "path not found".
+DosError NotFound(const std::string& host) {
+  std::size_t slash = host.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "." : host.substr(0, slash == 0 ? 1 : slash);
+  struct stat st;
+  if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kDosFileNotFound;
+  return kDosPathNotFound;
+}
+
+DosError OpenError(int err, const std::string& host) {
+  switch (err) {
+    case ENOENT:
+      return NotFound(host);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosDiskFull;
+    default:
+      return kDosAccessDenied;  // EACCES, EPERM, EISDIR, EROFS, ETXTBSY, ...
+  }
+}
+
+DosError DoOpen(std::string_view path, int flags, File& f, uint16_t recSize) {
+  if (f.IsOpen()) FileClose(f);
+  f.recSize = recSize ? recSize : 1;
+  std::string host = HostPath(path);
+  if (host.empty()) return kDosPathNotFound;
+  int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return OpenError(errno, host);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a directory is no file in DOS
+    close(fd);
+    return kDosAccessDenied;
+  }
+  f.fd = fd;
+  return kDosOk;
+}
+
+}  // namespace
+
+DosError FileCreate(std::string_view path, File& f, uint16_t recSize) {
+  IgnoreFileSizeSignal();
+  return DoOpen(path, O_RDWR | O_CREAT | O_TRUNC, f, recSize);
+}
+
+DosError FileOpen(std::string_view path, OpenMode mode, File& f, uint16_t recSize) {
+  int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
+  if (mode != OpenMode::Read) IgnoreFileSizeSignal();
+  return DoOpen(path, flags, f, recSize);
+}
+
+DosError FileClose(File& f) {
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  int fd = f.fd;
+  f.fd = -1;
+  // Linux releases the descriptor even when close reports an error.
+  if (close(fd) != 0 && errno == EIO) return kDosWriteFault;
+  return kDosOk;
+}
+
+DosError FileRead(File& f, void* buf, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  auto* p = static_cast<char*>(buf);
+  while (got < count) {
+    ssize_t n = read(f.fd, p + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EBADF ? kDosAccessDenied : kDosReadFault;
+    }
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+DosError FileWrite(File& f, const void* buf, uint32_t count, uint32_t& written) {
+  written = 0;
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  IgnoreFileSizeSignal();
+  auto* p = static_cast<const char*>(buf);
+  while (written < count) {
+    ssize_t n = write(f.fd, p + written, count - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EBADF) return kDosAccessDenied;
+      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosDiskFull;
+      return kDosWriteFault;
+    }
+    if (n == 0) return kDosDiskFull;
+    written += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+DosError FileLength(File& f, uint32_t& length) {
+  length = 0;
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return kDosAccessDenied;
+  length = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  return kDosOk;
+}
+
+DosError FilePos(File& f, uint32_t& pos) {
+  pos = 0;
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  off_t p = lseek(f.fd, 0, SEEK_CUR);
+  if (p < 0) return kDosAccessDenied;
+  pos = p > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(p);
+  return kDosOk;
+}
+
+DosError FileSeek(File& f, uint32_t pos) {
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  if (lseek(f.fd, static_cast<off_t>(pos), SEEK_SET) < 0) return kDosAccessDenied;
+  return kDosOk;
+}
+
+DosError FileDelete(std::string_view path) {
+  std::string host = HostPath(path);
+  if (host.empty()) return kDosPathNotFound;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return OpenError(errno, host);
+  if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
+  if (unlink(host.c_str()) != 0) return OpenError(errno, host);
+  return kDosOk;
+}
+
+bool FileExists(std::string_view path) {
+  std::string host = HostPath(path);
+  struct stat st;
+  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(host.c_str(), R_OK) == 0;
+}
+
+DosError RecordRead(File& f, void* buf, uint16_t count, uint16_t& recordsGot, uint32_t& bytesGot) {
+  recordsGot = 0;
+  bytesGot = 0;
+  uint32_t size = f.recSize ? f.recSize : 1;
+  DosError e = FileRead(f, buf, size * count, bytesGot);
+  recordsGot = static_cast<uint16_t>(bytesGot / size);
+  return e;
+}
+
+DosError RecordWrite(File& f, const void* buf, uint16_t count) {
+  uint32_t size = f.recSize ? f.recSize : 1;
+  uint32_t written;
+  return FileWrite(f, buf, size * count, written);
+}
+
+DosError RecordSeek(File& f, uint32_t record) {
+  uint64_t pos = static_cast<uint64_t>(record) * (f.recSize ? f.recSize : 1);
+  if (pos > 0xFFFFFFFF) return kDosAccessDenied;
+  return FileSeek(f, static_cast<uint32_t>(pos));
+}
+
+DosError TextOpen(std::string_view path, TextFile& t) {
+  t.pos = t.len = 0;
+  t.eof = false;
+  return FileOpen(path, OpenMode::Read, t.file);
+}
+
+DosError TextClose(TextFile& t) {
+  t.pos = t.len = 0;
+  t.eof = false;
+  return FileClose(t.file);
+}
+
+// LF ends a line and a CR right before it is dropped; a CR elsewhere stays.
+// Ctrl+Z (0x1A) ends the text, as DOS editors put it at the end of a file.
+DosError TextReadLine(TextFile& t, std::string& line, std::size_t maxLen, bool& gotLine) {
+  line.clear();
+  gotLine = false;
+  if (!t.file.IsOpen()) return kDosInvalidHandle;
+  bool any = false;
+  bool pendingCr = false;
+  auto put = [&](char c) {
+    if (line.size() < maxLen) line.push_back(c);
+  };
+  for (;;) {
+    if (t.pos >= t.len) {
+      if (t.eof) break;
+      ssize_t n;
+      do n = read(t.file.fd, t.buf, sizeof t.buf);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) return errno == EBADF ? kDosAccessDenied : kDosReadFault;
+      if (n == 0) {
+        t.eof = true;
+        break;
+      }
+      t.pos = 0;
+      t.len = static_cast<uint16_t>(n);
+    }
+    char c = t.buf[t.pos++];
+    if (c == '\n') {
+      gotLine = true;
+      return kDosOk;
+    }
+    if (c == '\x1A') {
+      t.eof = true;
+      t.pos = t.len;
+      break;
+    }
+    any = true;
+    if (pendingCr) put('\r');
+    pendingCr = c == '\r';
+    if (!pendingCr) put(c);
+  }
+  gotLine = any;  // a last line without an end still counts
+  return kDosOk;
+}
+
+}  // namespace plat

@@ -1,0 +1,139 @@
+// Directories: the current directory, free space, find first / find next.
+//
+// FindFirst reads the whole directory at once and keeps the matching names,
+// sorted by DOS name ("." and ".." first); FindNext reports them one by one
+// with the attributes, size and time the host file has at that moment.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <numeric>
+
+#include "platform/dospath.h"
+#include "platform/files.h"
+
+namespace plat {
+namespace {
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+uint32_t DosTime(time_t t) {
+  struct tm tm {};
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01
+  if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
+  uint32_t date = static_cast<uint32_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  uint32_t time = static_cast<uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  return date << 16 | time;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The DOS attributes of a host entry; false for what DOS has no name for
+// (sockets, devices, dangling links).
+bool AttrOf(const std::string& host, const std::string& name, struct stat& st, uint8_t& attr) {
+  if (stat(host.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode))
+    attr = kAttrDirectory;
+  else if (S_ISREG(st.st_mode))
+    attr = kAttrArchive;
+  else
+    return false;
+  if (name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
+  if (access(host.c_str(), W_OK) != 0) attr |= kAttrReadOnly;
+  return true;
+}
+
+bool Wanted(uint8_t attr, uint8_t mask) {
+  // Normal files always match; hidden, system and directory entries only on request.
+  return (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
+}
+
+}  // namespace
+
+DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
+  rec.entries.clear();
+  rec.hosts.clear();
+  rec.next = 0;
+  rec.mask = attrMask;
+  rec.name[0] = '\0';
+
+  std::size_t start = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+  std::size_t sep = pattern.size();
+  while (sep > start && !IsSep(pattern[sep - 1])) --sep;
+  std::string_view dirPart = pattern.substr(0, sep);
+  rec.pattern = std::string(pattern.substr(sep));
+  rec.dir = dirPart.empty() ? "." : HostPath(dirPart);
+  struct stat st;
+  if (stat(rec.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
+  if (rec.pattern.empty() || attrMask == kAttrVolumeId) return kDosNoMoreFiles;
+
+  std::vector<dos::DirEntry> list;
+  if (!dos::ListDir(rec.dir, list)) return kDosPathNotFound;
+  if (attrMask & kAttrDirectory) {
+    // DOS shows "." and ".." in every directory but the root.
+    char* real = realpath(rec.dir.c_str(), nullptr);
+    bool root = real && std::strcmp(real, "/") == 0;
+    std::free(real);
+    if (!root) list.insert(list.begin(), {{"..", ".."}, {".", "."}});
+  }
+  bool literal = !dos::HasWildcards(rec.pattern);
+  std::string foldedPattern = dos::Fold(rec.pattern);
+  std::vector<std::size_t> hits;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const dos::DirEntry& e = list[i];
+    uint8_t attr;
+    if (!AttrOf(Join(rec.dir, e.host), e.host, st, attr) || !Wanted(attr, attrMask)) continue;
+    if (dos::WildcardMatch(rec.pattern, e.dos) || (literal && dos::Fold(e.host) == foldedPattern))
+      hits.push_back(i);
+  }
+  std::stable_sort(hits.begin(), hits.end(), [&](std::size_t a, std::size_t b) {
+    return list[a].dos < list[b].dos;  // "." and ".." sort first by their bytes
+  });
+  for (std::size_t i : hits) {
+    rec.entries.push_back(list[i].dos);
+    rec.hosts.push_back(list[i].host);
+  }
+  return FindNext(rec);
+}
+
+DosError FindNext(SearchRec& rec) {
+  while (rec.next < rec.entries.size()) {
+    std::size_t i = rec.next++;
+    struct stat st;
+    uint8_t attr;
+    if (!AttrOf(Join(rec.dir, rec.hosts[i]), rec.hosts[i], st, attr) || !Wanted(attr, rec.mask))
+      continue;  // gone or changed since FindFirst
+    rec.attr = attr;
+    rec.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    rec.time = DosTime(st.st_mtime);
+    std::size_t n = std::min(rec.entries[i].size(), sizeof rec.name - 1);
+    std::memcpy(rec.name, rec.entries[i].data(), n);
+    rec.name[n] = '\0';
+    return kDosOk;
+  }
+  return kDosNoMoreFiles;
+}
+
+std::string CurrentDir() {
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return {};
+  std::string s = cwd;
+  std::free(cwd);
+  return s;
+}
+
+int64_t DiskFree(std::string_view path) {
+  std::string host = path.empty() ? std::string(".") : HostPath(path);
+  struct statvfs vfs;
+  if (host.empty() || statvfs(host.c_str(), &vfs) != 0) return -1;
+  unsigned __int128 bytes = static_cast<unsigned __int128>(vfs.f_bavail) * vfs.f_frsize;
+  return bytes > INT64_MAX ? INT64_MAX : static_cast<int64_t>(bytes);
+}
+
+}  // namespace plat
