@@ -1,0 +1,404 @@
+// Driver and font loading with real files: the HEADLESS drivers of the build
+// copied into a temporary folder (patched copies for the bad headers), font
+// files written here, an INI file pointing at them.
+#include "gfx/graphics.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "gfx/ini.h"
+#include "gfx/vdi.h"
+#include "input/event.h"
+#include "input/mouse.h"
+#include "input/timer.h"
+#include "kernel_util.h"
+#include "platform/heap.h"
+#include "platform/intr.h"
+
+namespace {
+
+const std::string kBin = OMBRIX_BIN_DIR;
+
+void PutWord(std::string& bytes, std::size_t at, uint16_t v) {
+  bytes[at] = static_cast<char>(v & 0xFF);
+  bytes[at + 1] = static_cast<char>(v >> 8);
+}
+
+// A font file: header record, then a FontHeader and glyphs of the given height.
+std::string FontFile(uint16_t magic1, uint16_t magic2, uint16_t version, uint8_t height,
+                     std::size_t glyphBytes) {
+  std::string f(256, '\0');
+  PutWord(f, 0xE0, magic1);
+  PutWord(f, 0xE2, magic2);
+  PutWord(f, 0xE4, version);
+  std::string img(16, '\0');
+  img[0] = 8;
+  img[1] = static_cast<char>(height);
+  PutWord(img, 2, 256);
+  for (std::size_t i = 0; i < glyphBytes; i++) img += static_cast<char>(i * 7);
+  return f + img;
+}
+
+std::string GoodFont(uint8_t height = 16) {
+  return FontFile(vdi::kFntMagic1, vdi::kFntMagic2, 1, height, 256u * height);
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (readdir(d)) n++;
+  closedir(d);
+  return n;
+}
+
+class GraphicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::PlatformInit();
+    plat::HeapInit(plat::kDefaultHeapSize);
+    MouseKernelInit();
+    GraphicsKernelInit();
+    KeyboardExtended = false;
+    SetProgramDirForTests(dir.path() + "/");
+    SetAppName("KTEST");
+    KernelError = 0;
+    std::filesystem::create_directory(dir / "vdi");
+    driver = ktest::ReadFile(kBin + "/HEADLESS.VDI");
+    ASSERT_GT(driver.size(), 0x180u) << "HEADLESS.VDI missing in " << kBin;
+    ktest::WriteFile(dir / "vdi/HEADLESS.VDI", driver);
+  }
+  void TearDown() override { CloseGraphics(); }
+
+  void Ini(const std::string& extra, const std::string& video = "HEADLESS") {
+    ktest::WriteFile(dir / "KTEST.INI",
+                     "[paths]\nVDIDir=" + dir.path() + "/vdi/\nFontDir=" + dir.path() +
+                         "/fnt\n[hardware]\nvideo=" + video + "\nFont=TEST\n" + extra);
+  }
+  void Font(const std::string& bytes) {
+    std::filesystem::create_directories(dir / "fnt");
+    ktest::WriteFile(dir / "fnt/TEST.FNT", bytes);
+  }
+  vdi::DriverState& State() {
+    return *reinterpret_cast<vdi::DriverState*>(VideoDriver.image + vdi::kDriverStateOffset);
+  }
+  static uint32_t Slot(uint32_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; i--) v = (v << 8) | VideoDriver.image[at + i];
+    return v;
+  }
+
+  ktest::TempDir dir;
+  std::string driver;
+};
+
+TEST_F(GraphicsTest, LoadsTheRealDriver) {
+  Ini("");
+  ASSERT_TRUE(LoadVideoDriver()) << KernelError;
+  EXPECT_TRUE(DriverLoaded);
+  EXPECT_NE(VideoDriver.entry, &VdiStandbyEntry);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(VideoDriver.image) % 16, 0u);
+  EXPECT_EQ(CharWidth, VdiCharWidth());
+  EXPECT_EQ(CharHeight, VdiCharHeight());
+  EXPECT_EQ(VdiMaxX(), 639);
+  EXPECT_EQ(VdiMaxY(), 479);
+  // The image is the file after its header, with the two slots and DriverState filled.
+  EXPECT_EQ(std::memcmp(VideoDriver.image, driver.data() + 256, vdi::kHideMouseSlot), 0);
+  EXPECT_EQ(Slot(vdi::kHideMouseSlot), HideMouseToken());
+  EXPECT_EQ(Slot(vdi::kShowMouseSlot), ShowMouseToken());
+  EXPECT_EQ(State().fontImage, nullptr);
+  EXPECT_EQ(State().zero0 | State().zero1 | State().zero2 | State().zero3, 0);
+  EXPECT_EQ(State().charHeight0, CharHeight);
+  EXPECT_EQ(State().charHeight1, CharHeight);
+  EXPECT_EQ(State().curX | State().curY, 0);
+  EXPECT_EQ(State().maxColor, 15);
+  // Mouse up at the centre, visible and unlocked; the tick hooked; standard keyboard.
+  EXPECT_EQ(Mouse.MouseX, 320);
+  EXPECT_EQ(Mouse.MouseY, 240);
+  EXPECT_EQ(Mouse.HideCount, 0);
+  EXPECT_EQ(Mouse.MouseLock, 0);
+  EXPECT_EQ(Mouse.MouseXMax, 639);
+  EXPECT_EQ(Mouse.MouseYMax, 479);
+  EXPECT_TRUE(Timers.HookInstalled);
+  EXPECT_FALSE(KeyboardExtended);
+  // The sixteen-colour defaults.
+  const uint8_t full[kColorCount] = {7,  0, 9, 11, 8, 0, 12, 15, 7,  15, 4, 0, 15, 15, 0,
+                                     11, 1, 6, 15, 7, 8, 7,  0,  15, 7,  8, 7, 1,  11};
+  for (int i = 0; i < kColorCount; i++) EXPECT_EQ(ColorScheme[i], full[i]) << ColorSchemeName(i);
+}
+
+TEST_F(GraphicsTest, FewerColoursDefaults) {
+  ktest::WriteFile(dir / "vdi/HEADL4.VDI", ktest::ReadFile(kBin + "/HEADL4.VDI"));
+  Ini("", "HEADL4");
+  ASSERT_TRUE(LoadVideoDriver()) << KernelError;
+  EXPECT_EQ(VdiMaxColor(), 3);
+  EXPECT_EQ(State().maxColor, 3);
+  const uint8_t few[kColorCount] = {0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0,
+                                    0, 1, 1, 1, 2, 0, 1, 0, 1, 1, 0, 2, 1, 0};
+  for (int i = 0; i < kColorCount; i++) EXPECT_EQ(ColorScheme[i], few[i]) << ColorSchemeName(i);
+}
+
+TEST_F(GraphicsTest, DriverHeaderCases) {
+  const struct {
+    const char* what;
+    uint16_t magic1, magic2, version;
+    bool loads;
+    uint16_t code;
+  } cases[] = {
+      {"version 0x12", 0x1966, 0x0104, 0x12, true, 0},
+      {"version 0x1F", 0x1966, 0x0104, 0x1F, true, 0},
+      {"version 0x11", 0x1966, 0x0104, 0x11, false, 12},
+      {"version 0x20", 0x1966, 0x0104, 0x20, false, 12},
+      {"version 0x02", 0x1966, 0x0104, 0x02, false, 12},
+      {"version 0x112", 0x1966, 0x0104, 0x112, false, 12},
+      {"swapped magic words", 0x0104, 0x1966, 0x12, false, 11},
+      {"first magic wrong", 0x1965, 0x0104, 0x12, false, 11},
+      {"second magic wrong", 0x1966, 0x1505, 0x12, false, 11},
+  };
+  Ini("");
+  const uint32_t freeBefore = plat::HeapMemAvail();
+  const int fdsBefore = OpenDescriptors();
+  for (const auto& c : cases) {
+    std::string bytes = driver;
+    PutWord(bytes, 0xE0, c.magic1);
+    PutWord(bytes, 0xE2, c.magic2);
+    PutWord(bytes, 0xE4, c.version);
+    ktest::WriteFile(dir / "vdi/HEADLESS.VDI", bytes);
+    KernelError = 0;
+    EXPECT_EQ(LoadVideoDriver(), c.loads) << c.what;
+    EXPECT_EQ(KernelError, c.code) << c.what;
+    EXPECT_EQ(DriverLoaded, c.loads) << c.what;
+    CloseGraphics();
+    EXPECT_EQ(plat::HeapMemAvail(), freeBefore) << c.what;
+    EXPECT_EQ(OpenDescriptors(), fdsBefore) << c.what;
+  }
+}
+
+// A damaged descriptor cannot be bound: no valid driver, and nothing kept.
+TEST_F(GraphicsTest, UnbindableImageIsInvalid) {
+  Ini("");
+  const uint32_t freeBefore = plat::HeapMemAvail();
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"signature",
+       [&] {
+         std::string b = driver;
+         b[256] = 'X';
+         return b;
+       }()},
+      {"header only", driver.substr(0, 256)},
+      {"short header", driver.substr(0, 0xE6)},
+      {"image cut", driver.substr(0, 256 + 0x60)},
+  };
+  for (const auto& c : cases) {
+    ktest::WriteFile(dir / "vdi/HEADLESS.VDI", c.bytes);
+    KernelError = 0;
+    EXPECT_FALSE(LoadVideoDriver()) << c.what;
+    EXPECT_EQ(KernelError, 11) << c.what;
+    EXPECT_EQ(VideoDriver.entry, &VdiStandbyEntry) << c.what;
+    EXPECT_EQ(plat::HeapMemAvail(), freeBefore) << c.what;
+  }
+}
+
+TEST_F(GraphicsTest, NameAndDirectoryLookups) {
+  ktest::WriteFile(dir / "KTEST.INI", "[paths]\n[other]\n");
+  EXPECT_FALSE(LoadVideoDriver());
+  EXPECT_EQ(TakeKernelError(), 2);
+  EXPECT_FALSE(LoadFont());
+  EXPECT_EQ(TakeKernelError(), 2);
+  ktest::WriteFile(dir / "KTEST.INI", "[hardware]\nvideo =HEADLESS\nFont= \n");
+  EXPECT_FALSE(LoadVideoDriver());
+  EXPECT_EQ(TakeKernelError(), 3);
+  EXPECT_FALSE(LoadFont());
+  EXPECT_EQ(TakeKernelError(), 4);
+  std::filesystem::remove(dir / "KTEST.INI");
+  EXPECT_FALSE(LoadVideoDriver());
+  EXPECT_EQ(TakeKernelError(), 1);
+  EXPECT_FALSE(LoadFont());
+  EXPECT_EQ(TakeKernelError(), 1);
+  Ini("", "NOSUCH");
+  EXPECT_FALSE(LoadVideoDriver());
+  EXPECT_EQ(TakeKernelError(), 10);
+  EXPECT_FALSE(LoadFont());
+  EXPECT_EQ(TakeKernelError(), 13);
+}
+
+TEST_F(GraphicsTest, DirectoryWithOrWithoutSeparatorOrNone) {
+  for (const std::string& d : {dir.path() + "/vdi", dir.path() + "/vdi/", dir.path() + "/vdi\\"}) {
+    ktest::WriteFile(dir / "KTEST.INI", "[paths]\nVDIDir=" + d + "\n[hardware]\nvideo=headless\n");
+    EXPECT_TRUE(LoadVideoDriver()) << d << " " << KernelError;
+    CloseGraphics();
+  }
+  // Without VDIDir the driver is taken from the current directory.
+  ktest::WriteFile(dir / "KTEST.INI", "[hardware]\nvideo=HEADLESS\n");
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir / "vdi");
+  KernelError = 0;
+  const bool loaded = LoadVideoDriver();
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(loaded) << KernelError;
+  EXPECT_EQ(KernelError, 6);  // the failed VDIDir lookup stays in the register
+}
+
+TEST_F(GraphicsTest, ColourEntries) {
+  Ini("[colors]\ndlgframe=3\nHighBkGnd=256\nMenueFrame=-1\nDlgBkGnd=0\nDlgMsg=255\n"
+      "ErrorText=$0A\nDlgText=x\n");
+  ASSERT_TRUE(LoadVideoDriver());
+  EXPECT_EQ(ColorScheme[DlgFrame], 3);
+  EXPECT_EQ(ColorScheme[DlgFrame2], 3);
+  EXPECT_EQ(ColorScheme[HighBkGnd], 4);
+  EXPECT_EQ(ColorScheme[MenueFrame], 9);
+  EXPECT_EQ(ColorScheme[DlgBkGnd], 0);
+  EXPECT_EQ(ColorScheme[DlgMsg], 255);
+  EXPECT_EQ(ColorScheme[ErrorText], 10);
+  EXPECT_EQ(ColorScheme[DlgText], 0);
+}
+
+TEST_F(GraphicsTest, KeyboardSetting) {
+  const struct {
+    const char* line;
+    bool extended;
+  } cases[] = {{"keyboard=EXTENDED", true},
+               {"keyboard=extended", true},
+               {"Keyboard=ExTeNdEd ; comment", true},
+               {"keyboard=EXTEND", false},
+               {"keyboard=", false},
+               {"keyboard = EXTENDED", false},
+               {"", false}};
+  for (const auto& c : cases) {
+    Ini(c.line + std::string("\n"));
+    KeyboardExtended = !c.extended;
+    ASSERT_TRUE(LoadVideoDriver());
+    EXPECT_EQ(KeyboardExtended, c.extended) << c.line;
+    CloseGraphics();
+  }
+}
+
+TEST_F(GraphicsTest, CloseGraphicsTwiceAndWithoutDriver) {
+  CloseGraphics();  // nothing loaded: nothing to do
+  EXPECT_EQ(Mouse.MouseLock, 1);
+  EXPECT_EQ(Mouse.HideCount, 1);
+  const uint32_t freeBefore = plat::HeapMemAvail();
+  Ini("");
+  ASSERT_TRUE(LoadVideoDriver());
+  const plat::FarToken tick = plat::GetIntVec(plat::kIntTimerTick);
+  CloseGraphics();
+  EXPECT_FALSE(DriverLoaded);
+  EXPECT_EQ(VideoDriver.entry, &VdiStandbyEntry);
+  EXPECT_EQ(VideoDriver.image, nullptr);
+  EXPECT_FALSE(Timers.HookInstalled);
+  EXPECT_NE(plat::GetIntVec(plat::kIntTimerTick), tick);
+  EXPECT_FALSE(Mouse.MouseHandlerInstalled);
+  EXPECT_EQ(Mouse.HideCount, 1);
+  EXPECT_EQ(Mouse.MouseLock, 1);
+  EXPECT_EQ(plat::HeapMemAvail(), freeBefore);
+  const plat::FarToken vector = plat::GetIntVec(plat::kIntTimerTick);
+  CloseGraphics();
+  EXPECT_EQ(Mouse.MouseLock, 1);
+  EXPECT_EQ(Mouse.HideCount, 1);
+  EXPECT_EQ(plat::GetIntVec(plat::kIntTimerTick), vector);
+  EXPECT_EQ(plat::HeapMemAvail(), freeBefore);
+}
+
+TEST_F(GraphicsTest, FontHeaderCases) {
+  Ini("");
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool loads;
+    uint16_t code;
+  } cases[] = {
+      {"version 1", GoodFont(), true, 0},
+      {"version 0xFFFF", FontFile(0x1965, 0x1505, 0xFFFF, 16, 4096), true, 0},
+      {"version 0", FontFile(0x1965, 0x1505, 0, 16, 4096), false, 15},
+      {"swapped magic words", FontFile(0x1505, 0x1965, 1, 16, 4096), false, 14},
+      {"driver magic", FontFile(0x1966, 0x0104, 1, 16, 4096), false, 14},
+      {"glyphs cut short", FontFile(0x1965, 0x1505, 1, 16, 4000), false, 14},
+      {"header only", GoodFont().substr(0, 256), false, 14},
+      {"short file", GoodFont().substr(0, 100), false, 14},
+  };
+  const int fdsBefore = OpenDescriptors();
+  for (const auto& c : cases) {
+    Font(c.bytes);
+    FontImage = nullptr;
+    KernelError = 0;
+    EXPECT_EQ(LoadFont(), c.loads) << c.what;
+    EXPECT_EQ(KernelError, c.code) << c.what;
+    EXPECT_EQ(FontImage != nullptr, c.loads) << c.what;
+    if (c.loads) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(FontImage) % 16, 0u);
+      EXPECT_EQ(std::memcmp(FontImage, c.bytes.data() + 256, c.bytes.size() - 256), 0) << c.what;
+    }
+    EXPECT_EQ(OpenDescriptors(), fdsBefore) << c.what;
+  }
+}
+
+// The font goes into DriverState before VdiInit, so the cell follows it.
+TEST_F(GraphicsTest, LoadedFontReachesTheDriver) {
+  Ini("");
+  Font(GoodFont(14));
+  ASSERT_TRUE(LoadFont());
+  ASSERT_TRUE(LoadVideoDriver());
+  EXPECT_EQ(State().fontImage, FontImage);
+  EXPECT_EQ(CharHeight, 14);
+  EXPECT_EQ(State().charHeight0, 14);
+}
+
+TEST_F(GraphicsTest, NoHeapForDriverStops52) {
+  Ini("");
+  EXPECT_EXIT(
+      {
+        plat::HeapInit(1024);
+        GraphicsKernelInit();
+        LoadVideoDriver();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(52), "");
+}
+
+TEST_F(GraphicsTest, NoHeapForFontStops53) {
+  Ini("");
+  Font(GoodFont());
+  EXPECT_EXIT(
+      {
+        plat::HeapInit(1024);
+        GraphicsKernelInit();
+        LoadFont();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(53), "");
+}
+
+// 65535 bytes still load; 65536 are a run-time error (the block size leaves its 16 bits).
+TEST_F(GraphicsTest, FileSizeLimit) {
+  Ini("");
+  std::string big = driver;
+  big.resize(65535, '\0');
+  ktest::WriteFile(dir / "vdi/HEADLESS.VDI", big);
+  EXPECT_TRUE(LoadVideoDriver()) << KernelError;
+  CloseGraphics();
+  big.resize(65536, '\0');
+  ktest::WriteFile(dir / "vdi/HEADLESS.VDI", big);
+  EXPECT_EXIT(
+      {
+        LoadVideoDriver();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(201), "");
+  std::string font = GoodFont();
+  font.resize(65536, '\0');
+  Font(font);
+  EXPECT_EXIT(
+      {
+        LoadFont();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(201), "");
+}
+
+}  // namespace

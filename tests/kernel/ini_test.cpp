@@ -1,0 +1,301 @@
+// The INI reader on real files in a temporary folder: line rules, number
+// tokens, the national upper case, the error register, the program folder.
+#include "gfx/ini.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel_util.h"
+#include "platform/env.h"
+
+namespace {
+
+class IniTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramDirForTests(dir.path() + "/");
+    SetAppName("KTEST");
+    KernelError = 0;
+  }
+  void Write(const std::string& text) { ktest::WriteFile(dir / "KTEST.INI", text); }
+  ktest::TempDir dir;
+};
+
+struct LineCase {
+  const char* what;
+  std::string ini;
+  const char* block;
+  const char* keyword;
+  bool found;
+  std::string value;
+  uint16_t code;  // KernelError after the lookup (0 when found)
+};
+
+const std::string kLong(300, 'x');
+
+const LineCase kLineCases[] = {
+    {"plain", "[paths]\nVDIDir=C:\\VDI\\\n", "paths", "VDIDir", true, "C:\\VDI\\", 0},
+    {"blank before equals", "[a]\nkey = 5\n", "a", "key", false, "", 5},
+    {"blank in value", "[a]\nkey=two words\n", "a", "key", true, "two", 0},
+    {"tab in value", "[a]\nkey=two\twords\n", "a", "key", true, "two", 0},
+    {"semicolon ends value", "[a]\nkey=abc;def\n", "a", "key", true, "abc", 0},
+    {"semicolon at value start", "[a]\nkey=;abc\n", "a", "key", false, "", 5},
+    {"first keyword wins though empty", "[a]\nkey=\nkey=x\n", "a", "key", false, "", 5},
+    {"first keyword wins", "[a]\nkey=1\nkey=2\n", "a", "key", true, "1", 0},
+    {"second block of a name not searched", "[a]\nx=1\n[a]\ny=2\n", "a", "y", false, "", 5},
+    {"first block of a name searched", "[a]\nx=1\n[a]\nx=2\n", "a", "x", true, "1", 0},
+    {"header with comment", "[a] ; note\nk=v\n", "a", "k", true, "v", 0},
+    {"header with glued comment", "[a];note\nk=v\n", "a", "k", true, "v", 0},
+    {"header with trailing text", "[a] junk here\nk=v\n", "a", "k", true, "v", 0},
+    {"any case, value kept", "[PaThS]\nvdidir=MiXeD\n", "paths", "VDIDIR", true, "MiXeD", 0},
+    {"national letters",
+     "[gr\x81n]\nschl\x81ssel=\x84"
+     "b\n",
+     "GR\x9AN", "SCHL\x9ASSEL", true,
+     "\x84"
+     "b",
+     0},
+    {"eszett is not raised",
+     "[stra\xE1"
+     "e]\nk=v\n",
+     "STRA\xE1"
+     "E",
+     "k", true, "v", 0},
+    {"keyword above first header", "k=v\n[a]\n", "a", "k", false, "", 5},
+    {"no such block", "[a]\nk=v\n", "b", "k", false, "", 6},
+    {"only a keyword above headers", "k=v\n", "a", "k", false, "", 6},
+    {"leading blanks and tabs", "  \t[a]\n\t  k=\t v \n", "a", "k", true, "v", 0},
+    {"search ends at next header", "[a]\n[b]\nk=v\n", "a", "k", false, "", 5},
+    {"empty header ends block", "[a]\n[]\nk=v\n", "a", "k", false, "", 5},
+    {"lone bracket is no header", "[a]\n[\nk=v\n", "a", "k", true, "v", 0},
+    {"last line without end", "[a]\nk=v", "a", "k", true, "v", 0},
+    {"CR LF lines", "[a]\r\nk=v\r\n", "a", "k", true, "v", 0},
+    {"only blanks after equals", "[a]\nk=   \n", "a", "k", false, "", 5},
+    {"empty keyword line skipped", "[a]\n=v\nk=w\n", "a", "k", true, "w", 0},
+    {"text without equals skipped", "[a]\nk v\nk=w\n", "a", "k", true, "w", 0},
+    {"equals inside value", "[a]\nk=v=w\n", "a", "k", true, "v=w", 0},
+    {"value starting with equals", "[a]\nk==v\n", "a", "k", true, "=v", 0},
+    {"commented header ignored", ";[a]\nk=1\n[a]\nk=2\n", "a", "k", true, "2", 0},
+    {"comment removed before header test", "[a;b]\nk=v\n", "a;b", "k", false, "", 6},
+    {"blank inside block name", "[a b]\nk=v\n", "a b", "k", false, "", 6},
+    {"keyword is a prefix", "[a]\nkeys=1\nkey=2\n", "a", "key", true, "2", 0},
+    {"long line cut to 255", "[a]\nk=" + kLong + "\n", "a", "k", true, std::string(253, 'x'), 0},
+    {"line after a long line", "[a]\nz=" + kLong + "k=bad\nk=good\n", "a", "k", true, "good", 0},
+    {"empty file", "", "a", "k", false, "", 6},
+};
+
+TEST_F(IniTest, LineRules) {
+  for (const LineCase& c : kLineCases) {
+    Write(c.ini);
+    KernelError = 0;
+    std::string value = "stale";
+    EXPECT_EQ(IniGetString(c.block, c.keyword, value), c.found) << c.what;
+    EXPECT_EQ(value, c.value) << c.what;
+    EXPECT_EQ(KernelError, c.code) << c.what;
+  }
+}
+
+struct NumberCase {
+  const char* token;
+  bool ok;
+  int32_t value;
+};
+
+const NumberCase kNumberCases[] = {
+    {"$FF", true, 255},
+    {"$ff", true, 255},
+    {"-3", true, -3},
+    {"+7", true, 7},
+    {"0", true, 0},
+    {"00012", true, 12},
+    {"2147483647", true, 2147483647},
+    {"-2147483648", true, -2147483647 - 1},
+    {"2147483648", false, 0},
+    {"-2147483649", false, 0},
+    {"99999999999999999999", false, 0},
+    {"$7FFFFFFF", true, 2147483647},
+    {"-$80000000", true, -2147483647 - 1},
+    {"$80000000", false, 0},
+    {"$FFFFFFFF", false, 0},
+    {"-$10", true, -16},
+    {"12ab", false, 0},
+    {"$G", false, 0},
+    {"$", false, 0},
+    {"-", false, 0},
+    {"+", false, 0},
+    {"", false, 0},
+    {"0x10", false, 0},
+    {"1.5", false, 0},
+    {"--1", false, 0},
+    {"$-1", false, 0},
+};
+
+TEST(IniNumber, Tokens) {
+  for (const NumberCase& c : kNumberCases) {
+    int32_t value = 42;
+    EXPECT_EQ(IniParseNumber(c.token, value), c.ok) << c.token;
+    EXPECT_EQ(value, c.value) << c.token;
+  }
+}
+
+TEST_F(IniTest, NumberLookups) {
+  Write("[colors]\nA=$FF\nB=-3\nC=12ab\nD=256;x\nE=\n");
+  const struct {
+    const char* key;
+    bool found;
+    int32_t value;
+    uint16_t code;
+  } cases[] = {{"A", true, 255, 0}, {"b", true, -3, 0}, {"C", false, 0, 5},
+               {"D", true, 256, 0}, {"E", false, 0, 5}, {"F", false, 0, 5}};
+  for (const auto& c : cases) {
+    KernelError = 0;
+    int32_t value = 99;
+    EXPECT_EQ(IniGetNumber("COLORS", c.key, value), c.found) << c.key;
+    EXPECT_EQ(value, c.value) << c.key;
+    EXPECT_EQ(KernelError, c.code) << c.key;
+  }
+  KernelError = 0;
+  int32_t value = 99;
+  EXPECT_FALSE(IniGetNumber("memory", "A", value));
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(KernelError, 6);
+}
+
+TEST(NationalUpCase, EveryCharacter) {
+  const uint8_t pairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                              {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (int ch = 0; ch < 256; ch++) {
+    uint8_t want = static_cast<uint8_t>(ch);
+    if (ch >= 'a' && ch <= 'z') want = static_cast<uint8_t>(ch - 32);
+    for (const auto& p : pairs)
+      if (p[0] == ch) want = p[1];
+    EXPECT_EQ(NationalUpCase(static_cast<uint8_t>(ch)), want) << "character " << ch;
+  }
+  std::string s =
+      "gr\x81\xE1"
+      "e a\x94Z\x87";
+  NationalUpCaseStr(s);
+  EXPECT_EQ(s,
+            "GR\x9A\xE1"
+            "E A\x99Z\x80");
+}
+
+TEST_F(IniTest, NoFileGivesCodeOneAndTakeClearsIt) {
+  std::string s = "x";
+  int32_t n = 5;
+  EXPECT_FALSE(IniGetString("a", "k", s));
+  EXPECT_EQ(s, "");
+  EXPECT_FALSE(IniGetNumber("a", "k", n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(TakeKernelError(), 1);
+  EXPECT_EQ(TakeKernelError(), 0);
+}
+
+TEST_F(IniTest, SuccessLeavesEarlierCode) {
+  Write("[a]\nk=v\n");
+  std::string s;
+  EXPECT_FALSE(IniGetString("a", "missing", s));
+  EXPECT_TRUE(IniGetString("a", "k", s));
+  EXPECT_EQ(s, "v");
+  EXPECT_EQ(TakeKernelError(), 5);
+}
+
+TEST_F(IniTest, FileIsReadAgainAtEveryLookup) {
+  std::string s;
+  Write("[a]\nk=one\n");
+  EXPECT_TRUE(IniGetString("a", "k", s));
+  EXPECT_EQ(s, "one");
+  Write("[a]\nk=two\n");
+  EXPECT_TRUE(IniGetString("a", "k", s));
+  EXPECT_EQ(s, "two");
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (readdir(d)) n++;
+  closedir(d);
+  return n;
+}
+
+TEST_F(IniTest, FileClosedOnEveryPath) {
+  Write("[a]\nk=v\nn=x\n");
+  const int before = OpenDescriptors();
+  std::string s;
+  int32_t n = 0;
+  for (int i = 0; i < 50; i++) {
+    IniGetString("a", "k", s);   // found
+    IniGetString("a", "zz", s);  // keyword missing
+    IniGetString("b", "k", s);   // block missing
+    IniGetNumber("a", "n", n);   // not a number
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(IniTest, AppNameCutTo12) {
+  SetAppName("ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(AppName, "ABCDEFGHIJKL");
+  ktest::WriteFile(dir / "ABCDEFGHIJKL.INI", "[a]\nk=v\n");
+  std::string s;
+  EXPECT_TRUE(IniGetString("a", "k", s));
+}
+
+// A directory in place of the INI file opens, but reading it fails: run-time error 100.
+TEST_F(IniTest, ReadErrorIsRunTimeError100) {
+  std::filesystem::create_directory(dir / "KTEST.INI");
+  EXPECT_EXIT(
+      {
+        std::string s;
+        IniGetString("a", "k", s);
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(100), "");
+}
+
+TEST(ProgramDir, HostPathKeptWholeAndRaisedInAscii) {
+  std::string longDir = "/tmp/" + std::string(120, 'd') + "/";
+  EXPECT_EQ(ProgramDirFromPath(longDir + "prog"), "/TMP/" + std::string(120, 'D') + "/");
+  // UTF-8 bytes of host names are kept: "gr\u00fcn" stays readable.
+  EXPECT_EQ(ProgramDirFromPath("/opt/gr\xC3\xBCn/a\xC3\xA4/demo"), "/OPT/GR\xC3\xBCN/A\xC3\xA4/");
+  EXPECT_EQ(ProgramDirFromPath("C:\\APPS\\DEMO.EXE"), "C:\\APPS\\");
+  EXPECT_EQ(ProgramDirFromPath("demo"), "");
+}
+
+TEST(ProgramDir, IniFoundInLowerCaseFolderWithUtf8Name) {
+  ktest::TempDir dir;
+  const std::string sub = dir /
+                          "gr\xC3\xBCne stra\xC3\x9F"
+                          "e";
+  std::filesystem::create_directory(sub);
+  ktest::WriteFile(sub + "/doc1.ini", "[paths]\nswapdir=here\n");
+  ProgramDir = ProgramDirFromPath(sub + "/doc1");
+  SetAppName("doc1");
+  std::string s;
+  EXPECT_TRUE(IniGetString("PATHS", "SwapDir", s));
+  EXPECT_EQ(s, "here");
+}
+
+TEST(ProgramDir, InitUsesTheProgramFolder) {
+  InitProgramDir();
+  const std::string exe = plat::ProgramPath();
+  const std::string dir = exe.substr(0, exe.rfind('/') + 1);
+  std::string want = dir;
+  for (char& c : want)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  EXPECT_EQ(ProgramDir, want);
+  std::string got;
+  GetProgramDir(got);
+  EXPECT_EQ(got, want);
+  // An INI beside the program (lower-case folder and name) is found.
+  const std::string name = "kini" + std::to_string(getpid() % 100000000);
+  ktest::WriteFile(dir + name + ".ini", "[a]\nk=beside\n");
+  SetAppName(name);
+  std::string s;
+  EXPECT_TRUE(IniGetString("a", "k", s));
+  EXPECT_EQ(s, "beside");
+  std::filesystem::remove(dir + name + ".ini");
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang in build-fuzz and runs each for a short
+# time (FUZZ_SECONDS, default 30) on a copy of its seed corpus. Inputs stay
+# under 64 KB: larger driver and font files are a deliberate run-time error.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${FUZZ_SECONDS:-30}"
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DOMBRIX_FUZZ=ON >/dev/null
+cmake --build "$build" --target fuzz_ini fuzz_vdi fuzz_fnt -j"$(nproc)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in ini vdi fnt; do
+  # The checked-in corpus stays as it is; new inputs go to the work copy.
+  mkdir -p "$work/$target" "$work/$target-artifacts"
+  cp "$root/tests/fuzz/corpus/$target/"* "$work/$target/"
+  echo "fuzz_$target: ${seconds}s"
+  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65535 -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target-artifacts/" \
+      "$work/$target" 2>"$work/$target.log"; then
+    status=1
+    tail -n 60 "$work/$target.log"
+    mkdir -p "$build/fuzz-artifacts"
+    cp "$work/$target-artifacts/"* "$build/fuzz-artifacts/" 2>/dev/null || true
+    echo "fuzz_$target failed; artifacts in $build/fuzz-artifacts" >&2
+  else
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$target.log" || true
+  fi
+done
+exit $status
