@@ -1,0 +1,577 @@
+// The framebuffer engine: every operation of the driver's function table on a
+// screen of colour numbers in memory. See framebuffer.h for the conventions.
+#include "drivers/framebuffer.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace fb {
+
+const Rgb kPalette16[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+const Rgb kPalette4[4] = {
+    {0x00, 0x00, 0x00}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0xFF}};
+
+const Rgb* Palette(const Engine& e, int* count) {
+  if (e.maxColor >= 15) {
+    if (count) *count = 16;
+    return kPalette16;
+  }
+  if (count) *count = 4;
+  return kPalette4;
+}
+
+namespace {
+
+// The pointer: 'X' outline (black), '#' fill (white), '.' transparent.
+constexpr char kArrow[kCursorHeight][kCursorWidth + 1] = {
+    "X..........", "XX.........", "X#X........", "X##X.......", "X###X......",
+    "X####X.....", "X#####X....", "X######X...", "X#######X..", "X########X.",
+    "X#####XXXXX", "X##X##X....", "X#X.X##X...", "XX..X##X...", "X....X##X..",
+    ".....X##X..", "......X##X.", "......X##X.", ".......XX..",
+};
+
+constexpr int32_t kImageHeader = 4;
+
+struct Rect {
+  int32_t x1, y1, x2, y2;  // screen coordinates, inclusive; empty when x2 < x1 or y2 < y1
+  bool Empty() const { return x2 < x1 || y2 < y1; }
+};
+
+inline int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+inline int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+
+inline int16_t Arg16(const intptr_t* args, int i) { return static_cast<int16_t>(args[i]); }
+inline uint8_t Arg8(const intptr_t* args, int i) { return static_cast<uint8_t>(args[i]); }
+template <typename T>
+inline T ArgPtr(const intptr_t* args, int i) {
+  return reinterpret_cast<T>(args[i]);
+}
+
+inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void PutWord(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline uint32_t Word32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Where drawing may land: the viewport cut to the screen.
+Rect Clip(const Engine& e) {
+  return {Max(e.vx1, 0), Max(e.vy1, 0), Min(e.vx2, e.width - 1), Min(e.vy2, e.height - 1)};
+}
+
+// A viewport-relative rectangle in screen coordinates, cut to the clip area.
+Rect ClippedRect(const Engine& e, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const Rect c = Clip(e);
+  return {Max(e.vx1 + x1, c.x1), Max(e.vy1 + y1, c.y1), Min(e.vx1 + x2, c.x2),
+          Min(e.vy1 + y2, c.y2)};
+}
+
+inline uint8_t* At(Engine& e, int32_t x, int32_t y) { return e.pixels + y * kPitch + x; }
+
+// Font images: a valid header, else the built-in font.
+const uint8_t* ValidFont(const uint8_t* f) {
+  if (!f) return nullptr;
+  const auto* h = reinterpret_cast<const vdi::FontHeader*>(f);
+  if (h->width < 1 || h->width > 8 || h->height < 1 || h->height > 32) return nullptr;
+  if (h->count < 1 || h->count > 256) return nullptr;
+  return f;
+}
+
+const uint8_t* FontOf(const Engine& e, const uint8_t* image) {
+  const auto* st = reinterpret_cast<const vdi::DriverState*>(image + vdi::kDriverStateOffset);
+  const uint8_t* f = ValidFont(st->fontImage);
+  return f ? f : e.builtinFont;
+}
+
+void Configure(Engine& e, const uint8_t* image) {
+  const auto* d = reinterpret_cast<const vdi::Descriptor*>(image);
+  e.width = static_cast<int16_t>(Min(d->maxX + 1, kMaxWidth));
+  e.height = static_cast<int16_t>(Min(d->maxY + 1, kMaxHeight));
+  e.maxColor = d->maxColor >= 15 ? 15 : 3;
+  e.caps = d->caps;
+  e.charWidth = static_cast<uint8_t>(d->charWidth);
+  e.charHeight = static_cast<uint8_t>(d->charHeight);
+  e.builtinFont =
+      ValidFont(d->fontSize >= sizeof(vdi::FontHeader) ? image + d->fontOffset : nullptr);
+  e.vx1 = e.vy1 = 0;
+  e.vx2 = static_cast<int16_t>(e.width - 1);
+  e.vy2 = static_cast<int16_t>(e.height - 1);
+  e.linePattern = 0xFF;
+  e.mode = 0;
+  e.configured = true;
+}
+
+// ---- the pointer ------------------------------------------------------------
+
+void CursorRemove(Engine& e) {
+  if (!e.cursorShown) return;
+  for (int r = 0; r < kCursorHeight; ++r) {
+    const int32_t y = e.cursorY + r;
+    if (y < 0 || y >= e.height) continue;
+    for (int c = 0; c < kCursorWidth; ++c) {
+      const int32_t x = e.cursorX + c;
+      if (x >= 0 && x < e.width) *At(e, x, y) = e.underCursor[r * kCursorWidth + c];
+    }
+  }
+  e.cursorShown = false;
+  ++e.changes;
+}
+
+void CursorDraw(Engine& e, int16_t x0, int16_t y0) {
+  CursorRemove(e);  // never two images, never a lost save-under
+  e.cursorX = x0;
+  e.cursorY = y0;
+  const uint8_t white = e.maxColor;
+  for (int r = 0; r < kCursorHeight; ++r) {
+    const int32_t y = y0 + r;
+    if (y < 0 || y >= e.height) continue;
+    for (int c = 0; c < kCursorWidth; ++c) {
+      const int32_t x = x0 + c;
+      if (x < 0 || x >= e.width) continue;
+      uint8_t* p = At(e, x, y);
+      e.underCursor[r * kCursorWidth + c] = *p;
+      const char k = kArrow[r][c];
+      if (k == 'X') *p = 0;
+      if (k == '#') *p = white;
+    }
+  }
+  e.cursorShown = true;
+  ++e.changes;
+}
+
+// ---- the drawing bracket ----------------------------------------------------
+
+// The toolkit's HideMouse/ShowMouse through the image's slots; the engine
+// itself lifts a pointer that is still shown (no toolkit, or an unbalanced one).
+class Bracket {
+ public:
+  Bracket(Engine& e, uint8_t* image, bool draws = true) : e_(e), image_(image) {
+    if (e_.host && e_.host->farCall) {
+      if (uint32_t t = Word32(image_ + vdi::kHideMouseSlot)) e_.host->farCall(t);
+    }
+    if (e_.cursorShown) {
+      lifted_ = true;
+      x_ = e_.cursorX;
+      y_ = e_.cursorY;
+      CursorRemove(e_);
+    }
+    if (draws) ++e_.changes;
+  }
+  ~Bracket() {
+    if (lifted_) CursorDraw(e_, x_, y_);
+    if (e_.host && e_.host->farCall) {
+      if (uint32_t t = Word32(image_ + vdi::kShowMouseSlot)) e_.host->farCall(t);
+    }
+  }
+  Bracket(const Bracket&) = delete;
+  Bracket& operator=(const Bracket&) = delete;
+
+ private:
+  Engine& e_;
+  uint8_t* image_;
+  bool lifted_ = false;
+  int16_t x_ = 0, y_ = 0;
+};
+
+// ---- drawing ----------------------------------------------------------------
+
+inline void Plot(Engine& e, int32_t x, int32_t y, uint8_t colour) {
+  uint8_t* p = At(e, x, y);
+  *p = e.mode == 1 ? static_cast<uint8_t>((*p ^ colour) & e.maxColor) : colour;
+}
+
+void FillRect(Engine& e, const Rect& r, uint8_t colour) {
+  if (r.Empty()) return;
+  const int32_t n = r.x2 - r.x1 + 1;
+  for (int32_t y = r.y1; y <= r.y2; ++y) {
+    uint8_t* p = At(e, r.x1, y);
+    if (e.mode == 1) {
+      for (int32_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>((p[i] ^ colour) & e.maxColor);
+    } else {
+      std::memset(p, colour, static_cast<size_t>(n));
+    }
+  }
+}
+
+void Bar(Engine& e, const intptr_t* a) {
+  const uint8_t colour = Arg8(a, 4) & e.maxColor;
+  FillRect(e, ClippedRect(e, Arg16(a, 0), Arg16(a, 1), Arg16(a, 2), Arg16(a, 3)), colour);
+}
+
+void InvertBar(Engine& e, const intptr_t* a) {
+  const Rect r = ClippedRect(e, Arg16(a, 0), Arg16(a, 1), Arg16(a, 2), Arg16(a, 3));
+  if (r.Empty()) return;
+  const int32_t n = r.x2 - r.x1 + 1;
+  for (int32_t y = r.y1; y <= r.y2; ++y) {
+    uint8_t* p = At(e, r.x1, y);
+    for (int32_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>((p[i] ^ e.maxColor) & e.maxColor);
+  }
+}
+
+void Line(Engine& e, const intptr_t* a) {
+  const Rect c = Clip(e);
+  int32_t x = e.vx1 + Arg16(a, 0), y = e.vy1 + Arg16(a, 1);
+  const int32_t x2 = e.vx1 + Arg16(a, 2), y2 = e.vy1 + Arg16(a, 3);
+  const uint8_t colour = Arg8(a, 4) & e.maxColor;
+  const uint8_t pattern = static_cast<uint8_t>(e.linePattern);
+  const int32_t dx = x2 > x ? x2 - x : x - x2, sx = x2 > x ? 1 : -1;
+  const int32_t dy = y2 > y ? y2 - y : y - y2, sy = y2 > y ? 1 : -1;
+  int32_t err = dx - dy;
+  // Bit 7 of the pattern for the first pixel, then the next bits, rotating.
+  for (uint32_t i = 0;; ++i) {
+    if ((pattern & (0x80u >> (i & 7))) && x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2)
+      Plot(e, x, y, colour);
+    if (x == x2 && y == y2) break;
+    const int32_t e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+// Draws rows of 1-bit pixels (high bit leftmost) with set bits in the colour.
+void Bits(Engine& e, int32_t x0, int32_t y0, int32_t w, int32_t h, const uint8_t* bits,
+          int32_t stride, uint8_t colour) {
+  const Rect c = Clip(e);
+  const int32_t cx1 = Max(x0, c.x1), cx2 = Min(x0 + w - 1, c.x2);
+  if (cx2 < cx1) return;
+  for (int32_t r = 0; r < h; ++r) {
+    const int32_t y = y0 + r;
+    if (y < c.y1) continue;
+    if (y > c.y2) break;
+    const uint8_t* row = bits + r * stride;
+    for (int32_t x = cx1; x <= cx2; ++x) {
+      const int32_t k = x - x0;
+      if (row[k >> 3] & (0x80u >> (k & 7))) Plot(e, x, y, colour);
+    }
+  }
+}
+
+void Bitmap(Engine& e, const intptr_t* a) {
+  const int16_t w = Arg16(a, 2), h = Arg16(a, 3);
+  const auto* bits = ArgPtr<const uint8_t*>(a, 6);
+  if (w <= 0 || h <= 0 || !bits) return;
+  Bits(e, e.vx1 + Arg16(a, 0), e.vy1 + Arg16(a, 1), w, h, bits, (w + 7) / 8,
+       Arg8(a, 5) & e.maxColor);
+}
+
+void Text(Engine& e, const uint8_t* image, const intptr_t* a) {
+  const auto* s = ArgPtr<const uint8_t*>(a, 2);
+  const uint8_t* font = FontOf(e, image);
+  if (!s || !font) return;
+  const auto* fh = reinterpret_cast<const vdi::FontHeader*>(font);
+  const int32_t fw = fh->width, fhgt = fh->height;
+  const uint8_t colour = Arg8(a, 3) & e.maxColor;
+  const bool underline = Arg8(a, 4) == 1;
+  const int32_t underRow = fhgt >= 12 ? fhgt - 2 : fhgt - 1;
+  const Rect c = Clip(e);
+  int32_t x = e.vx1 + Arg16(a, 0);
+  const int32_t y = e.vy1 + Arg16(a, 1);
+  if (y > c.y2 || y + fhgt - 1 < c.y1) return;
+  const uint8_t n = s[0];
+  for (int i = 1; i <= n; ++i, x += fw) {
+    if (x > c.x2) break;
+    if (x + fw - 1 < c.x1) continue;
+    const uint8_t ch = s[i];
+    if (ch < fh->count)
+      Bits(e, x, y, fw, fhgt, font + sizeof(vdi::FontHeader) + ch * fhgt, 1, colour);
+    if (underline) {
+      const int32_t uy = y + underRow;
+      if (uy >= c.y1 && uy <= c.y2)
+        for (int32_t k = Max(x, c.x1); k <= Min(x + fw - 1, c.x2); ++k) Plot(e, k, uy, colour);
+    }
+  }
+}
+
+// ---- images -----------------------------------------------------------------
+
+// Two pixels a byte, the left one in the high nibble; an odd last pixel
+// leaves the low nibble 0.
+void PackRow(const uint8_t* src, uint8_t* dst, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i hiMask = _mm_set1_epi16(0x00F0);
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    const __m128i wa =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(a, 4), hiMask), _mm_srli_epi16(a, 8));
+    const __m128i wb =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(b, 4), hiMask), _mm_srli_epi16(b, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i / 2), _mm_packus_epi16(wa, wb));
+  }
+#endif
+  for (; i + 2 <= n; i += 2)
+    dst[i / 2] = static_cast<uint8_t>(((src[i] & 15) << 4) | (src[i + 1] & 15));
+  if (i < n) dst[i / 2] = static_cast<uint8_t>((src[i] & 15) << 4);
+}
+
+// n pixels from a packed row whose first pixel is pixel k (k even or odd).
+void UnpackRow(const uint8_t* src, int32_t k, uint8_t* dst, int32_t n, uint8_t mask) {
+  int32_t i = 0;
+  if (k & 1) {
+    if (n > 0) dst[i++] = src[k >> 1] & 15 & mask;
+    ++k;
+  }
+  src += k >> 1;  // now nibble-aligned: pixel i of dst is the high nibble of src[(i - i0) / 2]
+  const int32_t i0 = i;
+#if defined(__SSE2__)
+  if (mask == 15) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    for (; i + 32 <= n; i += 32) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (i - i0) / 2));
+      const __m128i hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+      const __m128i lo = _mm_and_si128(b, low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(hi, lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), _mm_unpackhi_epi8(hi, lo));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const int32_t j = i - i0;
+    const uint8_t b = src[j >> 1];
+    dst[i] = static_cast<uint8_t>(((j & 1) ? b & 15 : b >> 4) & mask);
+  }
+}
+
+int32_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const int32_t w = x2 - x1 + 1, h = y2 - y1 + 1;
+  const int32_t data = (w > 0 && h > 0) ? h * ((w + 1) / 2) : 0;
+  // 4 bytes for each started 65536 bytes of the total, counted as the window
+  // stack counts them back: size - ((size div 65536) + 1) * 4 == data.
+  int32_t k = data / 65536 + 1;
+  if ((data + 4 * k) / 65536 + 1 != k) ++k;
+  return data + 4 * k;
+}
+
+void GetImage(Engine& e, const intptr_t* a) {
+  auto* buf = ArgPtr<uint8_t*>(a, 4);
+  if (!buf) return;
+  const int32_t x1 = e.vx1 + Arg16(a, 0), y1 = e.vy1 + Arg16(a, 1);
+  const int32_t w = Arg16(a, 2) - Arg16(a, 0) + 1, h = Arg16(a, 3) - Arg16(a, 1) + 1;
+  PutWord(buf, static_cast<uint16_t>(w - 1));
+  PutWord(buf + 2, static_cast<uint16_t>(h - 1));
+  if (w <= 0 || h <= 0) return;
+  const int32_t bpr = (w + 1) / 2;
+  uint8_t* out = buf + kImageHeader;
+  for (int32_t r = 0; r < h; ++r, out += bpr) {
+    const int32_t y = y1 + r;
+    if (y >= 0 && y < e.height && x1 >= 0 && x1 + w <= e.width) {
+      PackRow(At(e, x1, y), out, w);
+      continue;
+    }
+    // Partly or wholly off the screen: what lies outside reads as colour 0.
+    std::memset(out, 0, static_cast<size_t>(bpr));
+    if (y < 0 || y >= e.height) continue;
+    for (int32_t i = 0; i < w; ++i) {
+      const int32_t x = x1 + i;
+      if (x < 0 || x >= e.width) continue;
+      const uint8_t v = *At(e, x, y) & 15;
+      out[i >> 1] = static_cast<uint8_t>(out[i >> 1] | ((i & 1) ? v : v << 4));
+    }
+  }
+}
+
+void PutImage(Engine& e, const intptr_t* a) {
+  const auto* buf = ArgPtr<const uint8_t*>(a, 2);
+  if (!buf) return;
+  const int32_t w = static_cast<int16_t>(Word(buf)) + 1,
+                h = static_cast<int16_t>(Word(buf + 2)) + 1;
+  if (w <= 0 || h <= 0) return;
+  const uint8_t mode = Arg8(a, 3);
+  const int32_t x0 = e.vx1 + Arg16(a, 0), y0 = e.vy1 + Arg16(a, 1);
+  const Rect c = Clip(e);
+  const Rect r = {Max(x0, c.x1), Max(y0, c.y1), Min(x0 + w - 1, c.x2), Min(y0 + h - 1, c.y2)};
+  if (r.Empty()) return;
+  const int32_t bpr = (w + 1) / 2, n = r.x2 - r.x1 + 1;
+  for (int32_t y = r.y1; y <= r.y2; ++y) {
+    const uint8_t* row = buf + kImageHeader + (y - y0) * bpr;
+    uint8_t* dst = At(e, r.x1, y);
+    if (mode == 1) {
+      uint8_t tmp[kMaxWidth];
+      UnpackRow(row, r.x1 - x0, tmp, n, e.maxColor);
+      for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(dst[i] ^ tmp[i]);
+    } else {
+      UnpackRow(row, r.x1 - x0, dst, n, e.maxColor);
+    }
+  }
+}
+
+void CopyRect(Engine& e, const intptr_t* a) {
+  int32_t sx = e.vx1 + Arg16(a, 0), sy = e.vy1 + Arg16(a, 1);
+  int32_t tx = e.vx1 + Arg16(a, 2), ty = e.vy1 + Arg16(a, 3);
+  int32_t w = Arg16(a, 4), h = Arg16(a, 5);
+  if (w <= 0 || h <= 0) return;
+  // Cut the target to the clip area and the source to the screen, moving both together.
+  const Rect c = Clip(e);
+  const Rect s = {0, 0, e.width - 1, e.height - 1};
+  int32_t d = Max(Max(c.x1 - tx, s.x1 - sx), 0);
+  sx += d, tx += d, w -= d;
+  d = Max(Max(c.y1 - ty, s.y1 - sy), 0);
+  sy += d, ty += d, h -= d;
+  w = Min(w, Min(c.x2 - tx + 1, s.x2 - sx + 1));
+  h = Min(h, Min(c.y2 - ty + 1, s.y2 - sy + 1));
+  if (w <= 0 || h <= 0) return;
+  // Rows in the order that never reads a row already overwritten.
+  if (ty <= sy) {
+    for (int32_t r = 0; r < h; ++r)
+      std::memmove(At(e, tx, ty + r), At(e, sx, sy + r), static_cast<size_t>(w));
+  } else {
+    for (int32_t r = h - 1; r >= 0; --r)
+      std::memmove(At(e, tx, ty + r), At(e, sx, sy + r), static_cast<size_t>(w));
+  }
+}
+
+void Clear(Engine& e, uint8_t colour) {
+  for (int32_t y = 0; y < e.height; ++y)
+    std::memset(At(e, 0, y), colour & e.maxColor, static_cast<size_t>(e.width));
+}
+
+}  // namespace
+
+int32_t Call(Engine& e, uint8_t* image, uint16_t function, const intptr_t* a) {
+  if (!e.configured) Configure(e, image);
+  switch (function) {
+    case vdi::kHostAttach:
+      e.host = ArgPtr<const vdi::HostServices*>(a, 0);
+      Configure(e, image);
+      return 0;
+    case vdi::kInit: {
+      Configure(e, image);
+      // The cell follows the loaded font when there is one.
+      if (const uint8_t* f = FontOf(e, image)) {
+        const auto* fh = reinterpret_cast<const vdi::FontHeader*>(f);
+        e.charWidth = fh->width;
+        e.charHeight = fh->height;
+      }
+      e.cursorShown = false;
+      std::memset(e.pixels, 0, sizeof e.pixels);
+      ++e.changes;
+      return 0;
+    }
+    case vdi::kDone:
+      e.cursorShown = false;
+      return 0;
+    case vdi::kMaxX:
+      return e.width - 1;
+    case vdi::kMaxY:
+      return e.height - 1;
+    case vdi::kMaxColor:
+      return e.maxColor;
+    case vdi::kCharWidth:
+      return e.charWidth;
+    case vdi::kCharHeight:
+      return e.charHeight;
+    case vdi::kViewMaxX:
+      return static_cast<int16_t>(e.vx2 - e.vx1);
+    case vdi::kViewMaxY:
+      return static_cast<int16_t>(e.vy2 - e.vy1);
+    case vdi::kImageSize:
+      return ImageSize(Arg16(a, 0), Arg16(a, 1), Arg16(a, 2), Arg16(a, 3));
+    case vdi::kSetViewport: {
+      e.vx1 = Arg16(a, 0), e.vy1 = Arg16(a, 1), e.vx2 = Arg16(a, 2), e.vy2 = Arg16(a, 3);
+      auto* st = reinterpret_cast<vdi::DriverState*>(image + vdi::kDriverStateOffset);
+      st->curX = st->curY = 0;
+      return 0;
+    }
+    case vdi::kGetViewport: {
+      auto* p = ArgPtr<int16_t*>(a, 0);
+      if (p) p[0] = e.vx1, p[1] = e.vy1, p[2] = e.vx2, p[3] = e.vy2;
+      return 0;
+    }
+    case vdi::kSetLinePattern:
+      e.linePattern = static_cast<uint16_t>(a[0]);
+      return 0;
+    case vdi::kSetMode:
+      e.mode = Arg8(a, 0);
+      return 0;
+    case vdi::kGetMode:
+      return e.mode;
+    case vdi::kCaps:
+      return e.caps;
+    case vdi::kCursorInit:
+    case vdi::kCursorShow:
+      CursorDraw(e, Arg16(a, 0), Arg16(a, 1));
+      return 0;
+    case vdi::kCursorDone:
+    case vdi::kCursorHide:
+      CursorRemove(e);
+      return 0;
+    case vdi::kFramebuffer: {
+      if (auto** p = ArgPtr<uint8_t**>(a, 0)) *p = e.pixels;
+      if (auto* pitch = ArgPtr<int32_t*>(a, 1)) *pitch = kPitch;
+      return 0;
+    }
+    default:
+      break;
+  }
+  // Drawing: the pointer goes off the screen while pixels change.
+  switch (function) {
+    case vdi::kText: {
+      Bracket b(e, image);
+      Text(e, image, a);
+      return 0;
+    }
+    case vdi::kBar: {
+      Bracket b(e, image);
+      Bar(e, a);
+      return 0;
+    }
+    case vdi::kGetImage: {
+      Bracket b(e, image, false);
+      GetImage(e, a);
+      return 0;
+    }
+    case vdi::kPutImage: {
+      Bracket b(e, image);
+      PutImage(e, a);
+      return 0;
+    }
+    case vdi::kClear: {
+      Bracket b(e, image);
+      Clear(e, Arg8(a, 0));
+      return 0;
+    }
+    case vdi::kLine: {
+      Bracket b(e, image);
+      Line(e, a);
+      return 0;
+    }
+    case vdi::kInvertBar: {
+      Bracket b(e, image);
+      InvertBar(e, a);
+      return 0;
+    }
+    case vdi::kBitmap: {
+      Bracket b(e, image);
+      Bitmap(e, a);
+      return 0;
+    }
+    case vdi::kCopyRect: {
+      if (!(e.caps & vdi::kCapsCopyRect)) return -1;  // this display has no copy
+      Bracket b(e, image);
+      CopyRect(e, a);
+      return 0;
+    }
+    default:
+      return -1;
+  }
+}
+
+}  // namespace fb
