@@ -1,0 +1,171 @@
+// The SDL driver module: the framebuffer engine shown in an SDL2 window.
+// Drawing goes to the engine's pixels; at interrupt points (the platform's
+// poll hook) the driver takes the window's events and, when the pixels have
+// changed, presents them scaled by a whole factor, at most once a display
+// frame. Everything runs on the program's thread.
+#include <cstdio>
+#include <cstdlib>
+
+#include "drivers/sdl/sdl_driver.h"
+#include "drivers/snapshot.h"
+#include "drivers/vdi_abi.h"
+
+namespace sdlvdi {
+
+Driver g;
+
+namespace {
+
+int ScaleSetting() {
+  const char* s = g.host->getEnv ? g.host->getEnv("OMBRIX_SCALE") : nullptr;
+  if (!s || !*s) return 2;
+  char* end = nullptr;
+  const long v = std::strtol(s, &end, 10);
+  return (*end == 0 && v >= 1 && v <= 8) ? static_cast<int>(v) : 2;
+}
+
+void Present() {
+  SDL_Surface* target = SDL_GetWindowSurface(g.window);
+  if (!target) return;
+  const fb::Engine& e = g.engine;
+  if (SDL_MUSTLOCK(g.frame)) SDL_LockSurface(g.frame);
+  for (int y = 0; y < e.height; ++y) {
+    const uint8_t* src = fb::Pixels(e) + y * fb::kPitch;
+    uint32_t* dst =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(g.frame->pixels) + y * g.frame->pitch);
+    for (int x = 0; x < e.width; ++x) dst[x] = g.lut[src[x] & 15];
+  }
+  if (SDL_MUSTLOCK(g.frame)) SDL_UnlockSurface(g.frame);
+  SDL_Rect dst = {0, 0, e.width * g.scale, e.height * g.scale};
+  SDL_BlitScaled(g.frame, nullptr, target, &dst);
+  SDL_UpdateWindowSurface(g.window);
+}
+
+// Presents when the pixels changed, but not more often than the display shows frames.
+void PresentIfDue() {
+  if (!g.window || (g.engine.changes == g.presentedChanges && !g.exposed)) return;
+  const uint64_t now = SDL_GetTicks64();
+  if (now - g.lastPresentMs < g.frameMs) return;
+  g.presentedChanges = g.engine.changes;
+  g.exposed = false;
+  g.lastPresentMs = now;
+  Present();
+}
+
+// Milliseconds until a waiting change may be presented, or -1 if none waits.
+int PresentDelay() {
+  if (g.engine.changes == g.presentedChanges && !g.exposed) return -1;
+  const uint64_t since = SDL_GetTicks64() - g.lastPresentMs;
+  return since >= g.frameMs ? 0 : static_cast<int>(g.frameMs - since);
+}
+
+// The platform's interrupt point: take the window's events, present, and when
+// the program is idle (waitMs > 0) sleep until input arrives or waitMs ends.
+void PollHook(void*, uint32_t waitMs) {
+  if (!g.window) return;
+  g.posted = false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) HandleEvent(ev);
+  if (waitMs > 0) FeedPaste();
+  PresentIfDue();
+  uint64_t deadline = SDL_GetTicks64() + waitMs;
+  while (waitMs > 0 && !g.posted) {
+    const uint64_t now = SDL_GetTicks64();
+    if (now >= deadline) break;
+    int timeout = static_cast<int>(deadline - now);
+    const int delay = PresentDelay();
+    if (delay >= 0 && delay < timeout) timeout = delay;
+    if (SDL_WaitEventTimeout(&ev, timeout)) {
+      HandleEvent(ev);
+      while (SDL_PollEvent(&ev)) HandleEvent(ev);
+    }
+    PresentIfDue();
+  }
+}
+
+bool OpenWindow() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  g.scale = ScaleSetting();
+  const char* title = g.host->programName ? g.host->programName() : nullptr;
+  const fb::Engine& e = g.engine;
+  g.window = SDL_CreateWindow(title && *title ? title : "Ombrix", SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, e.width * g.scale, e.height * g.scale, 0);
+  if (g.window)
+    g.frame = SDL_CreateRGBSurfaceWithFormat(0, e.width, e.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!g.window || !g.frame) {
+    if (g.window) SDL_DestroyWindow(g.window);
+    g.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  int count = 0;
+  const fb::Rgb* pal = fb::Palette(e, &count);
+  for (int i = 0; i < 16; ++i) {
+    const fb::Rgb& c = pal[i % count];
+    g.lut[i] = SDL_MapRGB(g.frame->format, c.r, c.g, c.b);
+  }
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(g.window);
+  const int hz =
+      (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+          ? mode.refresh_rate
+          : 60;
+  g.frameMs = static_cast<uint32_t>(1000 / hz);
+  SDL_ShowCursor(SDL_DISABLE);  // the toolkit draws its own pointer
+  SDL_StartTextInput();
+  g.exposed = true;
+  g.lastPresentMs = 0;
+  g.buttons = 0;
+  g.pasteHead = g.pasteTail = 0;
+  if (g.host->setPollHook) g.host->setPollHook(PollHook, nullptr);
+  return true;
+}
+
+void CloseWindow() {
+  if (!g.window) return;
+  if (g.host->setPollHook) g.host->setPollHook(nullptr, nullptr);
+  SDL_StopTextInput();
+  SDL_FreeSurface(g.frame);
+  SDL_DestroyWindow(g.window);
+  g.frame = nullptr;
+  g.window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+}  // namespace sdlvdi
+
+using sdlvdi::g;
+
+extern "C" __attribute__((visibility("default"))) int32_t ombrix_vdi_entry(uint8_t* image,
+                                                                           uint16_t function,
+                                                                           const intptr_t* args) {
+  switch (function) {
+    case vdi::kHostAttach:
+      g.host = reinterpret_cast<const vdi::HostServices*>(args[0]);
+      break;
+    case vdi::kInit: {
+      if (!g.host) return -1;
+      const int32_t r = fb::Call(g.engine, image, function, args);
+      if (!sdlvdi::OpenWindow()) {
+        // Without a window the program could only run blind: end it as a user break.
+        std::fprintf(stderr, "SDL.VDI: cannot open the window: %s\n", SDL_GetError());
+        if (g.host->postUserBreak) g.host->postUserBreak();
+      }
+      return r;
+    }
+    case vdi::kDone:
+      sdlvdi::CloseWindow();
+      break;
+    case vdi::kCursorInit:
+      // The toolkit's pointer starts here; host motion moves it on from this point.
+      g.ptrX = static_cast<int16_t>(args[0]);
+      g.ptrY = static_cast<int16_t>(args[1]);
+      break;
+    case vdi::kSnapshot:
+      return snap::WritePng(g.engine, reinterpret_cast<const char*>(args[0]));
+    default:
+      break;
+  }
+  return fb::Call(g.engine, image, function, args);
+}
