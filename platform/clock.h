@@ -16,9 +16,9 @@ inline constexpr double kTickHz = 1193182.0 / 65536.0;
 enum class ClockKind : uint8_t { Real, Virtual };
 void SetClockKind(ClockKind kind);
 ClockKind GetClockKind();
-void ClockAdvance(uint32_t ticks);        // virtual clock: these ticks fall due now
-void ClockAdvanceMs(uint32_t ms);         // virtual clock: program time passes (fractions kept)
-uint64_t TicksElapsed();                  // ticks delivered since start (both clocks)
+void ClockAdvance(uint32_t ticks);  // virtual clock: these ticks fall due now
+void ClockAdvanceMs(uint32_t ms);   // virtual clock: program time passes (fractions kept)
+uint64_t TicksElapsed();            // ticks delivered since start (both clocks)
 
 // Deliver what fell due: driver poll, ticks (one 1Ch chain call each), mouse
 // changes to the user routine, a pending break. Main thread only.
@@ -34,5 +34,16 @@ void WakeIdle();
 // screen). waitMs > 0 asks it to wait up to that long for host input.
 using PollHook = void (*)(void* ctx, uint32_t waitMs);
 void SetPollHook(PollHook hook, void* ctx);
+
+}  // namespace plat
+
+namespace plat {
+
+// Tests: the real clock's time source in nanoseconds (nullptr: the host's
+// monotonic clock). Takes effect at the next SetClockKind(Real).
+using TimeSourceNs = uint64_t (*)();
+void SetTimeSourceForTests(TimeSourceNs source);
+
+inline constexpr uint32_t kMaxCatchUpTicks = 18;  // one second of missed ticks at most
 
 }  // namespace plat

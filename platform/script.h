@@ -16,3 +16,13 @@ bool ScriptCheckLine(std::string_view line, std::string& error);
 bool ScriptActive();
 
 }  // namespace plat
+
+namespace plat {
+
+// Tests: parse script text (lines as in a file) and make it the running
+// script; false with "line N: ..." for the first line that cannot be read.
+bool ScriptLoadText(std::string_view text, std::string& error);
+// Tests: the script's commands have all been carried out.
+bool ScriptDone();
+
+}  // namespace plat

@@ -1,0 +1,76 @@
+// Internal glue between the simulated devices (not for the toolkit): the
+// reset hooks that PlatformInit runs, and what the keyboard, the clock, the
+// mouse driver and the script runner tell each other about idleness.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/intr.h"
+
+namespace plat::dev {
+
+// Settings read once by PlatformInit and again by PlatformResetForTests.
+struct Settings {
+  bool virtualClock = false;
+  bool mousePresent = true;
+  uint16_t emsPages = 128;
+  std::string script;            // OMBRIX_SCRIPT, empty for none
+  uint32_t scriptTimeoutS = 10;  // OMBRIX_SCRIPT_TIMEOUT
+  std::string startDir;          // the directory the program was started in
+};
+const Settings& CurrentSettings();
+
+// Far-call tokens of fixed routines (the "BIOS" and the drivers): the vector
+// table starts out with these.
+void RegisterFarAt(FarToken token, FarProc proc);
+
+// Device resets, each back to its start state under the current settings.
+void KeyboardReset();
+void ClockReset();
+void MouseReset();
+void EmsReset();
+void ScriptReset();  // forgets the script; PlatformInit loads OMBRIX_SCRIPT afterwards
+
+// The BIOS routines installed on the vectors.
+void KeyboardService(Regs& r);  // int 16h
+void MouseService(Regs& r);     // int 33h
+void EmsService(Regs& r);       // int 67h
+
+// Tests: keep the EMS pages in a buffer and copy them (the fallback), from
+// the next EmsReset on.
+void EmsForceCopyingForTests(bool on);
+bool EmsCopying();
+
+// A driver's poll hook is set (a window is open): no headless time-out.
+bool HasPollHook();
+
+// Keyboard buffer state as the script runner needs it.
+int KeyboardFree();  // keystrokes that still fit into the BIOS buffer
+
+// Mouse driver: delivers the host changes that arrived to the user routine.
+// Returns the number of ring entries taken (0: nothing arrived).
+int MouseDeliver();
+bool MouseIdle();                            // nothing waits to be delivered
+void MousePosition(int16_t& x, int16_t& y);  // the driver's own pointer model
+
+// Set by an interrupt point that handed anything to the program (a tick, a
+// mouse change); the keyboard test reads and clears it to tell a quiet test.
+bool TakeDelivered();
+// Forgets an earlier WakeIdle, before a test looks at the buffer, so that
+// only input arriving after the look cuts the following idle wait short.
+void ClearWake();
+
+// Script runner, called from a keyboard test that found nothing pending and
+// nothing was delivered since the previous test. True when a command was
+// carried out (its input shows from the next test on).
+bool ScriptStep();
+// At every interrupt point: the headless time-out.
+void ScriptCheckTimeout();
+// Loads the script file named by the setting; a line that cannot be read
+// ends the process with 2 and a message naming file and line.
+void ScriptLoadFromSettings();
+
+// The real clock's monotonic time in nanoseconds (injectable for tests).
+uint64_t NowNs();
+
+}  // namespace plat::dev

@@ -1,0 +1,182 @@
+// The BIOS keyboard (interrupt 16h): a buffer of 15 keystrokes filled as an
+// enhanced keyboard's BIOS fills it, the read and test services of both sets
+// and the shift flags.
+//
+// Keystrokes are stored in enhanced form (224 before the scan code of the
+// separate cursor block). The standard services 00h/01h show what an 84-key
+// BIOS shows: 224 becomes 0, and keystrokes that such a keyboard cannot make
+// (F11, F12, Ctrl+Up, Alt+Enter, ...) are skipped and dropped.
+//
+// Every service call is an interrupt point. Idle: a test that finds nothing,
+// when nothing was delivered since the previous test, first lets the script
+// runner carry out a command; the second such test in a row (and each one
+// after it) waits for host input or the next tick before it answers.
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/exitchain.h"
+#include "platform/hostinput.h"
+#include "platform/intr.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int kSlots = 16;  // one slot stays free, so 15 keystrokes wait at most
+constexpr uint8_t kEnhancedPrefix = 224;
+
+struct KeyboardState {
+  std::mutex lock;          // host threads post while the main thread reads
+  uint16_t ring[kSlots]{};  // scan code in the high byte, character in the low byte
+  int head = 0, tail = 0;
+  uint8_t shiftFlags = 0;
+  int emptyStreak = 0;  // quiet empty tests in a row (main thread only)
+};
+KeyboardState K;
+
+// Extended keystrokes (character 0) that an 84-key keyboard's BIOS knows.
+bool StandardKnows(uint8_t scan) {
+  return scan == 3 || scan == 15 || (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) ||
+         (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
+         scan == 75 || scan == 77 || (scan >= 79 && scan <= 132);
+}
+
+// The keystroke as the chosen service set reports it; false if the standard
+// services skip it.
+bool ServiceView(uint16_t key, bool extended, uint16_t& out) {
+  uint8_t ch = static_cast<uint8_t>(key & 0xFF);
+  const uint8_t scan = static_cast<uint8_t>(key >> 8);
+  if (!extended) {
+    // A typed character 224 (scan 0) stays; the cursor block's prefix goes.
+    if (ch == kEnhancedPrefix && scan != 0) ch = 0;
+    if (ch == 0 && !StandardKnows(scan)) return false;
+  }
+  out = static_cast<uint16_t>((scan << 8) | ch);
+  return true;
+}
+
+// Front keystroke in the service's view, dropping those the standard set skips.
+bool Front(bool extended, bool remove, uint16_t& out) {
+  std::lock_guard<std::mutex> g(K.lock);
+  while (K.head != K.tail) {
+    const uint16_t key = K.ring[K.head];
+    const bool shown = ServiceView(key, extended, out);
+    if (!shown || remove) K.head = (K.head + 1) % kSlots;
+    if (shown) return true;
+  }
+  return false;
+}
+
+// A test or read found nothing: run the script or wait, as the header says.
+void OnEmpty() {
+  if (!dev::TakeDelivered()) {
+    if (dev::ScriptStep()) return;  // its input is seen from the next test on
+    if (K.emptyStreak < 2) ++K.emptyStreak;
+    if (K.emptyStreak >= 2) IdleWait();
+  }
+  // Something was just delivered (a tick, a mouse change): answer at once so
+  // the program takes it before any wait.
+}
+
+void Test(Regs& r, bool extended) {
+  dev::ClearWake();
+  uint16_t key;
+  if (!Front(extended, false, key)) {
+    OnEmpty();
+    if (!Front(extended, false, key)) {
+      r.zf = true;
+      return;
+    }
+  }
+  K.emptyStreak = 0;
+  r.ax = key;
+  r.zf = false;
+}
+
+void Read(Regs& r, bool extended) {
+  for (;;) {
+    dev::ClearWake();
+    uint16_t key;
+    if (Front(extended, true, key)) {
+      K.emptyStreak = 0;
+      r.ax = key;
+      return;
+    }
+    OnEmpty();
+    InterruptPoint();
+  }
+}
+
+}  // namespace
+
+namespace dev {
+
+void KeyboardReset() {
+  {
+    std::lock_guard<std::mutex> g(K.lock);
+    K.head = K.tail = 0;
+    K.shiftFlags = 0;
+  }
+  K.emptyStreak = 0;
+  RegisterFarAt(MakeToken(0xF000, 0xE82E), KeyboardService);
+  SetIntVec(kIntKeyboard, MakeToken(0xF000, 0xE82E));
+}
+
+int KeyboardFree() {
+  std::lock_guard<std::mutex> g(K.lock);
+  const int used = (K.tail - K.head + kSlots) % kSlots;
+  return kSlots - 1 - used;
+}
+
+void KeyboardService(Regs& r) {
+  InterruptPoint();
+  switch (r.ah()) {
+    case 0x00:
+      Read(r, false);
+      break;
+    case 0x10:
+      Read(r, true);
+      break;
+    case 0x01:
+      Test(r, false);
+      break;
+    case 0x11:
+      Test(r, true);
+      break;
+    case 0x02:
+    case 0x12: {  // 12h: the same low byte; the extended high byte is not modelled
+      std::lock_guard<std::mutex> g(K.lock);
+      r.set_al(K.shiftFlags);
+      if (r.ah() == 0x12) r.set_ah(0);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace dev
+
+void PostKeystroke(uint8_t ch, uint8_t scan) {
+  {
+    std::lock_guard<std::mutex> g(K.lock);
+    const int next = (K.tail + 1) % kSlots;
+    if (next == K.head) return;  // full: dropped, as the BIOS drops it
+    K.ring[K.tail] = static_cast<uint16_t>((scan << 8) | ch);
+    K.tail = next;
+  }
+  WakeIdle();
+}
+
+void PostUserBreak() {
+  RequestBreak();
+  WakeIdle();
+}
+
+void SetShiftFlags(uint8_t flags) {
+  std::lock_guard<std::mutex> g(K.lock);
+  K.shiftFlags = flags;
+}
+
+}  // namespace plat

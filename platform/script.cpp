@@ -1,0 +1,463 @@
+// Scripted input (OMBRIX_SCRIPT): parsing and carrying out the commands.
+//
+// The whole script is read and checked at start, so a bad line stops the
+// program before it runs. A command is carried out from a keyboard test that
+// found nothing pending when nothing was delivered since the previous test:
+// the program has taken all earlier input and is idle. Its keystrokes are
+// seen from the next test on, so a loop that empties the buffer (FlushEvents)
+// can never swallow them. `type` hands in as many characters as the BIOS
+// buffer holds and goes on when the program has taken them.
+//
+// `#` starts a comment anywhere on a line, except in the text of `type`,
+// which is the rest of the line after the one blank behind the command.
+//
+// Time-out: without a driver window (no poll hook), a program still running
+// OMBRIX_SCRIPT_TIMEOUT seconds of real time after the last command gets a
+// user break. The same holds while the script stalls, so a program that never
+// becomes idle cannot hang a scripted run either; a real-clock `wait`
+// extends the time-out by its own length.
+#include "platform/script.h"
+
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/devices.h"
+#include "platform/exitchain.h"
+#include "platform/hostinput.h"
+
+namespace plat {
+
+namespace {
+
+enum class Op : uint8_t { Key, Type, Move, Press, Release, Click, Wait, Snap, Break };
+
+struct Command {
+  Op op = Op::Break;
+  uint8_t ch = 0, scan = 0;  // Key
+  std::string text;          // Type: code page 437; Snap: host path
+  int16_t x = 0, y = 0;      // Move, Click
+  uint8_t button = 1;        // Press, Release
+  uint32_t ms = 0;           // Wait
+};
+
+struct Runner {
+  bool loaded = false;
+  std::vector<Command> commands;
+  size_t next = 0;
+  size_t typed = 0;          // characters of the current `type` handed in
+  uint64_t waitUntilNs = 0;  // real clock: the next command not before this time
+  uint64_t progressNs = 0;   // real time of the last command (or of loading)
+  uint64_t extraNs = 0;      // a real-clock wait extends the time-out
+  uint8_t buttons = 0;       // button state the script has set
+  bool timedOut = false;
+};
+Runner R;
+SnapshotHook gSnapshot = nullptr;
+
+uint64_t RealNowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string LowerStr(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Splits off the next blank-separated word.
+std::string_view NextWord(std::string_view& rest) {
+  rest = TrimBlanks(rest);
+  size_t n = 0;
+  while (n < rest.size() && !IsBlank(rest[n])) ++n;
+  std::string_view w = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return w;
+}
+
+bool ParseNumber(std::string_view w, int64_t lo, int64_t hi, int64_t& out) {
+  if (w.empty() || w.size() > 10) return false;
+  int64_t v = 0;
+  for (char c : w) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+struct KeyName {
+  const char* name;
+  HostKey key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"enter", HostKey::Enter},
+    {"esc", HostKey::Esc},
+    {"tab", HostKey::Tab},
+    {"space", HostKey::Space},
+    {"backspace", HostKey::Backspace},
+    {"up", HostKey::Up},
+    {"down", HostKey::Down},
+    {"left", HostKey::Left},
+    {"right", HostKey::Right},
+    {"home", HostKey::Home},
+    {"end", HostKey::End},
+    {"pgup", HostKey::PgUp},
+    {"pgdn", HostKey::PgDn},
+    {"ins", HostKey::Ins},
+    {"del", HostKey::Del},
+    {"f1", HostKey::F1},
+    {"f2", HostKey::F2},
+    {"f3", HostKey::F3},
+    {"f4", HostKey::F4},
+    {"f5", HostKey::F5},
+    {"f6", HostKey::F6},
+    {"f7", HostKey::F7},
+    {"f8", HostKey::F8},
+    {"f9", HostKey::F9},
+    {"f10", HostKey::F10},
+    {"f11", HostKey::F11},
+    {"f12", HostKey::F12},
+};
+
+bool ParseKey(std::string_view word, Command& c, std::string& error) {
+  std::string name = LowerStr(word);
+  uint8_t mods = 0;
+  for (;;) {
+    if (name.rfind("shift+", 0) == 0) {
+      mods |= kModShift;
+      name.erase(0, 6);
+    } else if (name.rfind("ctrl+", 0) == 0) {
+      mods |= kModCtrl;
+      name.erase(0, 5);
+    } else if (name.rfind("alt+", 0) == 0) {
+      mods |= kModAlt;
+      name.erase(0, 4);
+    } else {
+      break;
+    }
+  }
+  HostKey key = HostKey::None;
+  if (name.size() == 1 &&
+      ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
+    key = CharHostKey(name[0]);
+  for (const KeyName& k : kKeyNames)
+    if (name == k.name) key = k.key;
+  if (key == HostKey::None) {
+    error = "unknown key \"" + std::string(word) + "\"";
+    return false;
+  }
+  if (!TranslateHostKey(key, mods, c.ch, c.scan)) {
+    error = "no keystroke for \"" + std::string(word) + "\"";
+    return false;
+  }
+  c.op = Op::Key;
+  return true;
+}
+
+bool ParseButton(std::string_view word, uint8_t& button) {
+  const std::string w = LowerStr(word);
+  if (w.empty() || w == "left")
+    button = 1;
+  else if (w == "right")
+    button = 2;
+  else if (w == "middle")
+    button = 4;
+  else
+    return false;
+  return true;
+}
+
+bool ParsePoint(std::string_view& rest, Command& c, std::string& error) {
+  int64_t x, y;
+  if (!ParseNumber(NextWord(rest), 0, 639, x) || !ParseNumber(NextWord(rest), 0, 479, y)) {
+    error = "expected a screen position: x 0 to 639, y 0 to 479";
+    return false;
+  }
+  c.x = static_cast<int16_t>(x);
+  c.y = static_cast<int16_t>(y);
+  return true;
+}
+
+size_t CodePoints(std::string_view utf8) {
+  size_t n = 0;
+  for (char ch : utf8)
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// One line into a command; empty lines and comments give none (has = false).
+bool ParseLine(std::string_view line, Command& c, bool& has, std::string& error) {
+  has = false;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string_view rest = line;
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  size_t n = 0;
+  while (n < rest.size() && !IsBlank(rest[n]) && rest[n] != '#') ++n;
+  const std::string op = LowerStr(rest.substr(0, n));
+  rest.remove_prefix(n);
+  if (op.empty()) {
+    if (rest.empty() || rest.front() == '#') return true;
+  }
+  if (op == "type") {
+    if (rest.empty() || !IsBlank(rest.front()) || rest.size() < 2) {
+      error = "type needs a text";
+      return false;
+    }
+    const std::string_view text = rest.substr(1);
+    c.text = Utf8ToCp437(text);
+    if (c.text.size() != CodePoints(text)) {
+      error = "type: a character that code page 437 does not have";
+      return false;
+    }
+    c.op = Op::Type;
+    has = true;
+    return true;
+  }
+  if (const size_t hash = rest.find('#'); hash != std::string_view::npos)
+    rest = rest.substr(0, hash);
+  bool ok = true;
+  if (op == "key") {
+    const std::string_view word = NextWord(rest);
+    if (word.empty()) {
+      error = "key needs a key name";
+      return false;
+    }
+    ok = ParseKey(word, c, error);
+  } else if (op == "move" || op == "click") {
+    c.op = op == "move" ? Op::Move : Op::Click;
+    ok = ParsePoint(rest, c, error);
+  } else if (op == "press" || op == "release") {
+    c.op = op == "press" ? Op::Press : Op::Release;
+    const std::string_view word = NextWord(rest);
+    if (!ParseButton(word, c.button)) {
+      error = "unknown button \"" + std::string(word) + "\" (left, right or middle)";
+      return false;
+    }
+  } else if (op == "wait") {
+    int64_t ms;
+    if (!ParseNumber(NextWord(rest), 0, INT32_MAX, ms)) {
+      error = "wait needs milliseconds (0 or more)";
+      return false;
+    }
+    c.op = Op::Wait;
+    c.ms = static_cast<uint32_t>(ms);
+  } else if (op == "snap") {
+    rest = TrimBlanks(rest);
+    if (rest.empty()) {
+      error = "snap needs a file name";
+      return false;
+    }
+    c.op = Op::Snap;
+    c.text = std::string(rest);
+    rest = {};
+  } else if (op == "break") {
+    c.op = Op::Break;
+  } else {
+    error = "unknown command \"" + op + "\"";
+    return false;
+  }
+  if (!ok) return false;
+  if (!TrimBlanks(rest).empty()) {
+    error = "unexpected \"" + std::string(TrimBlanks(rest)) + "\"";
+    return false;
+  }
+  has = true;
+  return true;
+}
+
+// Parses all lines; lineNo tells the failing line.
+bool ParseAll(std::string_view text, std::vector<Command>& out, int& lineNo, std::string& error) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
+  lineNo = 0;
+  while (!text.empty()) {
+    ++lineNo;
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    Command c;
+    bool has;
+    if (!ParseLine(line, c, has, error)) return false;
+    if (!has) continue;
+    if (c.op == Op::Snap && !c.text.empty() && c.text[0] != '/')
+      c.text = dev::CurrentSettings().startDir + "/" + c.text;
+    out.push_back(std::move(c));
+  }
+  return true;
+}
+
+void Start(std::vector<Command>&& commands) {
+  R = Runner{};
+  R.loaded = true;
+  R.commands = std::move(commands);
+  R.progressNs = RealNowNs();
+}
+
+// Carries out the command at R.next (or the next part of a `type`).
+void Execute(const Command& c) {
+  bool finished = true;
+  switch (c.op) {
+    case Op::Key:
+      PostKeystroke(c.ch, c.scan);
+      break;
+    case Op::Type: {
+      int room = dev::KeyboardFree();
+      while (room-- > 0 && R.typed < c.text.size())
+        PostTypedChar(static_cast<uint8_t>(c.text[R.typed++]));
+      finished = R.typed == c.text.size();
+      break;
+    }
+    case Op::Move:
+    case Op::Click: {
+      int16_t x, y;
+      dev::MousePosition(x, y);
+      PostMouseMotion(static_cast<int16_t>(c.x - x), static_cast<int16_t>(c.y - y));
+      if (c.op == Op::Click) {
+        PostMouseButtons(static_cast<uint8_t>(R.buttons | 1));
+        PostMouseButtons(static_cast<uint8_t>(R.buttons & ~1));
+        R.buttons = static_cast<uint8_t>(R.buttons & ~1);
+      }
+      break;
+    }
+    case Op::Press:
+      R.buttons = static_cast<uint8_t>(R.buttons | c.button);
+      PostMouseButtons(R.buttons);
+      break;
+    case Op::Release:
+      R.buttons = static_cast<uint8_t>(R.buttons & ~c.button);
+      PostMouseButtons(R.buttons);
+      break;
+    case Op::Wait:
+      if (GetClockKind() == ClockKind::Virtual) {
+        ClockAdvanceMs(c.ms);
+      } else {
+        R.waitUntilNs = dev::NowNs() + static_cast<uint64_t>(c.ms) * 1000000u;
+        R.extraNs = static_cast<uint64_t>(c.ms) * 1000000u;
+      }
+      break;
+    case Op::Snap:
+      TakeSnapshot(c.text.c_str());
+      break;
+    case Op::Break:
+      PostUserBreak();
+      break;
+  }
+  if (finished) {
+    ++R.next;
+    R.typed = 0;
+  }
+}
+
+}  // namespace
+
+namespace dev {
+
+void ScriptReset() { R = Runner{}; }
+
+void ScriptLoadFromSettings() {
+  const std::string& file = CurrentSettings().script;
+  if (file.empty()) return;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  std::string text;
+  if (f) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad) f = nullptr;
+  }
+  if (!f) {
+    std::fprintf(stderr, "%s: the script cannot be read\n", file.c_str());
+    std::exit(2);
+  }
+  std::vector<Command> commands;
+  int line;
+  std::string error;
+  if (!ParseAll(text, commands, line, error)) {
+    std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, error.c_str());
+    std::exit(2);  // before the program runs: no exit chain to go through yet
+  }
+  Start(std::move(commands));
+}
+
+bool ScriptStep() {
+  if (!R.loaded || R.next >= R.commands.size()) return false;
+  if (R.waitUntilNs != 0) {
+    if (NowNs() < R.waitUntilNs) return false;
+    R.waitUntilNs = 0;
+  }
+  // All earlier input taken: nothing in the BIOS buffer, nothing for the mouse driver.
+  if (KeyboardFree() != 15 || !MouseIdle()) return false;
+  Execute(R.commands[R.next]);
+  R.progressNs = RealNowNs();
+  if (R.waitUntilNs == 0) R.extraNs = 0;
+  return true;
+}
+
+void ScriptCheckTimeout() {
+  if (!R.loaded || R.timedOut || HasPollHook()) return;
+  const uint64_t limit =
+      static_cast<uint64_t>(CurrentSettings().scriptTimeoutS) * 1000000000u + R.extraNs;
+  const uint64_t now = RealNowNs();
+  if (now - R.progressNs < limit) return;
+  R.timedOut = true;
+  std::fprintf(stderr, "script: %s after %u s, user break\n",
+               R.next >= R.commands.size() ? "program still running" : "no progress",
+               static_cast<unsigned>(CurrentSettings().scriptTimeoutS));
+  PostUserBreak();
+}
+
+}  // namespace dev
+
+void SetSnapshotHook(SnapshotHook hook) { gSnapshot = hook; }
+
+bool TakeSnapshot(const char* hostPath) {
+  if (gSnapshot == nullptr) {
+    std::fprintf(stderr, "snap %s: this video driver cannot take a snapshot\n", hostPath);
+    return false;
+  }
+  return gSnapshot(hostPath);
+}
+
+bool ScriptCheckLine(std::string_view line, std::string& error) {
+  Command c;
+  bool has;
+  return ParseLine(line, c, has, error);
+}
+
+bool ScriptActive() { return R.loaded; }
+
+bool ScriptDone() { return !R.loaded || R.next >= R.commands.size(); }
+
+bool ScriptLoadText(std::string_view text, std::string& error) {
+  std::vector<Command> commands;
+  int line;
+  if (!ParseAll(text, commands, line, error)) {
+    error = "line " + std::to_string(line) + ": " + error;
+    return false;
+  }
+  Start(std::move(commands));
+  return true;
+}
+
+}  // namespace plat
