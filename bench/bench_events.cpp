@@ -1,0 +1,79 @@
+// The event source on the virtual clock (no idle wait): GetEvent with nothing
+// pending and a PutEvent/GetEvent pair, against the bare keyboard service
+// call that every GetEvent makes, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "gfx/vdi.h"
+#include "input/event.h"
+#include "input/mouse.h"
+#include "input/timer.h"
+#include "platform/clock.h"
+#include "platform/intr.h"
+
+namespace {
+
+int32_t NullDriver(uint8_t*, uint16_t, const intptr_t*) { return 0; }
+uint8_t gImage[256];
+
+// The kernel's and driver loader's bring-up, with a driver that draws nothing.
+void StartEvents() {
+  setenv("OMBRIX_CLOCK", "virtual", 1);
+  plat::PlatformResetForTests();
+  plat::PlatformInit();
+  Timers = TimerData{};
+  MouseKernelInit();
+  ResetUserQueue();
+  SetVideoDriverEntry(NullDriver, gImage);
+  ResetMouse();
+  if (Mouse.MousePresent) InstallMouseHandler();
+  SetMouseLimits(0, 0, 639, 479);
+  SetMousePos(320, 240);
+  FlushEvents();
+  Mouse.HideCount = 0;
+  UnlockMouse();
+  ClearTimers();
+  InstallTimerHook();
+}
+
+void BM_KeyboardServiceCall(benchmark::State& state) {
+  StartEvents();
+  for (auto _ : state) {
+    plat::Regs r;
+    r.set_ah(0x02);
+    plat::Intr(plat::kIntKeyboard, r);
+    benchmark::DoNotOptimize(r.ax);
+  }
+}
+BENCHMARK(BM_KeyboardServiceCall);
+
+void BM_GetEventNothingPending(benchmark::State& state) {
+  StartEvents();
+  Event e{};
+  for (auto _ : state) {
+    GetEvent(e);
+    benchmark::DoNotOptimize(e);
+  }
+  if (e.Class != NoEvent) state.SkipWithError("an event was pending");
+}
+BENCHMARK(BM_GetEventNothingPending);
+
+void BM_PutEventGetEvent(benchmark::State& state) {
+  StartEvents();
+  Event posted{};
+  posted.Class = CommandEvent;
+  posted.Command = 101;
+  Event e{};
+  for (auto _ : state) {
+    PutEvent(posted);
+    GetEvent(e);
+    benchmark::DoNotOptimize(e);
+  }
+  if (e.Class != CommandEvent) state.SkipWithError("the posted event did not come back");
+}
+BENCHMARK(BM_PutEventGetEvent);
+
+}  // namespace
+
+BENCHMARK_MAIN();
