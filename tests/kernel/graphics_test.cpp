@@ -169,7 +169,10 @@ TEST_F(GraphicsTest, DriverHeaderCases) {
     ktest::WriteFile(dir / "vdi/HEADLESS.VDI", bytes);
     KernelError = 0;
     EXPECT_EQ(LoadVideoDriver(), c.loads) << c.what;
-    EXPECT_EQ(KernelError, c.code) << c.what;
+    // A successful load leaves the codes of its failed optional lookups.
+    if (!c.loads) {
+      EXPECT_EQ(KernelError, c.code) << c.what;
+    }
     EXPECT_EQ(DriverLoaded, c.loads) << c.what;
     CloseGraphics();
     EXPECT_EQ(plat::HeapMemAvail(), freeBefore) << c.what;
@@ -242,7 +245,31 @@ TEST_F(GraphicsTest, DirectoryWithOrWithoutSeparatorOrNone) {
   const bool loaded = LoadVideoDriver();
   std::filesystem::current_path(cwd);
   EXPECT_TRUE(loaded) << KernelError;
-  EXPECT_EQ(KernelError, 6);  // the failed VDIDir lookup stays in the register
+}
+
+// Optional lookups that fail leave their code although the load succeeds.
+TEST_F(GraphicsTest, SuccessfulLoadLeavesLookupCodes) {
+  Ini("keyboard=standard\n[colors]\n");
+  ASSERT_TRUE(LoadVideoDriver());
+  EXPECT_EQ(KernelError, 5);
+  CloseGraphics();
+  KernelError = 0;
+  Ini("keyboard=standard\n");
+  ASSERT_TRUE(LoadVideoDriver());
+  EXPECT_EQ(KernelError, 6);  // no "colors" block
+}
+
+// A driver file that opens but cannot be read: run-time error 100.
+TEST_F(GraphicsTest, ReadErrorIsRunTimeError100) {
+  Ini("");
+  std::filesystem::remove(dir / "vdi/HEADLESS.VDI");
+  std::filesystem::create_symlink("/proc/self/mem", dir / "vdi/HEADLESS.VDI");
+  EXPECT_EXIT(
+      {
+        LoadVideoDriver();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(100), "");
 }
 
 TEST_F(GraphicsTest, ColourEntries) {

@@ -242,9 +242,10 @@ TEST_F(IniTest, AppNameCutTo12) {
   EXPECT_TRUE(IniGetString("a", "k", s));
 }
 
-// A directory in place of the INI file opens, but reading it fails: run-time error 100.
+// A file that opens but cannot be read (the process's own memory, whose
+// first page is never mapped): run-time error 100.
 TEST_F(IniTest, ReadErrorIsRunTimeError100) {
-  std::filesystem::create_directory(dir / "KTEST.INI");
+  std::filesystem::create_symlink("/proc/self/mem", dir / "KTEST.INI");
   EXPECT_EXIT(
       {
         std::string s;
