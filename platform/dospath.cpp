@@ -219,11 +219,15 @@ std::string ResolveComponent(const std::string& hostDir, const std::string& comp
   if (lstat(joined.c_str(), &st) == 0) return comp;
   std::vector<DirEntry> entries;
   if (!ListDir(hostDir, entries)) return {};
+  // The component may be code page 437 (from the toolkit) or UTF-8 (typed
+  // on the host); try it both ways.
   std::string want = Fold(comp);
+  bool lossless;
+  std::string wantUtf8 = ToDosChars(comp, lossless);
+  if (!lossless) wantUtf8.clear();
   const DirEntry* best = nullptr;
   for (const DirEntry& e : entries) {
-    if (e.dos == want) return e.host;  // holds the plain name or is the alias
-    bool lossless;
+    if (e.dos == want || e.dos == wantUtf8) return e.host;  // the plain name or the alias
     if (!best && (Fold(e.host) == want || ToDosChars(e.host, lossless) == want)) best = &e;
   }
   return best ? best->host : std::string();

@@ -79,6 +79,13 @@ void EnsureArena() {
 
 void HeapInit(uint32_t size) { Create(size); }
 
+void HeapDiscard() {
+  if (!g_heap.base) return;
+  OMBRIX_UNPOISON(g_heap.base, g_heap.granules * kGranule);
+  std::free(g_heap.base);
+  g_heap = Arena{};
+}
+
 void* HeapTryReserve(uint32_t size) {
   EnsureArena();
   uint64_t want = (static_cast<uint64_t>(size) + kGranule - 1) / kGranule;
