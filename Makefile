@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test test-sanitize bench clean
+.PHONY: deps build test test-sanitize fuzz bench clean
 
 deps:
 	./tools/install-deps.sh
@@ -18,6 +18,9 @@ test-sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	./tools/run-fuzz.sh
 
 bench: build
 	for b in build/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
