@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "app/errors.h"
@@ -97,9 +97,14 @@ TEST(ExitReport, RangeCheck) {
     table[index] = 1;
   });
   EXPECT_EQ(r.code, 201);
-  EXPECT_TRUE(std::regex_match(
-      r.out, std::regex("Laufzeitfehler Nummer 201 bei [0-9A-F]{4}:[0-9A-F]{4}\n")))
-      << r.out;
+  const std::string head = "Laufzeitfehler Nummer 201 bei ";
+  ASSERT_EQ(r.out.size(), head.size() + 10) << r.out;
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  const std::string at = r.out.substr(head.size());
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8})
+    EXPECT_TRUE(std::isdigit(at[i]) || (at[i] >= 'A' && at[i] <= 'F')) << r.out;
+  EXPECT_EQ(at[4], ':');
+  EXPECT_EQ(at[9], '\n');
 }
 
 TEST(ExitReport, StandbyDriverStops50) {
