@@ -84,14 +84,22 @@ void PollHook(void*, uint32_t waitMs) {
 }
 
 bool OpenWindow() {
+  // A plain software window surface: a 640x480 picture needs no GPU context
+  // (nor its threads); the environment may still ask for one.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   g.scale = ScaleSetting();
   const char* title = g.host->programName ? g.host->programName() : nullptr;
   const fb::Engine& e = g.engine;
   g.window = SDL_CreateWindow(title && *title ? title : "Ombrix", SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, e.width * g.scale, e.height * g.scale, 0);
-  if (g.window)
-    g.frame = SDL_CreateRGBSurfaceWithFormat(0, e.width, e.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (g.window) {
+    // In the window's own pixel format the scaled blit is a plain stretch, no conversion.
+    const SDL_Surface* target = SDL_GetWindowSurface(g.window);
+    uint32_t format = SDL_PIXELFORMAT_ARGB8888;
+    if (target && target->format->BytesPerPixel == 4) format = target->format->format;
+    g.frame = SDL_CreateRGBSurfaceWithFormat(0, e.width, e.height, 32, format);
+  }
   if (!g.window || !g.frame) {
     if (g.window) SDL_DestroyWindow(g.window);
     g.window = nullptr;

@@ -5,3 +5,10 @@ if(TARGET test_drivers)
   add_dependencies(test_drivers ombrix_fonts)
 endif()
 # ---- end of mkfnt tests -------------------------------------------------------
+
+# ---- SDL driver tests: the test pushes events into the driver's SDL ----------
+if(TARGET test_drivers)
+  find_package(SDL2 REQUIRED)
+  target_link_libraries(test_drivers PRIVATE SDL2::SDL2)
+endif()
+# ---- end of SDL driver tests ----------------------------------------------------

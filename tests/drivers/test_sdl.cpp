@@ -1,0 +1,317 @@
+// The SDL driver (SDL.VDI) under SDL's offscreen video backend: the window,
+// the presented pixels, and the window's keyboard and mouse events arriving
+// in the platform's BIOS keyboard and mouse driver. Events are pushed into
+// SDL's queue as the window system would deliver them.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "drivers/sdl/hostkeys.h"
+#include "drivers/vdi_abi.h"
+#include "platform/clock.h"
+#include "platform/hostinput.h"
+#include "platform/intr.h"
+#include "platform/vdibind.h"
+
+namespace {
+
+// The driver mirrors the platform's host-key numbers; they must agree.
+using plat::HostKey;
+constexpr bool Same(sdlvdi::HostKey a, HostKey b) { return uint16_t(a) == uint16_t(b); }
+static_assert(Same(sdlvdi::kKeyEnter, HostKey::Enter) && Same(sdlvdi::kKeyEsc, HostKey::Esc) &&
+              Same(sdlvdi::kKeyTab, HostKey::Tab) &&
+              Same(sdlvdi::kKeyBackspace, HostKey::Backspace) &&
+              Same(sdlvdi::kKeySpace, HostKey::Space));
+static_assert(Same(sdlvdi::kKeyUp, HostKey::Up) && Same(sdlvdi::kKeyDown, HostKey::Down) &&
+              Same(sdlvdi::kKeyLeft, HostKey::Left) && Same(sdlvdi::kKeyRight, HostKey::Right) &&
+              Same(sdlvdi::kKeyHome, HostKey::Home) && Same(sdlvdi::kKeyEnd, HostKey::End) &&
+              Same(sdlvdi::kKeyPgUp, HostKey::PgUp) && Same(sdlvdi::kKeyPgDn, HostKey::PgDn) &&
+              Same(sdlvdi::kKeyIns, HostKey::Ins) && Same(sdlvdi::kKeyDel, HostKey::Del));
+static_assert(Same(sdlvdi::kKeyKpUp, HostKey::KpUp) && Same(sdlvdi::kKeyKpDown, HostKey::KpDown) &&
+              Same(sdlvdi::kKeyKpLeft, HostKey::KpLeft) &&
+              Same(sdlvdi::kKeyKpRight, HostKey::KpRight) &&
+              Same(sdlvdi::kKeyKpHome, HostKey::KpHome) &&
+              Same(sdlvdi::kKeyKpEnd, HostKey::KpEnd) &&
+              Same(sdlvdi::kKeyKpPgUp, HostKey::KpPgUp) &&
+              Same(sdlvdi::kKeyKpPgDn, HostKey::KpPgDn) &&
+              Same(sdlvdi::kKeyKpIns, HostKey::KpIns) && Same(sdlvdi::kKeyKpDel, HostKey::KpDel));
+static_assert(Same(sdlvdi::kKeyF1, HostKey::F1) && Same(sdlvdi::kKeyF10, HostKey::F10) &&
+              Same(sdlvdi::kKeyF12, HostKey::F12));
+static_assert(sdlvdi::kModShift == plat::kModShift && sdlvdi::kModCtrl == plat::kModCtrl &&
+              sdlvdi::kModAlt == plat::kModAlt);
+static_assert(uint16_t(plat::CharHostKey('A')) == 'A');
+
+// What the mouse driver handed to the installed user routine.
+struct MouseCall {
+  uint16_t mask, buttons;
+  int16_t countX, countY;
+};
+std::vector<MouseCall> mouseCalls;
+void UserRoutine(plat::Regs& r) {
+  mouseCalls.push_back({r.ax, r.bx, static_cast<int16_t>(r.si), static_cast<int16_t>(r.di)});
+}
+
+constexpr int kScale = 3;
+
+class SdlDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);  // a run under a real X server may set x11
+    setenv("OMBRIX_SCALE", "3", 1);
+    plat::PlatformInit();
+    plat::PlatformResetForTests();
+    std::ifstream f(std::string(OMBRIX_BIN_DIR) + "/SDL.VDI", std::ios::binary);
+    const std::vector<char> file{std::istreambuf_iterator<char>(f), {}};
+    ASSERT_GT(file.size(), vdi::kFileHeaderSize);
+    ASSERT_LT(file.size(), 65536u);
+    size_ = static_cast<uint32_t>(file.size() - vdi::kFileHeaderSize);
+    image_ = static_cast<uint8_t*>(std::aligned_alloc(16, (size_ + 15) / 16 * 16));
+    std::memcpy(image_, file.data() + vdi::kFileHeaderSize, size_);
+    const char* reason = nullptr;
+    entry_ = plat::BindVideoDriver(image_, size_, &reason);
+    ASSERT_NE(entry_, nullptr) << (reason ? reason : "");
+    Call(vdi::kInit);
+    Call(vdi::kCursorInit, {320, 240});
+    for (uint32_t id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
+    ASSERT_NE(window_, nullptr) << "the driver opened no window";
+    // The mouse driver with our user routine for every event.
+    plat::Regs r;
+    plat::Intr(plat::kIntMouse, r);
+    ASSERT_EQ(r.ax, 0xFFFF) << "no mouse";
+    const plat::FarToken routine = plat::RegisterFar(UserRoutine);
+    r = {};
+    r.ax = 0x14;
+    r.cx = 0xFFFF;
+    r.es = plat::TokenSeg(routine);
+    r.dx = plat::TokenOfs(routine);
+    plat::Intr(plat::kIntMouse, r);
+    mouseCalls.clear();
+  }
+  void TearDown() override {
+    if (entry_) {
+      Call(vdi::kDone);
+      plat::UnbindVideoDriver(image_);
+    }
+    std::free(image_);
+  }
+  int32_t Call(uint16_t fn, std::initializer_list<intptr_t> args = {}) {
+    return entry_(image_, fn, std::data(args));
+  }
+  void Push(SDL_Event ev) {
+    ev.key.windowID = SDL_GetWindowID(window_);  // the same offset in every event kind
+    ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
+  }
+  void PushKey(SDL_Keycode sym, uint16_t mod) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.sym = sym;
+    ev.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    ev.key.keysym.mod = mod;
+    Push(ev);
+    ev.type = SDL_KEYUP;
+    ev.key.state = SDL_RELEASED;
+    ev.key.keysym.mod = KMOD_NONE;
+    Push(ev);
+  }
+  void PushText(const char* utf8) {
+    SDL_Event ev{};
+    ev.type = SDL_TEXTINPUT;
+    std::strncpy(ev.text.text, utf8, sizeof ev.text.text - 1);
+    Push(ev);
+  }
+  void PushButton(uint32_t type, int x, int y) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ev.button.x = x;
+    ev.button.y = y;
+    Push(ev);
+  }
+  // Keystrokes waiting in the BIOS buffer (extended services), as char | scan << 8.
+  std::vector<uint16_t> Keys() {
+    std::vector<uint16_t> keys;
+    for (;;) {
+      plat::Regs r;
+      r.ax = 0x1100;
+      plat::Intr(plat::kIntKeyboard, r);
+      if (r.zf) return keys;
+      r.ax = 0x1000;
+      plat::Intr(plat::kIntKeyboard, r);
+      keys.push_back(r.ax);
+    }
+  }
+  uint8_t ShiftFlags() {
+    plat::Regs r;
+    r.ax = 0x0200;
+    plat::Intr(plat::kIntKeyboard, r);
+    return r.al();
+  }
+  uint32_t WindowPixel(int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+    uint32_t v = 0;
+    std::memcpy(&v, row + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+    uint8_t r, g, b;
+    SDL_GetRGB(v, s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | g << 8 | b;
+  }
+
+  uint8_t* image_ = nullptr;
+  uint32_t size_ = 0;
+  vdi::EntryFn entry_ = nullptr;
+  SDL_Window* window_ = nullptr;
+};
+
+TEST_F(SdlDriver, WindowIsTitledAndScaled) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  EXPECT_EQ(w, 640 * kScale);
+  EXPECT_EQ(h, 480 * kScale);
+  EXPECT_STREQ(SDL_GetWindowTitle(window_), "test_drivers");
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);  // the host pointer is hidden
+}
+
+TEST_F(SdlDriver, PresentsChangedPixelsScaled) {
+  Call(vdi::kBar, {100, 50, 109, 59, 4});  // red
+  // Presents follow the display's rate: poll until the change is on the window.
+  const uint32_t start = SDL_GetTicks();
+  while (WindowPixel(100 * kScale, 50 * kScale) != 0xAA0000 && SDL_GetTicks() - start < 2000) {
+    plat::Regs r;
+    r.ax = 0x1100;
+    plat::Intr(plat::kIntKeyboard, r);
+  }
+  EXPECT_EQ(WindowPixel(100 * kScale, 50 * kScale), 0xAA0000u);
+  EXPECT_EQ(WindowPixel(110 * kScale - 1, 60 * kScale - 1), 0xAA0000u);
+  EXPECT_EQ(WindowPixel(110 * kScale, 60 * kScale), 0x000000u);
+  EXPECT_EQ(WindowPixel(100 * kScale - 1, 50 * kScale), 0x000000u);
+}
+
+TEST_F(SdlDriver, KeysAndTextArriveInTheBiosBuffer) {
+  PushKey(SDLK_F1, KMOD_NONE);
+  PushKey(SDLK_a, KMOD_NONE);  // a plain letter types through its text
+  PushText("a");
+  PushText("\xC3\xA4");        // U+00E4 a with diaeresis
+  PushText("\xE2\x82\xAC");    // the euro sign: not in code page 437, dropped
+  PushKey(SDLK_x, KMOD_LALT);  // Alt+X: the key, no text
+  PushText("x");
+  PushKey(SDLK_UP, KMOD_NONE);  // the separate cursor block
+  PushKey(SDLK_RETURN, KMOD_NONE);
+  const std::vector<uint16_t> keys = Keys();
+  ASSERT_EQ(keys.size(), 6u);
+  EXPECT_EQ(keys[0], 0x3B00);       // F1
+  EXPECT_EQ(keys[1], 0x1E61);       // 'a'
+  EXPECT_EQ(keys[2] & 0xFF, 0x84);  // 'ä' in code page 437
+  EXPECT_EQ(keys[3], 0x2D00);       // Alt+X
+  EXPECT_EQ(keys[4], 0x48E0);       // Up, with the enhanced keyboard's prefix
+  EXPECT_EQ(keys[5], 0x1C0D);       // Enter
+}
+
+TEST_F(SdlDriver, ShiftFlagsFollowTheModifiers) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.keysym.sym = SDLK_LSHIFT;
+  ev.key.keysym.mod = KMOD_LSHIFT | KMOD_LCTRL;
+  Push(ev);
+  EXPECT_EQ(ShiftFlags() & 0x0F, 0x02 | 0x04);
+  ev.type = SDL_KEYUP;
+  ev.key.keysym.mod = KMOD_NONE;
+  Push(ev);
+  EXPECT_EQ(ShiftFlags() & 0x0F, 0);
+}
+
+TEST_F(SdlDriver, WheelNotchIsThreeKeystrokes) {
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEWHEEL;
+  ev.wheel.y = -1;
+  Push(ev);
+  ev.wheel.y = 1;
+  Push(ev);
+  const std::vector<uint16_t> keys = Keys();
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0x50E0, 0x50E0, 0x50E0, 0x48E0, 0x48E0, 0x48E0}));
+}
+
+TEST_F(SdlDriver, PointerFollowsTheHostPointerAndClicks) {
+  // The host pointer at window pixel (600, 300) is screen pixel (200, 100);
+  // the toolkit's pointer starts at (320, 240).
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEMOTION;
+  ev.motion.x = 200 * kScale + 1;
+  ev.motion.y = 100 * kScale + 2;
+  Push(ev);
+  PushButton(SDL_MOUSEBUTTONDOWN, 200 * kScale, 100 * kScale);
+  PushButton(SDL_MOUSEBUTTONUP, 201 * kScale, 100 * kScale);
+  Keys();  // an interrupt point delivers the mouse changes
+  ASSERT_GE(mouseCalls.size(), 3u);
+  int16_t x = 320, y = 240;
+  bool pressed = false, released = false;
+  for (const MouseCall& c : mouseCalls) {
+    x = static_cast<int16_t>(320 + c.countX);
+    y = static_cast<int16_t>(240 + c.countY);
+    if (c.mask & 0x02) {  // left button down: where the click was
+      pressed = true;
+      EXPECT_EQ(c.buttons, 1);
+      EXPECT_EQ(x, 200);
+      EXPECT_EQ(y, 100);
+    }
+    if (c.mask & 0x04) {  // left button up, one pixel on
+      released = pressed;
+      EXPECT_EQ(c.buttons, 0);
+      EXPECT_EQ(x, 201);
+    }
+  }
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(x, 201);  // the release moved one pixel on
+  EXPECT_EQ(y, 100);
+}
+
+TEST_F(SdlDriver, ShiftInsertPastesTheClipboard) {
+  // More than a BIOS buffer-full: the rest is typed whenever the program idles.
+  plat::SetClockKind(plat::ClockKind::Real);
+  ASSERT_EQ(SDL_SetClipboardText("Gr\xC3\xBC\xC3\x9F"
+                                 "e \xE2\x82\xAC\xE2\x98\xBA 1234567890\r\nOk"),
+            0);
+  PushKey(SDLK_INSERT, KMOD_LSHIFT);
+  std::string typed;
+  for (int i = 0; i < 100 && typed.size() < 20; ++i)
+    for (uint16_t k : Keys()) typed += static_cast<char>(k & 0xFF);
+  plat::SetClockKind(plat::ClockKind::Virtual);
+  EXPECT_EQ(typed,
+            "Gr\x81\xE1"
+            "e  1234567890\rOk");  // euro sign and smiley dropped
+}
+
+TEST_F(SdlDriver, ClosingTheWindowIsAUserBreak) {
+  EXPECT_EXIT(
+      {
+        SDL_Event ev{};
+        ev.type = SDL_QUIT;
+        SDL_PushEvent(&ev);
+        Keys();
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(SdlDriver, SnapshotWritesThePicture) {
+  char dir[] = "/tmp/ombrix-sdl-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string png = std::string(dir) + "/shot.png";
+  Call(vdi::kClear, {1});
+  Call(vdi::kBar, {20, 20, 300, 120, 14});
+  EXPECT_EQ(Call(vdi::kSnapshot, {reinterpret_cast<intptr_t>(png.c_str())}), 0);
+  std::ifstream f(png, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(f), {}};
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  std::remove(png.c_str());
+  rmdir(dir);
+}
+
+}  // namespace
