@@ -102,6 +102,18 @@ const char* CheckModule(const uint8_t* m, uint32_t size) {
   if (h.e_phentsize != sizeof(Elf64_Phdr) || h.e_phnum == 0 ||
       h.e_phoff + uint64_t{h.e_phnum} * h.e_phentsize > size)
     return "driver module is damaged";
+  // Every segment the loader maps must lie in the module's bytes: a mapping
+  // beyond the end of the memory file would fault when touched.
+  bool loadable = false;
+  for (uint16_t i = 0; i < h.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    std::memcpy(&ph, m + h.e_phoff + uint64_t{i} * sizeof ph, sizeof ph);
+    if (ph.p_type != PT_LOAD && ph.p_type != PT_DYNAMIC) continue;
+    if (ph.p_offset > size || ph.p_filesz > size - ph.p_offset || ph.p_filesz > ph.p_memsz)
+      return "driver module is damaged";
+    loadable = loadable || ph.p_type == PT_LOAD;
+  }
+  if (!loadable) return "driver module is damaged";
   return nullptr;
 }
 

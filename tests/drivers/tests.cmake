@@ -1,3 +1,15 @@
+# ---- driver and binding tests: libpng to read snapshots back, and a module ----
+# ---- without an entry function for the binding's refusals -----------------------
+find_package(PNG REQUIRED)
+add_library(ombrix_test_noentry MODULE ${CMAKE_CURRENT_SOURCE_DIR}/drivers/modules/noentry.cpp)
+target_compile_options(ombrix_test_noentry PRIVATE -Os -fvisibility=hidden)
+target_link_options(ombrix_test_noentry PRIVATE -s)
+target_link_libraries(test_drivers PRIVATE PNG::PNG)
+add_dependencies(test_drivers ombrix_test_noentry)
+target_compile_definitions(test_drivers PRIVATE
+                           OMBRIX_NOENTRY_MODULE="$<TARGET_FILE:ombrix_test_noentry>")
+# ---- end of driver and binding tests -------------------------------------------
+
 # ---- mkfnt tests: the conversion code and the built STANDARD.FNT -------------
 if(TARGET test_drivers)
   target_link_libraries(test_drivers PRIVATE ombrix_fontconv)

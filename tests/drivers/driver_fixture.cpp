@@ -1,0 +1,71 @@
+#include "tests/drivers/driver_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "gfx/vdi.h"
+#include "platform/vdibind.h"
+
+namespace drvtest {
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+Image::Image(const std::vector<uint8_t>& file) {
+  size = file.size() > vdi::kFileHeaderSize
+             ? static_cast<uint32_t>(file.size() - vdi::kFileHeaderSize)
+             : 0;
+  bytes = static_cast<uint8_t*>(std::aligned_alloc(16, (size + 15) / 16 * 16 + 16));
+  if (size) std::memcpy(bytes, file.data() + vdi::kFileHeaderSize, size);
+}
+
+Image::~Image() { std::free(bytes); }
+
+Driver::Driver(const std::string& vdiName) {
+  image_ = new Image(ReadFile(kBin + "/" + vdiName));
+  const char* reason = nullptr;
+  entry_ = plat::BindVideoDriver(image_->bytes, image_->size, &reason);
+  EXPECT_NE(entry_, nullptr) << vdiName << ": " << (reason ? reason : "");
+  if (!entry_) return;
+  SetVideoDriverEntry(entry_, image_->bytes);
+  VdiInit();
+  Call(vdi::kFramebuffer,
+       {reinterpret_cast<intptr_t>(&pixels_), reinterpret_cast<intptr_t>(&pitch_)});
+}
+
+Driver::~Driver() {
+  if (entry_) {
+    VdiDone();
+    SetStandbyVideoDriver();
+    plat::UnbindVideoDriver(image_->bytes);
+  }
+  delete image_;
+}
+
+int32_t Driver::Call(uint16_t fn, std::initializer_list<intptr_t> args) {
+  intptr_t a[8] = {};
+  std::copy(args.begin(), args.end(), a);
+  return entry_(image_->bytes, fn, a);
+}
+
+std::vector<uint8_t> Driver::Screen() const {
+  std::vector<uint8_t> s(640 * 480);
+  for (int y = 0; y < 480; ++y) std::memcpy(&s[y * 640], pixels_ + y * pitch_, 640);
+  return s;
+}
+
+void Driver::Fill(int seed) {
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) pixels_[y * pitch_ + x] = PatternAt(seed, x, y);
+}
+
+const uint8_t* StandardGlyph(uint8_t c) {
+  static const std::vector<uint8_t> fnt = ReadFile(kBin + "/STANDARD.FNT");
+  return fnt.data() + vdi::kFileHeaderSize + sizeof(vdi::FontHeader) + c * 16;
+}
+
+}  // namespace drvtest
