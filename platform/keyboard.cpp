@@ -69,22 +69,24 @@ bool Front(bool extended, bool remove, uint16_t& out) {
 }
 
 // A test or read found nothing: run the script or wait, as the header says.
-void OnEmpty() {
-  if (!dev::TakeDelivered()) {
-    if (dev::ScriptStep()) return;  // its input is seen from the next test on
-    if (K.emptyStreak < 2) ++K.emptyStreak;
-    if (K.emptyStreak >= 2) IdleWait();
-  }
+// False when a script command ran: its input must not be seen before the
+// next test, so a loop that empties the buffer cannot swallow it.
+bool OnEmpty() {
   // Something was just delivered (a tick, a mouse change): answer at once so
   // the program takes it before any wait.
+  if (dev::TakeDelivered()) return true;
+  if (dev::ScriptStep()) return false;
+  if (K.emptyStreak < 2) ++K.emptyStreak;
+  if (K.emptyStreak >= 2) IdleWait();
+  return true;
 }
 
 void Test(Regs& r, bool extended) {
   dev::ClearWake();
   uint16_t key;
   if (!Front(extended, false, key)) {
-    OnEmpty();
-    if (!Front(extended, false, key)) {
+    // After an idle wait, input that arrived during it is answered at once.
+    if (!OnEmpty() || !Front(extended, false, key)) {
       r.zf = true;
       return;
     }

@@ -1,0 +1,332 @@
+// Scripted input: the lines the parser takes and refuses, a bad script file
+// stopping the program, commands gated on the program being idle, and what
+// each command hands to the keyboard, the mouse driver and the clock.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "test_devices_fixture.h"
+
+namespace devtest {
+namespace {
+
+using ScriptTest = DeviceTest;
+
+TEST(ScriptParse, GoodAndBadLines) {
+  ResetPlatform();
+  const char* good[] = {
+      "",
+      "   ",
+      "# a comment",
+      "   # indented comment",
+      "key a",
+      "KEY Enter",
+      "key 7",
+      "key shift+tab",
+      "key ctrl+pgdn",
+      "key alt+d",
+      "key Alt+Shift+F1",
+      "key f12 # note",
+      "key ctrl+a",
+      "\tkey esc\r",
+      "type hello world",
+      "type #1 is no comment",
+      "type \xC3\xA4\xC3\xB6",
+      "type  ",
+      "move 0 0",
+      "move 639 479",
+      "click 10 20",
+      "press",
+      "press right",
+      "release middle",
+      "RELEASE",
+      "wait 0",
+      "wait 1500",
+      "snap shot.png",
+      "snap out/a b.png",
+      "break",
+      "break # done",
+  };
+  for (const char* line : good) {
+    std::string error;
+    EXPECT_TRUE(plat::ScriptCheckLine(line, error)) << "\"" << line << "\": " << error;
+  }
+  const char* bad[] = {
+      "jump",
+      "key",
+      "key foo",
+      "key ctrl+alt+x",
+      "key shift+",
+      "key ctrl+5",
+      "key +",
+      "key a b",
+      "type",
+      "type ",
+      "typex",
+      "move 1",
+      "move 640 0",
+      "move 0 480",
+      "move -1 0",
+      "move a b",
+      "move 1 2 3",
+      "click",
+      "press left right",
+      "press up",
+      "wait",
+      "wait -5",
+      "wait 1.5",
+      "wait 99999999999",
+      "snap",
+      "snap # nothing",
+      "break now",
+      "type \xE2\x82\xAC",  // the euro sign is not in code page 437
+  };
+  for (const char* line : bad) {
+    std::string error;
+    EXPECT_FALSE(plat::ScriptCheckLine(line, error)) << "\"" << line << "\"";
+    EXPECT_FALSE(error.empty()) << line;
+  }
+}
+
+std::string WriteTemp(const std::string& dir, const char* name, const char* text) {
+  const std::string path = dir + "/" + name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(text, f);
+  std::fclose(f);
+  return path;
+}
+
+class ScriptFileTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    char tmpl[] = "/tmp/ombrix-script-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    for (const std::string& f : files_) unlink(f.c_str());
+    rmdir(dir_.c_str());
+    DeviceTest::TearDown();
+  }
+  std::string Write(const char* name, const char* text) {
+    files_.push_back(WriteTemp(dir_, name, text));
+    return files_.back();
+  }
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(ScriptFileTest, BadLineStopsTheProgramNamingFileAndLine) {
+  const std::string path = Write("bad.txt", "key a\n# fine\nmove 1000 2\nkey b\n");
+  EXPECT_EXIT(
+      {
+        setenv("OMBRIX_SCRIPT", path.c_str(), 1);
+        plat::PlatformResetForTests();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(2), "bad\\.txt:3: ");
+}
+
+TEST_F(ScriptFileTest, MissingFileStopsTheProgram) {
+  const std::string path = dir_ + "/none.txt";
+  EXPECT_EXIT(
+      {
+        setenv("OMBRIX_SCRIPT", path.c_str(), 1);
+        plat::PlatformResetForTests();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(2), "none\\.txt");
+}
+
+TEST_F(ScriptFileTest, GoodFileIsLoaded) {
+  const std::string path = Write("good.txt", "key x\r\ntype y\r\n");
+  setenv("OMBRIX_SCRIPT", path.c_str(), 1);
+  plat::PlatformResetForTests();
+  unsetenv("OMBRIX_SCRIPT");
+  EXPECT_TRUE(plat::ScriptActive());
+  EXPECT_TRUE(Kbd(0x01).zf);  // "key x" is carried out here
+  EXPECT_EQ(Kbd(0x00).ax, (45 << 8) | 'x');
+  EXPECT_TRUE(Kbd(0x01).zf);
+  EXPECT_EQ(Kbd(0x00).ax, (44 << 8) | 'y');
+  EXPECT_TRUE(plat::ScriptDone());
+}
+
+void Load(const char* text) {
+  std::string error;
+  ASSERT_TRUE(plat::ScriptLoadText(text, error)) << error;
+}
+
+TEST_F(ScriptTest, CommandWaitsUntilEarlierInputIsTaken) {
+  Load("key a\nkey b\n");
+  EXPECT_TRUE(Kbd(0x01).zf);  // idle: "key a" runs; seen from the next test
+  EXPECT_EQ(Kbd(0x01).ax, (30 << 8) | 'a');
+  EXPECT_EQ(Kbd(0x11).ax, (30 << 8) | 'a');  // not taken yet: "key b" waits
+  EXPECT_EQ(Kbd(0x00).ax, (30 << 8) | 'a');
+  EXPECT_FALSE(plat::ScriptDone());
+  EXPECT_TRUE(Kbd(0x01).zf);  // idle again: "key b"
+  EXPECT_EQ(Kbd(0x00).ax, (48 << 8) | 'b');
+  EXPECT_TRUE(plat::ScriptDone());
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Kbd(0x01).zf);
+}
+
+struct Call {
+  uint16_t ax, bx, si, di;
+};
+std::vector<Call> gCalls;
+void Routine(plat::Regs& r) { gCalls.push_back({r.ax, r.bx, r.si, r.di}); }
+
+void InstallRoutine() {
+  gCalls.clear();
+  plat::Regs r;
+  r.ax = 0;
+  plat::Intr(plat::kIntMouse, r);
+  const plat::FarToken t = plat::RegisterFar(Routine);
+  r = {};
+  r.ax = 0x14;
+  r.cx = 0xFF;
+  r.es = plat::TokenSeg(t);
+  r.dx = plat::TokenOfs(t);
+  plat::Intr(plat::kIntMouse, r);
+}
+
+TEST_F(ScriptTest, PointerCommandsPostTheDistanceFromWhereThePointerIs) {
+  InstallRoutine();
+  Load("move 330 250\nkey x\nclick 300 240\npress right\nrelease right\n");
+  EXPECT_TRUE(Kbd(0x01).zf);  // "move" runs
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(Kbd(0x01).zf);  // delivered here: not idle, so "key x" waits
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].ax, 1);
+  EXPECT_EQ(gCalls[0].si, 10);
+  EXPECT_EQ(gCalls[0].di, 10);
+  EXPECT_TRUE(Kbd(0x01).zf);  // "key x" runs
+  EXPECT_EQ(Kbd(0x00).ax, (45 << 8) | 'x');
+  gCalls.clear();
+  for (int i = 0; i < 8; ++i) Kbd(0x01);
+  ASSERT_EQ(gCalls.size(), 5u);
+  EXPECT_EQ(gCalls[0].ax, 1);  // click: to (300, 240), then left down and up
+  EXPECT_EQ(static_cast<int16_t>(gCalls[0].si), -20);
+  EXPECT_EQ(static_cast<int16_t>(gCalls[0].di), 0);
+  EXPECT_EQ(gCalls[1].ax, 2);
+  EXPECT_EQ(gCalls[1].bx, 1);
+  EXPECT_EQ(gCalls[2].ax, 4);
+  EXPECT_EQ(gCalls[2].bx, 0);
+  EXPECT_EQ(gCalls[3].ax, 8);
+  EXPECT_EQ(gCalls[3].bx, 2);
+  EXPECT_EQ(gCalls[4].ax, 16);
+  EXPECT_TRUE(plat::ScriptDone());
+}
+
+TEST_F(ScriptTest, TypeFillsTheBufferAsTheProgramTakesIt) {
+  Load("type Grüße aus Köln, 1234567890!\n");
+  const std::string want =
+      "Gr\x81\xE1"
+      "e aus K\x94ln, 1234567890!";
+  std::string got;
+  std::vector<uint8_t> scans;
+  for (int tests = 0; tests < 100 && got.size() < want.size(); ++tests) {
+    if (Kbd(0x11).zf) continue;
+    const plat::Regs r = Kbd(0x10);
+    got += static_cast<char>(r.al());
+    scans.push_back(r.ah());
+  }
+  EXPECT_EQ(got, want);
+  ASSERT_EQ(scans.size(), want.size());
+  EXPECT_EQ(scans[0], 34);  // G
+  EXPECT_EQ(scans[2], 26);  // ü
+  EXPECT_EQ(scans[3], 12);  // ß
+  EXPECT_TRUE(plat::ScriptDone());
+}
+
+int gTicks = 0;
+void CountTick(plat::Regs&) { ++gTicks; }
+
+TEST_F(ScriptTest, WaitOnTheVirtualClockLetsTimePassAtOnce) {
+  plat::SetIntVec(plat::kIntTimerTick, plat::RegisterFar(CountTick));
+  gTicks = 0;
+  Load("wait 1000\nkey a\n");
+  EXPECT_TRUE(Kbd(0x01).zf);  // "wait" runs
+  EXPECT_EQ(gTicks, 0);
+  EXPECT_TRUE(Kbd(0x01).zf);  // 18 ticks delivered: not idle yet
+  EXPECT_EQ(gTicks, 18);
+  EXPECT_TRUE(Kbd(0x01).zf);  // "key a" runs
+  EXPECT_EQ(Kbd(0x10).al(), 'a');
+}
+
+uint64_t gFakeNs = 1'000'000'000;
+uint64_t FakeNow() { return gFakeNs; }
+
+TEST_F(ScriptTest, WaitOnTheRealClockHoldsTheNextCommand) {
+  plat::SetTimeSourceForTests(FakeNow);
+  plat::SetClockKind(plat::ClockKind::Real);
+  Load("wait 500\nkey a\n");
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Kbd(0x01).zf);  // "wait" runs, then nothing
+  gFakeNs += 499'000'000;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Kbd(0x01).zf);  // idle, but the time is not up
+  EXPECT_FALSE(plat::ScriptDone());
+  gFakeNs += 1'000'000;
+  bool seen = false;
+  for (int i = 0; i < 4 && !seen; ++i) seen = !Kbd(0x01).zf;
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Kbd(0x10).al(), 'a');
+  plat::SetClockKind(plat::ClockKind::Virtual);
+  plat::SetTimeSourceForTests(nullptr);
+}
+
+std::string gSnapPath;
+bool Snap(const char* path) {
+  gSnapPath = path;
+  return true;
+}
+
+TEST_F(ScriptTest, SnapCallsTheDriversHookWithAPathFromTheStartDirectory) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  plat::SetSnapshotHook(Snap);
+  Load("snap shots/one.png\nsnap /tmp/two.png\n");
+  Kbd(0x01);
+  EXPECT_EQ(gSnapPath, std::string(cwd) + "/shots/one.png");
+  Kbd(0x01);
+  EXPECT_EQ(gSnapPath, "/tmp/two.png");
+  plat::SetSnapshotHook(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(plat::TakeSnapshot("/tmp/three.png"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("/tmp/three.png"), std::string::npos);
+}
+
+TEST(ScriptDeathTest, BreakEndsTheProgramWith255) {
+  EXPECT_EXIT(
+      {
+        ResetPlatform();
+        std::string error;
+        plat::ScriptLoadText("key a\nbreak\n", error);
+        for (int i = 0; i < 10; ++i) Kbd(0x00);  // "key a", then "break" at the idle test
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(255), "");
+}
+
+TEST(ScriptDeathTest, HeadlessRunTimesOutAfterTheScript) {
+  EXPECT_EXIT(
+      {
+        ResetPlatform();
+        setenv("OMBRIX_SCRIPT_TIMEOUT", "1", 1);
+        plat::PlatformResetForTests();
+        std::string error;
+        plat::ScriptLoadText("key a\n", error);
+        // The program keeps testing and never reads: after a second of real time it gets a break.
+        for (int i = 0; i < 30000; ++i) {
+          Kbd(0x01);
+          usleep(1000);
+        }
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(255), "script: program still running");
+}
+
+}  // namespace
+}  // namespace devtest
