@@ -225,6 +225,8 @@ std::string ResolveComponent(const std::string& hostDir, const std::string& comp
   bool lossless;
   std::string wantUtf8 = ToDosChars(comp, lossless);
   if (!lossless) wantUtf8.clear();
+  // "NAME." is NAME without an extension, as DOS reads it.
+  if (want.size() > 1 && want.back() == '.' && want != "..") want.pop_back();
   const DirEntry* best = nullptr;
   for (const DirEntry& e : entries) {
     if (e.dos == want || e.dos == wantUtf8) return e.host;  // the plain name or the alias

@@ -5,7 +5,12 @@
 // procedure, clears the pointer and calls it, so a procedure that re-installs
 // the one it saved lets the chain go on. A run-time error also records a fault
 // address (segment:offset derived from the faulting return address) that the
-// procedures can read and clear.
+// procedures can read and clear. When the chain is done and the address is
+// still set, the run time prints "Runtime error N at SSSS:OOOO." itself.
+// The process ends through std::exit (stdio flushed, atexit work such as the
+// leak check still done) with the low byte of the code, as DOS keeps only AL.
+// Halt inside an exit procedure goes on with the rest of the chain and the
+// new code; the interrupted procedure never resumes.
 #pragma once
 #include <cstdint>
 
@@ -18,24 +23,28 @@ struct FaultAddr {
   uint16_t ofs = 0;
 };
 
-ExitProcFn GetExitProc();                  // the currently registered exit procedure (or nullptr)
-void SetExitProc(ExitProcFn proc);         // replace it; the caller keeps the previous one itself
-uint16_t ExitCode();                       // code of the end in progress (valid inside exit procs)
-bool HasErrorAddr();                       // true while a run-time error's fault address is set
-FaultAddr ErrorAddr();                     // the fault address of the run-time error
-void ClearErrorAddr();                     // exit procs clear it so the run time prints nothing
+ExitProcFn GetExitProc();           // the currently registered exit procedure (or nullptr)
+void SetExitProc(ExitProcFn proc);  // replace it; the caller keeps the previous one itself
+uint16_t ExitCode();                // code of the end in progress (valid inside exit procs)
+bool HasErrorAddr();                // true while a run-time error's fault address is set
+FaultAddr ErrorAddr();              // the fault address of the run-time error
+void ClearErrorAddr();              // exit procs clear it so the run time prints nothing
 
-[[noreturn]] void Halt(uint16_t code);     // run the chain, newest first, then end the process
-[[noreturn]] void RunError(uint16_t code); // run-time error at the caller's return address
+[[noreturn]] void Halt(uint16_t code);      // run the chain, newest first, then end the process
+[[noreturn]] void RunError(uint16_t code);  // run-time error at the caller's return address
 [[noreturn]] void RunErrorAt(uint16_t code, const void* addr);  // ... at a given code address
-FaultAddr FaultAddrOf(const void* codeAddr);  // program-image offset split into two words
+FaultAddr FaultAddrOf(const void* codeAddr);  // offset in the image (program or library) holding
+                                              // it, split into two words
 
 // Ctrl+C, Ctrl+Break, SIGINT, SIGTERM and closing the window end the program
 // with 255 through the same chain, but only at a safe point on the main thread.
-void RequestBreak();        // any thread or signal handler: a break is pending
+void RequestBreak();  // any thread or signal handler: a break is pending
 bool BreakPending();
-void CheckBreak();          // at a safe point: Halt(255) if a break is pending
-void InstallBreakHandlers(); // SIGINT/SIGTERM -> RequestBreak (idempotent)
+void CheckBreak();  // at a safe point: Halt(255) if a break is pending; ignored once the program is
+                    // ending
+void InstallBreakHandlers();  // SIGINT/SIGTERM -> RequestBreak (idempotent); a third signal
+                              // before a safe point took the break ends the process at once (_exit
+                              // 255)
 
 // Run-time error numbers used by the toolkit.
 inline constexpr uint16_t kRunErrDiskRead = 100;

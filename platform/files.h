@@ -3,8 +3,15 @@
 // Paths: "\" and "/" both separate, a leading drive letter ("C:") is accepted
 // and ignored, and a path component that does not exist exactly is matched
 // without regard to case (the exact name wins when both exist) or through its
-// 8.3 alias (NAME~1.EXT) as FindFirst reports it. Every failure is a DOS error
-// code the caller tests; nothing here throws or runs a shell.
+// 8.3 alias (NAME~1.EXT) as FindFirst reports it. Folding covers a-z and the
+// eight national letters of code page 437, and a component may be spelled in
+// code page 437 (as the toolkit does) or in UTF-8. Every failure is a DOS
+// error code the caller tests; nothing here throws or runs a shell.
+//
+// Aliases: the names of a directory that need one and share a stem and
+// extension are numbered ~1, ~2, ... in byte order of their host names,
+// skipping aliases that are real names; they stay the same while the
+// directory's contents do.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,7 +45,11 @@ struct File {
   bool IsOpen() const { return fd >= 0; }
 };
 
-DosError FileCreate(std::string_view path, File& f, uint16_t recSize = 1);  // create or truncate, read/write
+// Create and open pass an already open f to FileClose first; a directory is
+// kDosAccessDenied, a missing file kDosFileNotFound, a missing directory above
+// it kDosPathNotFound.
+DosError FileCreate(std::string_view path, File& f,
+                    uint16_t recSize = 1);  // create or truncate, read/write
 DosError FileOpen(std::string_view path, OpenMode mode, File& f, uint16_t recSize = 1);
 DosError FileClose(File& f);  // closing a closed file is kDosInvalidHandle
 DosError FileRead(File& f, void* buf, uint32_t count, uint32_t& got);  // got < count at end of file
@@ -57,9 +68,9 @@ DosError RecordRead(File& f, void* buf, uint16_t count, uint16_t& recordsGot, ui
 DosError RecordWrite(File& f, const void* buf, uint16_t count);
 DosError RecordSeek(File& f, uint32_t record);
 
-// Text files read line by line: CR LF and LF both end a line, a last line
-// without an end counts, and a line longer than maxLen is cut to maxLen with
-// the rest skipped.
+// Text files read line by line: CR LF and LF both end a line (a CR elsewhere
+// stays in the line), a last line without an end counts, a line longer than
+// maxLen is cut to maxLen with the rest skipped, and Ctrl+Z ends the text.
 struct TextFile {
   File file;
   char buf[512];
@@ -73,23 +84,24 @@ DosError TextClose(TextFile& t);
 DosError TextReadLine(TextFile& t, std::string& line, std::size_t maxLen, bool& gotLine);
 
 // Directories and drives.
-std::string CurrentDir();                   // host absolute path, no trailing separator
-int64_t DiskFree(std::string_view path = "");  // free bytes of the drive holding path (default cwd); -1 on failure
+std::string CurrentDir();  // host absolute path, no trailing separator
+int64_t DiskFree(std::string_view path =
+                     "");  // free bytes of the drive holding path (default cwd); -1 on failure
 
 // Find first / find next with a DOS attribute mask.
-inline constexpr uint8_t kAttrReadOnly = 0x01;   // the host file is not writable by us
-inline constexpr uint8_t kAttrHidden = 0x02;     // the name begins with a dot
-inline constexpr uint8_t kAttrSystem = 0x04;     // never
-inline constexpr uint8_t kAttrVolumeId = 0x08;   // never
+inline constexpr uint8_t kAttrReadOnly = 0x01;  // the host file is not writable by us
+inline constexpr uint8_t kAttrHidden = 0x02;    // the name begins with a dot
+inline constexpr uint8_t kAttrSystem = 0x04;    // never
+inline constexpr uint8_t kAttrVolumeId = 0x08;  // never
 inline constexpr uint8_t kAttrDirectory = 0x10;
-inline constexpr uint8_t kAttrArchive = 0x20;    // a regular file
+inline constexpr uint8_t kAttrArchive = 0x20;  // a regular file
 inline constexpr uint8_t kAttrAnyFile = 0x3F;
 
 struct SearchRec {
   uint8_t attr = 0;
-  uint32_t time = 0;     // DOS packed date and time
+  uint32_t time = 0;  // DOS packed date and time
   uint32_t size = 0;
-  char name[13] = {};    // DOS 8.3 name in upper case (alias for long host names)
+  char name[13] = {};  // DOS 8.3 name in upper case (alias for long host names)
   // Search state.
   std::vector<std::string> entries;  // upper-case DOS names of the matches
   std::vector<std::string> hosts;    // their host names, same order
@@ -98,7 +110,12 @@ struct SearchRec {
   uint8_t mask = 0;
   std::size_t next = 0;
 };
-// pattern: a path whose last component may hold * and ? (DOS wildcard rules).
+// pattern: a path whose last component may hold * and ? (DOS wildcard rules,
+// 8 + 3 fields: "*.*" is everything, "*" only names without an extension).
+// Normal files always match; hidden, system and directory entries only when
+// the mask has their bit ("." and ".." come with the directory bit outside
+// the root). Matches come sorted by DOS name. Nothing found is
+// kDosNoMoreFiles, a missing directory kDosPathNotFound.
 DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec);
 DosError FindNext(SearchRec& rec);  // kDosNoMoreFiles at the end
 

@@ -47,6 +47,7 @@ class PathTest : public ::testing::Test {
     ASSERT_TRUE(WriteHostFile(dir / "both.txt", "lower"));
     ASSERT_TRUE(WriteHostFile(dir / "BOTH.TXT", "upper"));
     ASSERT_TRUE(WriteHostFile(dir / "Long File Name.text", "long"));
+    ASSERT_TRUE(WriteHostFile(dir / "plain", "plain"));
   }
   TempDir dir;
 };
@@ -68,6 +69,8 @@ TEST_F(PathTest, ResolvesSeparatorsDriveCaseAndAliases) {
       {root + "/longfi~1.tex", "long"},
       {root + "/long file name.TEXT", "long"},
       {root + "/Data/../Data/SUB/./Notes.txt", "notes"},
+      {root + "/PLAIN.", "plain"},  // "NAME." is the name without an extension
+      {root + "/BOTH", "<error 2>"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.dos), c.content) << c.dos;
 }

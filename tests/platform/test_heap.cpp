@@ -169,3 +169,27 @@ TEST(Heap, ForeignOrReleasedPointerIsRunTimeError204) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+// The sanitizer build poisons free spans and the rounding tail of each block.
+TEST(HeapSanitizer, UseAfterReleaseAndOverrunAreCaught) {
+  for (int kind = 0; kind < 2; ++kind) {
+    auto r = coretest::RunInChild([kind] {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);  // the expected report would only clutter the log
+      HeapInit(1024);
+      auto* p = static_cast<volatile char*>(HeapReserve(20));
+      if (kind == 0) {
+        HeapRelease(const_cast<char*>(p));
+        p[0] = 1;
+      } else {
+        p[20] = 1;  // inside the granule, beyond the 20 bytes asked for
+      }
+      std::exit(0);
+    });
+    EXPECT_NE(r.code, 0) << kind;
+  }
+}
+}  // namespace
+#endif
