@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
+// SetViewport, ClearViewport, DrawLine and DrawBitmap open no drawing bracket
+// of their own: callers put HideMouse/ShowMouse around composite drawing.
+// DrawFrame, InvertFrame and WriteAt bracket themselves.
 void SetViewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2);  // screen coordinates
-void ClearViewport();
+void ClearViewport();  // fills with the "ScrnBkGnd" colour
 // Clips to the current viewport; false when the line is rejected.
 bool ClipLine(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 void DrawFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
+// Inverts the outline; a second call with the same arguments restores the screen.
 void InvertFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t thickness);
 void DrawBitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t byte, uint8_t colour,
                 const void* bits);
+// Text at x = column * CharWidth + 8, y = row * CharHeight + 2.
 void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t colour);

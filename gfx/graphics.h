@@ -24,6 +24,9 @@ const char* ColorSchemeName(int index);  // the INI keyword of an entry
 void SetDefaultColors(int16_t maxColor);  // the default column for this colour count
 
 void GraphicsKernelInit();  // start-up state: no driver, no font image
+// Both loaders return false with the reason in KernelError (1-4, 10-15). No
+// heap for the image stops the program (52 driver, 53 font); a file of 64 KB
+// or more is run-time error 201, a read error run-time error 100.
 bool LoadFont();
-bool LoadVideoDriver();
+bool LoadVideoDriver();     // also brings up the mouse, the timer hook and the keyboard setting
 void CloseGraphics();       // safe to call again
