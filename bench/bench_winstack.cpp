@@ -121,17 +121,18 @@ void BM_SaveRestoreDesktop(benchmark::State& state) {
   CloseWindow();
   if (!onMedium) return state.SkipWithError("the strips did not go to the medium asked for");
 
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     OpenSavedWindow(0, 0, 639, s.desktopMaxY);
     CloseWindow();
   }
+  const auto t1 = std::chrono::steady_clock::now();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * s.bytes);
+  const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() /
+                    static_cast<double>(state.iterations());
   const double memcpyNs = MemcpyTwiceNs(static_cast<std::size_t>(s.bytes));
   state.counters["memcpy_ns"] = memcpyNs;
-  // Time per save and restore over memcpy's time (a rate of real time, inverted).
-  state.counters["x_memcpy"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * memcpyNs * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["x_memcpy"] = ns / memcpyNs;  // one save and restore over memcpy out and back
   state.counters["goal_x"] = m == kHeap ? 3 : m == kEms ? 4 : 0;
 }
 BENCHMARK(BM_SaveRestoreDesktop)
