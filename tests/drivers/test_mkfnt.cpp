@@ -159,8 +159,8 @@ TEST(Mkfnt, Psf2UsesUtf8AndNarrowCells) {
 TEST(Mkfnt, RejectsWhatItCannotUse) {
   std::vector<uint8_t> noTable = MakePsf1(16, {});
   noTable[2] = 0;  // mode without a Unicode table
-  std::vector<uint8_t> truncated = MakePsf1(16, {{0x41}});
-  truncated.resize(truncated.size() - 3);
+  const std::vector<uint8_t> whole = MakePsf1(16, {{0x41}});
+  std::vector<uint8_t> truncated(whole.begin(), whole.end() - 3);  // the table cut short
   std::vector<uint8_t> wide = MakePsf2(9, 16, 2, {});
   std::vector<uint8_t> badUtf8 = MakePsf2(8, 8, 1, {{0xC3, 0x28}});
   std::vector<uint8_t> junk = {'h', 'e', 'l', 'l', 'o'};
