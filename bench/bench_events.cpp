@@ -1,6 +1,6 @@
 // The event source on the virtual clock (no idle wait): GetEvent with nothing
-// pending and a PutEvent/GetEvent pair, against the bare keyboard service
-// call that every GetEvent makes, measured in the same run.
+// pending and a PutEvent/GetEvent pair, beside the keyboard service calls that
+// every GetEvent makes, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -37,16 +37,36 @@ void StartEvents() {
   InstallTimerHook();
 }
 
-void BM_KeyboardServiceCall(benchmark::State& state) {
+// The platform's share: the two keyboard services that GetEvent makes when
+// nothing is pending (test for a key, read the shift flags).
+void KeyboardService(benchmark::State& state, uint8_t service) {
   StartEvents();
   for (auto _ : state) {
     plat::Regs r;
-    r.set_ah(0x02);
+    r.set_ah(service);
     plat::Intr(plat::kIntKeyboard, r);
     benchmark::DoNotOptimize(r.ax);
   }
 }
-BENCHMARK(BM_KeyboardServiceCall);
+BENCHMARK_CAPTURE(KeyboardService, TestForKey_01h, 0x01);
+BENCHMARK_CAPTURE(KeyboardService, ShiftFlags_02h, 0x02);
+
+// The toolkit's own share: GetEvent against a keyboard vector that answers at once.
+void NoKeyboard(plat::Regs& r) {
+  r.zf = true;
+  r.set_al(0);
+}
+void BM_GetEventBareKeyboard(benchmark::State& state) {
+  StartEvents();
+  plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(NoKeyboard));
+  Event e{};
+  for (auto _ : state) {
+    GetEvent(e);
+    benchmark::DoNotOptimize(e);
+  }
+  if (e.Class != NoEvent) state.SkipWithError("an event was pending");
+}
+BENCHMARK(BM_GetEventBareKeyboard);
 
 void BM_GetEventNothingPending(benchmark::State& state) {
   StartEvents();

@@ -54,9 +54,13 @@ void ClearTimers() {
     t.Mode = TimerFree;
     t.Fired = false;
   }
+  Timers.AnyFired = false;
 }
 
 bool TakeTimerEvent(Event& e) {
+  if (!Timers.AnyFired) return false;
+  // Lowered before the scan, so an expiry that comes during it raises it again.
+  Timers.AnyFired = false;
   // Mode is not looked at: a one-shot timer's slot is free before its event is taken.
   for (int slot = Timers.Slots.kLow; slot <= Timers.Slots.kHigh; ++slot) {
     TimerSlotRec& t = Timers.Slots[slot];
@@ -65,6 +69,7 @@ bool TakeTimerEvent(Event& e) {
     e.TimerId = t.Id;
     e.TimerSlot = static_cast<uint16_t>(slot);
     t.Fired = false;
+    Timers.AnyFired = true;  // more may be waiting; the next call looks again
     return true;
   }
   return false;
@@ -77,6 +82,7 @@ void TimerTick(plat::Regs& r) {
     if (t.Countdown != 0) --t.Countdown;
     if (t.Countdown != 0) continue;
     t.Fired = true;
+    Timers.AnyFired = true;
     if (t.Mode == OneShot)
       t.Mode = TimerFree;
     else if (t.Mode == Periodic)

@@ -21,15 +21,16 @@ struct TimerData {
   uint16_t TickCount;
   bool HookInstalled;
   plat::FarToken PrevVector;
+  bool AnyFired;  // some Fired flag may be set: spares GetEvent the scan of 17 slots
 };
 extern TimerData Timers;
 
-uint16_t MsToTicks(uint16_t ms);   // ms x 18.2 / 1000, halves upwards
+uint16_t MsToTicks(uint16_t ms);                               // ms x 18.2 / 1000, halves upwards
 int16_t CreateTimer(uint16_t id, uint16_t mode, uint16_t ms);  // slot, or -1
 void KillTimer(uint16_t id, int16_t slot);  // slot outside 0..255: range-check error
-void ClearTimers();                // every slot free, no event pending
+void ClearTimers();                         // every slot free, no event pending
 bool TakeTimerEvent(Event& e);
 void InstallTimerHook();
 void RemoveTimerHook();
-void TimerTick(plat::Regs& r);     // the interrupt 1Ch routine
+void TimerTick(plat::Regs& r);  // the interrupt 1Ch routine
 inline uint16_t TickCount() { return Timers.TickCount; }

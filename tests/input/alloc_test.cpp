@@ -64,7 +64,8 @@ TEST_F(InputTest, EventPathsAllocateNothing) {
   // The counter works: an allocation in the window is seen.
   {
     Counting counting;
-    delete new int(5);
+    // A direct call: new-expressions may be elided by the optimiser, this may not.
+    ::operator delete(::operator new(16));
     allocations = gAllocations;
   }
   EXPECT_EQ(allocations, 1);
