@@ -32,10 +32,12 @@ struct VmData {
 };
 extern VmData Vm;
 
+// Once per set-up: swap dir from TEMP, all entries free, EMS detection. Also
+// hooks a cleanup into the exit chain, so that a stop removes swap files and EMS pages too.
 void InitVirtualMemory();
-void ReadMemoryConfig();
-void SetSwapDir(std::string_view dir);
-MemHandle VmAlloc(uint16_t size);
-void* VmLock(MemHandle h);
-void VmFree(MemHandle h);
-void DoneVirtualMemory();
+void ReadMemoryConfig();  // "PATHS"/"SwapDir" and the "memory" limits from the INI file
+void SetSwapDir(std::string_view dir);  // tests it with a file; falls back to the current dir
+MemHandle VmAlloc(uint16_t size);       // heap, else EMS, else disk, by the limits; -1 if none
+void* VmLock(MemHandle h);  // the address until the next VmLock or VmFree; nil on failure
+void VmFree(MemHandle h);   // a locked disk block goes without being written back
+void DoneVirtualMemory();   // removes swap files and EMS pages; heap blocks stay

@@ -23,8 +23,10 @@ extern WindowStackData WindowStack;
 
 inline constexpr int32_t kStripMaxData = 65512;
 
-void ResetWindowStack();
-void SetDesktopViewport();
+void ResetWindowStack();    // empty stack (level 1)
+void SetDesktopViewport();  // the screen below the menu bar
+// Desktop coordinates. flags bit 0: fill in "DlgBkGnd"; bit 1: save the area
+// first (one stack entry per strip). Leaves the viewport inside the frame.
 void OpenWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t flags, uint8_t colour);
-void OpenSavedWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-void CloseWindow();
+void OpenSavedWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2);  // flags 3, colour 0
+void CloseWindow();  // restores the newest saved window and its viewport; empty stack: nothing
