@@ -14,11 +14,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
 for target in ini vdi fnt; do
+  # INI lines are cut at 255 characters, so a few KB reach every rule and keep runs fast.
+  max_len=65535
+  [ "$target" = ini ] && max_len=8192
   # The checked-in corpus stays as it is; new inputs go to the work copy.
   mkdir -p "$work/$target" "$work/$target-artifacts"
   cp "$root/tests/fuzz/corpus/$target/"* "$work/$target/"
   echo "fuzz_$target: ${seconds}s"
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65535 -timeout=10 \
+  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target-artifacts/" \
       "$work/$target" 2>"$work/$target.log"; then
     status=1
