@@ -160,7 +160,8 @@ TEST_F(InputTest, MovementWhileLockedIsAppliedAfterUnlocking) {
 }
 
 TEST_F(InputTest, RawCountersWrapAround) {
-  Callback(0, 32760, 0);  // clamped at 639
+  Callback(0, 32760, 0);
+  EXPECT_EQ(Mouse.MouseX, 639);  // a jump this large stops at the limit, it does not wrap past it
   Mouse.MouseX = 320;
   Callback(0, -32766, 0);  // 32760 -> -32766 is +10 across the wrap
   EXPECT_EQ(Mouse.MouseX, 330);

@@ -114,6 +114,7 @@ TEST(VdiStandbyTest, StartsAsStandbyEntry) {
         std::_Exit(2);
       },
       ::testing::ExitedWithCode(50), "");
+  GTEST_FLAG_SET(death_test_style, "fast");
 }
 
 TEST(VdiStandbyTest, StopsWith50WhateverItIsAsked) {
