@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -495,6 +497,7 @@ plat::ExitProcFn ProbeNext = nullptr;
 void ProbeExitProc() {
   const mtest::EmsPages p = mtest::EmsQuery();
   std::printf("[ems %d of %d free]\n", p.free, p.total);
+  std::printf("[files left %zu]\n", SwapFiles(Vm.SwapDir).size());
   std::fflush(stdout);
   plat::SetExitProc(ProbeNext);
 }
@@ -591,6 +594,33 @@ TEST_F(VmTest, FullDiskDuringWriteBackStops42) {
       << r.out;
   EXPECT_EQ(r.out.find("[lock went on]"), std::string::npos);
   EXPECT_TRUE(SwapFiles(temp).empty());
+}
+
+TEST_F(VmTest, FullTmpfsDuringWriteBackStops42) {
+  const std::string small = dir / "small";
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  mtest::ChildResult r = mtest::RunChild([&] {
+    // A mount of our own that goes away with the child.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      std::printf("[no mount]\n");
+      return;
+    }
+    ChildStart();
+    SetSwapDir(small);
+    if (Vm.SwapDir != small) return;
+    MemHandle a = Alloc(Medium::Disk, 60000);
+    MemHandle b = Alloc(Medium::Disk, 60000);
+    std::memset(VmLock(a), 'a', 60000);
+    std::memset(VmLock(b), 'b', 60000);  // A fits
+    VmLock(a);                           // B does not
+    std::printf("[lock went on]\n");
+  });
+  if (r.out.find("[no mount]") != std::string::npos) GTEST_SKIP() << "no tmpfs mount here";
+  EXPECT_EQ(r.code, 42) << r.out;
+  EXPECT_NE(r.out.find("Interner Fehler Nummer 42\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[files left 0]"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("[lock went on]"), std::string::npos);
 }
 
 TEST_F(VmTest, SwapDirGoneDuringWriteBackStops42) {
