@@ -210,3 +210,25 @@ TEST(FindAliases, NationalAndUnmappableNames) {
 }
 
 }  // namespace
+
+namespace {
+TEST(FindAliases, TwoDigitNumbersShortenTheStem) {
+  TempDir dir;
+  for (int i = 1; i <= 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Report number %02d.txt", i);
+    ASSERT_TRUE(WriteHostFile(dir / name, name));
+  }
+  auto found = Names(FindAll(dir.path() + "/*.TXT", 0));
+  ASSERT_EQ(found.size(), 12u);
+  EXPECT_EQ(found.front(), "REPORT~1.TXT");  // sorted by DOS name
+  EXPECT_EQ(found.back(), "REPOR~12.TXT");
+  std::map<std::string, int> seen;
+  for (const std::string& n : found) {
+    EXPECT_LE(n.size(), 12u);
+    EXPECT_EQ(++seen[n], 1) << n;
+  }
+  EXPECT_EQ(HostPath(dir.path() + "\\REPOR~11.TXT"), dir / "Report number 11.txt");
+  EXPECT_EQ(HostPath(dir.path() + "\\REPORT~1.TXT"), dir / "Report number 01.txt");
+}
+}  // namespace
