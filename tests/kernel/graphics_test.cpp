@@ -365,6 +365,15 @@ TEST_F(GraphicsTest, FontHeaderCases) {
   }
 }
 
+TEST_F(GraphicsTest, RealFontOfTheBuildLoads) {
+  Ini("");
+  Font(ktest::ReadFile(kBin + "/STANDARD.FNT"));
+  ASSERT_TRUE(LoadFont()) << KernelError;
+  ASSERT_TRUE(LoadVideoDriver()) << KernelError;
+  EXPECT_EQ(State().fontImage, FontImage);
+  EXPECT_EQ(CharHeight, FontImage[1]);
+}
+
 // The font goes into DriverState before VdiInit, so the cell follows it.
 TEST_F(GraphicsTest, LoadedFontReachesTheDriver) {
   Ini("");
