@@ -4,7 +4,10 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define OMBRIX_FB_AVX2 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -29,6 +32,10 @@ const Rgb* Palette(const Engine& e, int* count) {
 }
 
 namespace {
+
+#if defined(OMBRIX_FB_AVX2)
+bool HasAvx2 = false;  // the processor runs the wide row loops
+#endif
 
 // The pointer: 'X' outline (black), '#' fill (white), '.' transparent.
 constexpr char kArrow[kCursorHeight][kCursorWidth + 1] = {
@@ -95,6 +102,10 @@ const uint8_t* FontOf(const Engine& e, const uint8_t* image) {
 }
 
 void Configure(Engine& e, const uint8_t* image) {
+#if defined(OMBRIX_FB_AVX2)
+  __builtin_cpu_init();
+  HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
   const auto* d = reinterpret_cast<const vdi::Descriptor*>(image);
   e.width = static_cast<int16_t>(Min(d->maxX + 1, kMaxWidth));
   e.height = static_cast<int16_t>(Min(d->maxY + 1, kMaxHeight));
@@ -194,6 +205,11 @@ inline void Plot(Engine& e, int32_t x, int32_t y, uint8_t colour) {
 void FillRect(Engine& e, const Rect& r, uint8_t colour) {
   if (r.Empty()) return;
   const int32_t n = r.x2 - r.x1 + 1;
+  if (e.mode != 1 && n == kPitch) {  // whole rows lie back to back: one fill
+    std::memset(At(e, 0, r.y1), colour,
+                static_cast<size_t>(n) * static_cast<size_t>(r.y2 - r.y1 + 1));
+    return;
+  }
   for (int32_t y = r.y1; y <= r.y2; ++y) {
     uint8_t* p = At(e, r.x1, y);
     if (e.mode == 1) {
@@ -301,10 +317,44 @@ void Text(Engine& e, const uint8_t* image, const intptr_t* a) {
 
 // ---- images -----------------------------------------------------------------
 
+#if defined(OMBRIX_FB_AVX2)
+// Wide forms of the row loops, taken when the processor has AVX2: 64 pixels a step.
+
+__attribute__((target("avx2"))) int32_t PackAvx2(const uint8_t* src, uint8_t* dst, int32_t n) {
+  const __m256i weights = _mm256_set1_epi16(0x0110);  // left pixel x 16 + right pixel x 1
+  int32_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+    const __m256i p =
+        _mm256_packus_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i / 2), _mm256_permute4x64_epi64(p, 0xD8));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int32_t UnpackAvx2(const uint8_t* src, uint8_t* dst, int32_t n) {
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  int32_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i b = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i / 2)), 0xD8);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(b, 4), low);
+    const __m256i lo = _mm256_and_si256(b, low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_unpacklo_epi8(hi, lo));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), _mm256_unpackhi_epi8(hi, lo));
+  }
+  return i;
+}
+#endif
+
 // Two pixels a byte, the left one in the high nibble; an odd last pixel
 // leaves the low nibble 0.
 void PackRow(const uint8_t* src, uint8_t* dst, int32_t n) {
   int32_t i = 0;
+#if defined(OMBRIX_FB_AVX2)
+  if (HasAvx2) i = PackAvx2(src, dst, n);
+#endif
 #if defined(__SSE2__)
   const __m128i hiMask = _mm_set1_epi16(0x00F0);
   for (; i + 32 <= n; i += 32) {
@@ -331,6 +381,9 @@ void UnpackRow(const uint8_t* src, int32_t k, uint8_t* dst, int32_t n, uint8_t m
   }
   src += k >> 1;  // now nibble-aligned: pixel i of dst is the high nibble of src[(i - i0) / 2]
   const int32_t i0 = i;
+#if defined(OMBRIX_FB_AVX2)
+  if (HasAvx2 && mask == 15) i += UnpackAvx2(src, dst + i, n - i);
+#endif
 #if defined(__SSE2__)
   if (mask == 15) {
     const __m128i low = _mm_set1_epi8(0x0F);
