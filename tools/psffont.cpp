@@ -21,8 +21,9 @@ uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-void AddCode(ConsoleFont& font, char32_t cp, uint32_t glyph) {
-  font.map.emplace(cp, glyph);  // keeps the first glyph that claims a code point
+void AddCode(ConsoleFont& font, char32_t cp, uint32_t glyph, bool primary) {
+  const auto [it, added] = font.map.try_emplace(cp, ConsoleFont::Claim{glyph, primary});
+  if (!added && primary && !it->second.primary) it->second = {glyph, true};
 }
 
 bool ParsePsf1(const uint8_t* data, size_t size, ConsoleFont& font, std::string& error) {
@@ -36,16 +37,18 @@ bool ParsePsf1(const uint8_t* data, size_t size, ConsoleFont& font, std::string&
   font.rows.assign(data + 4, data + 4 + glyphBytes);
   size_t pos = 4 + glyphBytes;
   for (uint32_t g = 0; g < font.count; ++g) {
-    bool inSequence = false;
+    bool inSequence = false, first = true;
     for (;;) {
       if (pos + 2 > size) return error = "truncated Unicode table", false;
       const uint16_t v = data[pos] | (data[pos + 1] << 8);
       pos += 2;
       if (v == 0xFFFF) break;
-      if (v == 0xFFFE)
+      if (v == 0xFFFE) {
         inSequence = true;
-      else if (!inSequence)
-        AddCode(font, v, g);
+      } else if (!inSequence) {
+        AddCode(font, v, g, first);
+        first = false;
+      }
     }
   }
   return true;
@@ -87,7 +90,7 @@ bool ParsePsf2(const uint8_t* data, size_t size, ConsoleFont& font, std::string&
   font.rows.assign(data + headerSize, data + headerSize + glyphBytes);
   size_t pos = headerSize + glyphBytes;
   for (uint32_t g = 0; g < count; ++g) {
-    bool inSequence = false;
+    bool inSequence = false, first = true;
     for (;;) {
       if (pos >= size) return error = "truncated Unicode table", false;
       if (data[pos] == 0xFF) {
@@ -101,7 +104,10 @@ bool ParsePsf2(const uint8_t* data, size_t size, ConsoleFont& font, std::string&
       }
       char32_t cp = 0;
       if (!DecodeUtf8(data, size, pos, cp)) return error = "bad UTF-8 in the Unicode table", false;
-      if (!inSequence) AddCode(font, cp, g);
+      if (!inSequence) {
+        AddCode(font, cp, g, first);
+        first = false;
+      }
     }
   }
   return true;
@@ -169,44 +175,77 @@ void SetPixel(uint8_t* rows, int width, int height, int x, int y) {
   if (x >= 0 && x < width && y >= 0 && y < height) rows[y] |= uint8_t(0x80 >> x);
 }
 
-// Where one line of an arm meets the centre: at the near line of a crossing
-// arm, else at the far line of the one crossing arm (an outer corner), else
-// at the centre. o is the line's side (-1, 0 single, +1); nearA/farA the
-// crossing arms on the line's side and on the other side.
-int ArmEnd(int centre, int o, int sideA, int otherA, int toward) {
-  int nearA = o < 0 ? sideA : o > 0 ? otherA : (sideA && otherA ? sideA : 0);
-  int farA = o < 0 ? otherA : o > 0 ? sideA : (sideA ? sideA : otherA);
-  if (nearA) return centre - toward * (nearA == 2 ? 1 : 0);
-  if (farA) return centre + toward * (farA == 2 ? 1 : 0);
-  return centre;
+// Where one line of an arm ends at the centre: at the near line of a
+// crossing arm, else beyond the far line of the one crossing arm (an outer
+// corner), else across the centre band [c0, c1]. o is the line's side (-1,
+// 0 single, +1); sideA/otherA the crossing arms on that side and the other.
+// fromLow: the arm comes from the left or top edge (its end is returned),
+// otherwise from the right or bottom (its start is returned).
+int ArmLimit(int c0, int c1, int o, int sideA, int otherA, bool fromLow) {
+  const int t = c1 - c0 + 1;
+  const int nearA = o < 0 ? sideA : o > 0 ? otherA : (sideA && otherA ? sideA : 0);
+  const int farA = o < 0 ? otherA : o > 0 ? sideA : (sideA ? sideA : otherA);
+  if (fromLow) {
+    if (nearA) return nearA == 2 ? c0 - 1 : c1;
+    return farA == 2 ? c1 + t : c1;
+  }
+  if (nearA) return nearA == 2 ? c1 + 1 : c0;
+  return farA == 2 ? c0 - t : c0;
 }
 
-void DrawBox(uint8_t arms, int width, int height, uint8_t* rows) {
+// The band of pixels of line i of an arm: the centre band for a single line,
+// for a double one the bands of the same thickness either side of it.
+void LineBand(int c0, int c1, int kind, int i, int& a, int& b) {
+  const int t = c1 - c0 + 1;
+  a = kind != 2 ? c0 : i == 0 ? c0 - t : c1 + 1;
+  b = kind != 2 ? c1 : i == 0 ? c0 - 1 : c1 + t;
+}
+
+void Fill(uint8_t* rows, int width, int height, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) SetPixel(rows, width, height, x, y);
+}
+
+void DrawBox(uint8_t arms, int width, int height, const BoxMetrics& m, uint8_t* rows) {
   const int up = arms >> 6 & 3, down = arms >> 4 & 3, left = arms >> 2 & 3, right = arms & 3;
-  const int cx = (width - 1) / 2, cy = (height - 1) / 2;
-  auto offsets = [](int kind, int i) { return kind == 2 ? (i ? 1 : -1) : 0; };
   for (int i = 0; i < 2; ++i) {
+    int a = 0, b = 0;
     if (left && (i == 0 || left == 2)) {
-      const int o = offsets(left, i);
-      const int end = ArmEnd(cx, o, up, down, 1);
-      for (int x = 0; x <= end; ++x) SetPixel(rows, width, height, x, cy + o);
+      const int o = left == 2 ? (i ? 1 : -1) : 0;
+      LineBand(m.hy0, m.hy1, left, i, a, b);
+      Fill(rows, width, height, 0, ArmLimit(m.vx0, m.vx1, o, up, down, true), a, b);
     }
     if (right && (i == 0 || right == 2)) {
-      const int o = offsets(right, i);
-      const int start = ArmEnd(cx, o, up, down, -1);
-      for (int x = start; x < width; ++x) SetPixel(rows, width, height, x, cy + o);
+      const int o = right == 2 ? (i ? 1 : -1) : 0;
+      LineBand(m.hy0, m.hy1, right, i, a, b);
+      Fill(rows, width, height, ArmLimit(m.vx0, m.vx1, o, up, down, false), width - 1, a, b);
     }
     if (up && (i == 0 || up == 2)) {
-      const int o = offsets(up, i);
-      const int end = ArmEnd(cy, o, left, right, 1);
-      for (int y = 0; y <= end; ++y) SetPixel(rows, width, height, cx + o, y);
+      const int o = up == 2 ? (i ? 1 : -1) : 0;
+      LineBand(m.vx0, m.vx1, up, i, a, b);
+      Fill(rows, width, height, a, b, 0, ArmLimit(m.hy0, m.hy1, o, left, right, true));
     }
     if (down && (i == 0 || down == 2)) {
-      const int o = offsets(down, i);
-      const int start = ArmEnd(cy, o, left, right, -1);
-      for (int y = start; y < height; ++y) SetPixel(rows, width, height, cx + o, y);
+      const int o = down == 2 ? (i ? 1 : -1) : 0;
+      LineBand(m.vx0, m.vx1, down, i, a, b);
+      Fill(rows, width, height, a, b, ArmLimit(m.hy0, m.hy1, o, left, right, false), height - 1);
     }
   }
+}
+
+// The run of set bits of a row as columns [x0, x1]; false unless exactly one run.
+bool BitRun(uint8_t bits, int width, int& x0, int& x1) {
+  x0 = -1;
+  for (int x = 0; x < width; ++x) {
+    const bool on = bits & (0x80 >> x);
+    if (on && x0 < 0)
+      x0 = x1 = x;
+    else if (on && x == x1 + 1)
+      x1 = x;
+    else if (on)
+      return false;
+  }
+  return x0 >= 0;
 }
 
 }  // namespace
@@ -235,13 +274,49 @@ bool ReadPsfFile(const std::string& path, ConsoleFont& font, std::string& error)
   return ParsePsf(bytes.data(), bytes.size(), font, error);
 }
 
-const uint8_t* FindGlyph(const ConsoleFont& font, char32_t cp) {
+const uint8_t* FindGlyph(const ConsoleFont& font, char32_t cp, bool* primary) {
   const auto it = font.map.find(cp);
-  if (it == font.map.end() || it->second >= font.count) return nullptr;
-  return font.rows.data() + size_t{it->second} * font.height;
+  if (it == font.map.end() || it->second.glyph >= font.count) return nullptr;
+  if (primary) *primary = it->second.primary;
+  return font.rows.data() + size_t{it->second.glyph} * font.height;
 }
 
-bool DrawGlyph(uint8_t cell, uint8_t width, uint8_t height, uint8_t* rows) {
+BoxMetrics DefaultBoxMetrics(uint8_t width, uint8_t height) {
+  const int cx = (width - 1) / 2, cy = (height - 1) / 2;
+  return {cx, cx, cy, cy};
+}
+
+BoxMetrics BoxMetricsOf(const ConsoleFont& font) {
+  BoxMetrics m = DefaultBoxMetrics(font.width, font.height);
+  bool pv = false, ph = false;
+  const uint8_t* vertical = FindGlyph(font, 0x2502, &pv);
+  const uint8_t* horizontal = FindGlyph(font, 0x2500, &ph);
+  if (!vertical || !horizontal || !pv || !ph) return m;
+  int vx0 = 0, vx1 = 0, hy0 = -1, hy1 = -1;
+  for (int y = 0; y < font.height; ++y)
+    if (vertical[y] != vertical[0]) return m;  // not a plain line
+  if (!BitRun(vertical[0], font.width, vx0, vx1)) return m;
+  const uint8_t full = static_cast<uint8_t>(0xFF00 >> font.width);
+  for (int y = 0; y < font.height; ++y) {
+    if ((horizontal[y] & full) == full) {
+      if (hy0 < 0)
+        hy0 = y;
+      else if (y != hy1 + 1)
+        return m;
+      hy1 = y;
+    } else if (horizontal[y] & full) {
+      return m;
+    }
+  }
+  const int tv = vx1 - vx0 + 1, th = hy1 - hy0 + 1;
+  // Double lines must fit beside the single one.
+  if (hy0 < 0 || vx0 - tv < 0 || vx1 + tv >= font.width || hy0 - th < 0 || hy1 + th >= font.height)
+    return m;
+  return {vx0, vx1, hy0, hy1};
+}
+
+bool DrawGlyph(uint8_t cell, uint8_t width, uint8_t height, uint8_t* rows,
+               const BoxMetrics* metrics) {
   const int w = width, h = height;
   std::memset(rows, 0, h);
   bool known = true;
@@ -255,7 +330,8 @@ bool DrawGlyph(uint8_t cell, uint8_t width, uint8_t height, uint8_t* rows) {
         if (on) SetPixel(rows, w, h, x, y);
       }
   } else if (cell >= 0xB3 && cell <= 0xDA) {
-    DrawBox(kBoxArms[cell - 0xB3], w, h, rows);
+    const BoxMetrics m = metrics ? *metrics : DefaultBoxMetrics(width, height);
+    DrawBox(kBoxArms[cell - 0xB3], w, h, m, rows);
   } else if (cell >= 0xDB && cell <= 0xDF) {  // full block and the four half blocks
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -296,14 +372,21 @@ Cp437Font BuildCp437Font(const ConsoleFont& font) {
   out.image.resize(sizeof header + 256 * size_t{font.height});
   std::memcpy(out.image.data(), &header, sizeof header);
   const uint8_t mask = static_cast<uint8_t>(0xFF00 >> font.width);
+  const BoxMetrics box = BoxMetricsOf(font);  // drawn box lines meet the font's own
   for (int cell = 0; cell < 256; ++cell) {
     uint8_t* rows = out.image.data() + sizeof header + size_t(cell) * font.height;
     const char16_t cp = cp437::kToUnicode[cell];
-    const uint8_t* glyph = cp != 0 ? FindGlyph(font, cp) : nullptr;
+    bool primary = false;
+    const uint8_t* glyph = cp != 0 ? FindGlyph(font, cp, &primary) : nullptr;
+    // A stand-in glyph is taken only where the tool has no shape of its own.
+    uint8_t own[32];
+    if (glyph && !primary &&
+        DrawGlyph(static_cast<uint8_t>(cell), font.width, font.height, own, &box))
+      glyph = nullptr;
     if (glyph) {
       for (int y = 0; y < font.height; ++y) rows[y] = glyph[y] & mask;
     } else {
-      DrawGlyph(static_cast<uint8_t>(cell), font.width, font.height, rows);
+      DrawGlyph(static_cast<uint8_t>(cell), font.width, font.height, rows, &box);
       out.drawn.set(cell);
     }
   }

@@ -80,8 +80,12 @@ TEST(Mkfnt, Psf1MapsThroughTheUnicodeTable) {
   table[5] = {0x0041};                  // 'A'
   table[7] = {0xFFFE, 0x0041, 0x0308};  // only a sequence: must not claim 'A'
   table[9] = {0x00C4, 0x00E4};          // two code points on one glyph
-  table[10] = {0x00E4};                 // a later claim of U+00E4 loses
+  table[10] = {0x00E4};                 // drawn for U+00E4: beats the stand-in before it
   table[11] = {0x2591};                 // the font's own light shade
+  table[12] = {0x250C, 0x2554};         // a single corner standing in for the double one
+  table[13] = {0x2191, 0x25B2};         // an arrow standing in for the triangle
+  table[14] = {0x2500, 0x2550};         // a stand-in for the double line ...
+  table[15] = {0x2550};                 // ... loses to the glyph drawn for it
   const std::vector<uint8_t> psf = MakePsf1(16, table);
   mkfnt::ConsoleFont font;
   std::string error;
@@ -98,14 +102,22 @@ TEST(Mkfnt, Psf1MapsThroughTheUnicodeTable) {
   struct Case {
     int cell;
     uint8_t glyphByte;
-  } cases[] = {{0x41, 5}, {0x8E, 9}, {0x84, 9}, {0xB0, 11}};  // A, Ä, ä, light shade
+  } cases[] = {{0x41, 5},  {0x8E, 9},  {0x84, 10}, {0xB0, 11},  // A, Ä, ä, ░
+               {0xDA, 12}, {0x18, 13}, {0xC4, 14}, {0xCD, 15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cell);
     EXPECT_FALSE(built.drawn[c.cell]);
     for (int y = 0; y < 16; ++y) EXPECT_EQ(Cell(built.image, c.cell)[y], c.glyphByte);
   }
   // Everything else is drawn: shades and blocks get their shapes.
-  EXPECT_EQ(built.drawn.count(), 256u - 4);
+  EXPECT_EQ(built.drawn.count(), 256u - 8);
+  // Stand-ins for shapes the tool knows are replaced by its drawing.
+  uint8_t own[16];
+  for (int cell : {0xC9, 0x1E}) {
+    EXPECT_TRUE(built.drawn[cell]) << cell;
+    ASSERT_TRUE(mkfnt::DrawGlyph(static_cast<uint8_t>(cell), 8, 16, own));
+    EXPECT_EQ(std::memcmp(Cell(built.image, cell), own, 16), 0) << cell;
+  }
   EXPECT_EQ(Bits(Cell(built.image, 0xB1), 16), 64);   // medium shade: half the pixels
   EXPECT_EQ(Bits(Cell(built.image, 0xB2), 16), 96);   // dark shade: three quarters
   EXPECT_EQ(Bits(Cell(built.image, 0xDB), 16), 128);  // full block
@@ -215,7 +227,7 @@ TEST(Mkfnt, StandardFontFromTheConsoleFont) {
     int cell;
     char32_t cp;
   } cases[] = {
-      {0x41, U'A'}, {0x84, U'\u00E4'}, {0x94, U'\u00F6'}, {0xE1, U'\u00DF'}, {0xC9, U'\u2554'}};
+      {0x41, U'A'}, {0x84, U'\u00E4'}, {0x94, U'\u00F6'}, {0xE1, U'\u00DF'}, {0xDA, U'\u250C'}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cell);
     const uint8_t* want = mkfnt::FindGlyph(source, c.cp);
@@ -223,6 +235,21 @@ TEST(Mkfnt, StandardFontFromTheConsoleFont) {
     EXPECT_EQ(std::memcmp(Cell(image, c.cell), want, 16), 0);
   }
   EXPECT_GT(Bits(Cell(image, 0x41), 16), 10);
+  // Uni2-VGA16 shows the double box lines by the single ones: mkfnt draws them.
+  bool primary = true;
+  ASSERT_NE(mkfnt::FindGlyph(source, U'\u2554', &primary), nullptr);
+  EXPECT_FALSE(primary);
+  // ... as pairs of the font's own single lines (columns 3-4, row 7) either side of them.
+  const mkfnt::BoxMetrics box = mkfnt::BoxMetricsOf(source);
+  EXPECT_EQ(box.vx0, 3);
+  EXPECT_EQ(box.vx1, 4);
+  EXPECT_EQ(box.hy0, 7);
+  EXPECT_EQ(box.hy1, 7);
+  uint8_t own[16];
+  mkfnt::DrawGlyph(0xC9, 8, 16, own, &box);
+  EXPECT_EQ(std::memcmp(Cell(image, 0xC9), own, 16), 0);
+  EXPECT_EQ(Cell(image, 0xBA)[0], 0x66);  // ║ beside the font's │ (0x18)
+  EXPECT_EQ(Cell(image, 0xCE)[7], 0x00);  // ╬ leaves the centre row empty
   // Uni2-VGA16 has no dark shade: the tool's drawing fills three quarters of the cell.
   if (const uint8_t* dark = mkfnt::FindGlyph(source, U'\u2593'))
     EXPECT_EQ(std::memcmp(Cell(image, 0xB2), dark, 16), 0);
