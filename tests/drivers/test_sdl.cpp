@@ -62,7 +62,8 @@ constexpr int kScale = 3;
 class SdlDriver : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);  // a run under a real X server may set x11
+    // Offscreen always: under a real X server its own pointer would move the window's pointer too.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("OMBRIX_SCALE", "3", 1);
     plat::PlatformInit();
     plat::PlatformResetForTests();
