@@ -404,8 +404,11 @@ void UnpackRow(const uint8_t* src, int32_t k, uint8_t* dst, int32_t n, uint8_t m
 }
 
 int32_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  const int32_t w = x2 - x1 + 1, h = y2 - y1 + 1;
-  const int32_t data = (w > 0 && h > 0) ? h * ((w + 1) / 2) : 0;
+  const int64_t w = int64_t{x2} - x1 + 1, h = int64_t{y2} - y1 + 1;
+  // Far beyond any screen: the largest answer rather than an overflow.
+  const int64_t data64 = (w > 0 && h > 0) ? h * ((w + 1) / 2) : 0;
+  if (data64 > 0x7FF00000) return 0x7FFFFFFF;
+  const int32_t data = static_cast<int32_t>(data64);
   // 4 bytes for each started 65536 bytes of the total, counted as the window
   // stack counts them back: size - ((size div 65536) + 1) * 4 == data.
   int32_t k = data / 65536 + 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,6 +76,70 @@ TEST(VdiFiles, SmallWithHeaderDescriptorAndTheStandardFont) {
                           4),
               0);
   }
+}
+
+int Shell(const std::string& cmd) {
+  const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// vdipack: other parameters make another display; a file of 64 KB is refused.
+TEST(Vdipack, PacksParametersAndRefusesLargeFiles) {
+  TempDir dir;
+  const std::vector<uint8_t> file = ReadFile(kBin + "/HEADLESS.VDI");
+  vdi::Descriptor d;
+  std::memcpy(&d, &file[256], sizeof d);
+  const fs::path so = dir.path / "module.so";
+  {
+    std::ofstream(so, std::ios::binary)
+        .write(reinterpret_cast<const char*>(&file[256 + d.moduleOffset]), d.moduleSize);
+  }
+  const std::string pack =
+      kBin + "/vdipack --module " + so.string() + " --font " + kBin + "/STANDARD.FNT";
+  EXPECT_EQ(Shell(kBin + "/vdipack --help"), 0);
+  ASSERT_EQ(Shell(pack + " --name SMALL --max-x 319 --max-y 199 --caps 0 -o " +
+                  (dir.path / "SMALL.VDI").string()),
+            0);
+  {
+    Image img(ReadFile((dir.path / "SMALL.VDI").string()));
+    const char* reason = nullptr;
+    vdi::EntryFn e = plat::BindVideoDriver(img.bytes, img.size, &reason);
+    ASSERT_NE(e, nullptr) << reason;
+    intptr_t none[8] = {};
+    e(img.bytes, vdi::kInit, none);
+    EXPECT_EQ(e(img.bytes, vdi::kMaxX, none), 319);
+    EXPECT_EQ(e(img.bytes, vdi::kMaxY, none), 199);
+    EXPECT_EQ(e(img.bytes, vdi::kCaps, none), 0);
+    EXPECT_EQ(e(img.bytes, vdi::kViewMaxX, none), 319);
+    plat::UnbindVideoDriver(img.bytes);
+  }
+  // A module of 61025 bytes makes a file of exactly 65536 bytes (the font
+  // starts 16-aligned after it): refused.
+  std::vector<uint8_t> big(&file[256 + d.moduleOffset], &file[256 + d.moduleOffset] + d.moduleSize);
+  big.resize(61025, 0);
+  const fs::path bigSo = dir.path / "big.so";
+  std::ofstream(bigSo, std::ios::binary)
+      .write(reinterpret_cast<const char*>(big.data()), big.size());
+  const fs::path bigOut = dir.path / "BIG.VDI";
+  EXPECT_EQ(Shell(kBin + "/vdipack --module " + bigSo.string() + " --font " + kBin +
+                  "/STANDARD.FNT --name BIG -o " + bigOut.string()),
+            1);
+  EXPECT_FALSE(fs::exists(bigOut));
+  // One byte less moves the font 16 bytes down: 65520 bytes, taken.
+  big.resize(61024);
+  std::ofstream(bigSo, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(big.data()), big.size());
+  EXPECT_EQ(Shell(kBin + "/vdipack --module " + bigSo.string() + " --font " + kBin +
+                  "/STANDARD.FNT --name BIG -o " + bigOut.string()),
+            0);
+  EXPECT_EQ(fs::file_size(bigOut), 65520u);
+  // Wrong inputs: no font, a font of another cell, an unknown option.
+  EXPECT_EQ(
+      Shell(pack.substr(0, pack.find(" --font")) + " --name X -o " + (dir.path / "X.VDI").string()),
+      1);
+  EXPECT_EQ(Shell(pack + " --name X --cell 8x14 -o " + (dir.path / "X.VDI").string()), 1);
+  EXPECT_EQ(Shell(pack + " --name X --bogus 1 -o " + (dir.path / "X.VDI").string()), 1);
+  EXPECT_FALSE(fs::exists(dir.path / "X.VDI"));
 }
 
 TEST(Binding, LoadsTheModuleFromMemoryOnly) {
