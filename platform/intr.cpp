@@ -5,8 +5,9 @@
 // table directly by offset, so CallFar is a bounds check and a load. The
 // fixed routines of the "BIOS" and the drivers sit at addresses of their own
 // (a driver's segment must hold its device header), found in a short list.
-// The far-call table survives PlatformResetForTests: the toolkit keeps tokens
-// across it and a token must stay the same routine.
+// Vectors and the far-call table belong to the main thread (interrupt
+// routines only run there). The far-call table survives PlatformResetForTests: the toolkit keeps
+// tokens across it and a token must stay the same routine.
 #include "platform/intr.h"
 
 #include <unistd.h>

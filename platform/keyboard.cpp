@@ -7,10 +7,14 @@
 // BIOS shows: 224 becomes 0, and keystrokes that such a keyboard cannot make
 // (F11, F12, Ctrl+Up, Alt+Enter, ...) are skipped and dropped.
 //
-// Every service call is an interrupt point. Idle: a test that finds nothing,
-// when nothing was delivered since the previous test, first lets the script
-// runner carry out a command; the second such test in a row (and each one
-// after it) waits for host input or the next tick before it answers.
+// Every service call is an interrupt point. Idle: a test that finds nothing
+// when nothing was delivered since the previous test (no tick, no mouse
+// change) is a quiet empty test. It first lets the script runner carry out a
+// command; otherwise the second quiet empty test since a keystroke was last
+// seen, and every one after it, waits for host input or the next tick (at
+// most one tick) before it answers. A test right after a delivery answers at
+// once, so the program takes a timer or mouse event without delay. A read
+// (00h/10h) with nothing waiting repeats such tests until a key arrives.
 #include <mutex>
 
 #include "platform/clock.h"

@@ -8,6 +8,10 @@
 // can never swallow them. `type` hands in as many characters as the BIOS
 // buffer holds and goes on when the program has taken them.
 //
+// A keystroke with modifiers also sets the BIOS shift flags (left Shift,
+// Ctrl, Alt) until the next command, so the program sees them held when it
+// takes the keystroke, as Shift with a cursor key needs.
+//
 // `#` starts a comment anywhere on a line, except in the text of `type`,
 // which is the rest of the line after the one blank behind the command.
 //
@@ -41,6 +45,7 @@ enum class Op : uint8_t { Key, Type, Move, Press, Release, Click, Wait, Snap, Br
 struct Command {
   Op op = Op::Break;
   uint8_t ch = 0, scan = 0;  // Key
+  uint8_t mods = 0;          // Key: the modifiers, held for the shift flags
   std::string text;          // Type: code page 437; Snap: host path
   int16_t x = 0, y = 0;      // Move, Click
   uint8_t button = 1;        // Press, Release
@@ -51,11 +56,12 @@ struct Runner {
   bool loaded = false;
   std::vector<Command> commands;
   size_t next = 0;
-  size_t typed = 0;          // characters of the current `type` handed in
-  uint64_t waitUntilNs = 0;  // real clock: the next command not before this time
-  uint64_t progressNs = 0;   // real time of the last command (or of loading)
-  uint64_t extraNs = 0;      // a real-clock wait extends the time-out
-  uint8_t buttons = 0;       // button state the script has set
+  size_t typed = 0;             // characters of the current `type` handed in
+  uint64_t waitUntilNs = 0;     // real clock: the next command not before this time
+  uint64_t progressNs = 0;      // real time of the last command (or of loading)
+  uint64_t extraNs = 0;         // a real-clock wait extends the time-out
+  uint8_t buttons = 0;          // button state the script has set
+  bool heldShiftFlags = false;  // the last keystroke set the BIOS shift flags
   bool timedOut = false;
 };
 Runner R;
@@ -171,6 +177,7 @@ bool ParseKey(std::string_view word, Command& c, std::string& error) {
     return false;
   }
   c.op = Op::Key;
+  c.mods = mods;
   return true;
 }
 
@@ -317,6 +324,13 @@ void Execute(const Command& c) {
   bool finished = true;
   switch (c.op) {
     case Op::Key:
+      if (c.mods != 0) {
+        // Held while the program takes the keystroke (it reads the flags with it).
+        SetShiftFlags(static_cast<uint8_t>(((c.mods & kModShift) ? 0x02 : 0) |
+                                           ((c.mods & kModCtrl) ? 0x04 : 0) |
+                                           ((c.mods & kModAlt) ? 0x08 : 0)));
+        R.heldShiftFlags = true;
+      }
       PostKeystroke(c.ch, c.scan);
       break;
     case Op::Type: {
@@ -408,6 +422,10 @@ bool ScriptStep() {
   }
   // All earlier input taken: nothing in the BIOS buffer, nothing for the mouse driver.
   if (KeyboardFree() != 15 || !MouseIdle()) return false;
+  if (R.heldShiftFlags) {  // the keystroke was taken: its modifiers are let go
+    SetShiftFlags(0);
+    R.heldShiftFlags = false;
+  }
   Execute(R.commands[R.next]);
   R.progressNs = RealNowNs();
   if (R.waitUntilNs == 0) R.extraNs = 0;

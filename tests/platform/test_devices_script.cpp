@@ -173,6 +173,19 @@ TEST_F(ScriptTest, CommandWaitsUntilEarlierInputIsTaken) {
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(Kbd(0x01).zf);
 }
 
+TEST_F(ScriptTest, KeystrokeWithModifiersHoldsTheShiftFlags) {
+  Load("key shift+right\nkey ctrl+f1\nkey a\n");
+  Kbd(0x01);
+  EXPECT_EQ(Kbd(0x10).ax, (77 << 8) | 224);
+  EXPECT_EQ(Kbd(0x02).al(), 0x02);  // left Shift, as the program reads it with the key
+  Kbd(0x01);
+  EXPECT_EQ(Kbd(0x10).ax, 94 << 8);
+  EXPECT_EQ(Kbd(0x02).al(), 0x04);
+  Kbd(0x01);
+  EXPECT_EQ(Kbd(0x10).al(), 'a');
+  EXPECT_EQ(Kbd(0x02).al(), 0);
+}
+
 struct Call {
   uint16_t ax, bx, si, di;
 };
