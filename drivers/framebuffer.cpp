@@ -295,22 +295,34 @@ void Text(Engine& e, const uint8_t* image, const intptr_t* a) {
   const int32_t fw = fh->width, fhgt = fh->height;
   const uint8_t colour = Arg8(a, 3) & e.maxColor;
   const bool underline = Arg8(a, 4) == 1;
-  const int32_t underRow = fhgt >= 12 ? fhgt - 2 : fhgt - 1;
+  const int32_t underRow = fhgt - 1;  // the cell's last row: below every descender
   const Rect c = Clip(e);
   int32_t x = e.vx1 + Arg16(a, 0);
   const int32_t y = e.vy1 + Arg16(a, 1);
   if (y > c.y2 || y + fhgt - 1 < c.y1) return;
+  // Rows of the cell that lie in the clip area.
+  const int32_t r1 = Max(0, c.y1 - y), r2 = Min(fhgt - 1, c.y2 - y);
+  const uint8_t cellMask = static_cast<uint8_t>(0xFF00 >> fw);
   const uint8_t n = s[0];
   for (int i = 1; i <= n; ++i, x += fw) {
     if (x > c.x2) break;
     if (x + fw - 1 < c.x1) continue;
     const uint8_t ch = s[i];
-    if (ch < fh->count)
-      Bits(e, x, y, fw, fhgt, font + sizeof(vdi::FontHeader) + ch * fhgt, 1, colour);
-    if (underline) {
-      const int32_t uy = y + underRow;
-      if (uy >= c.y1 && uy <= c.y2)
-        for (int32_t k = Max(x, c.x1); k <= Min(x + fw - 1, c.x2); ++k) Plot(e, k, uy, colour);
+    const uint8_t* glyph = ch < fh->count ? font + sizeof(vdi::FontHeader) + ch * fhgt : nullptr;
+    // Columns of the cell in the clip area, as a mask over the glyph's bits.
+    const int32_t c1 = Max(0, c.x1 - x), c2 = Min(fw - 1, c.x2 - x);
+    const uint8_t cols = static_cast<uint8_t>((0xFF >> c1) & (0xFF00 >> (c2 + 1)));
+    for (int32_t r = r1; r <= r2; ++r) {
+      // The underline joins the glyph's row, so each pixel is drawn once (also in mode 1).
+      uint8_t bits = glyph ? glyph[r] & cellMask : 0;
+      if (underline && r == underRow) bits = cellMask;
+      bits &= cols;
+      if (!bits) continue;
+      uint8_t* p = At(e, x, y + r);
+      for (int32_t k = c1; k <= c2; ++k)
+        if (bits & (0x80u >> k)) {
+          p[k] = e.mode == 1 ? static_cast<uint8_t>((p[k] ^ colour) & e.maxColor) : colour;
+        }
     }
   }
 }

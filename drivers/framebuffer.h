@@ -14,9 +14,11 @@
 //   mode acts on bars, lines, text and bitmaps. Other values draw as mode 0.
 // - VdiInvertBar maps colour c to c ^ maxColor (15 or 3), so twice restores.
 // - VdiText draws the glyphs' set bits only; the cell background stays.
-//   Attribute 1 underlines every character of the call: the toolkit passes
-//   the hot-key character alone with attribute 1 (its label mark "&" is
-//   removed by the caller). Other attributes draw plain text.
+//   Attribute 1 underlines every character of the call in the cell's last
+//   row: the toolkit passes the hot-key character alone with attribute 1
+//   (the label's mark "&" is removed by the caller). Other attributes draw
+//   plain text. The cell is the font's: the loaded font (DriverState) when
+//   there is a valid one, else the built-in font; VdiInit takes its size.
 // - Images (VdiGetImage/VdiPutImage): a header of two 16-bit words, width-1
 //   and height-1, then the rows top to bottom, each in (width+1)/2 bytes,
 //   4 bits a pixel, the left pixel in the high nibble. VdiImageSize is the

@@ -174,10 +174,20 @@ TEST_F(DrawTest, AttributeOneUnderlinesTheHotKeyCharacter) {
     if (!same) {
       EXPECT_TRUE(full) << "row " << r;
       ++underlineRows;
-      EXPECT_EQ(r, 14);
+      EXPECT_EQ(r, 15);  // the cell's last row
     }
   }
   EXPECT_EQ(underlineRows, 1);
+}
+
+TEST_F(DrawTest, UnderlineInExclusiveOrModeInvertsEachPixelOnce) {
+  VdiClear(0);
+  VdiSetMode(1);
+  VdiText(0, 0, "g", 5, 1);
+  VdiSetMode(0);
+  const uint8_t* g = drvtest::StandardGlyph('g');
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(d.Px(c, 15), 5) << c;
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(d.Px(c, 13), (g[13] & (0x80 >> c)) ? 5 : 0) << c;
 }
 
 TEST_F(DrawTest, TextIsClippedToTheViewport) {
