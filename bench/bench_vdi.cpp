@@ -103,6 +103,29 @@ void BM_VdiGetPutImage_FullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_VdiGetPutImage_FullScreen);
 
+// The two halves on their own.
+void BM_VdiGetImage_FullScreen(benchmark::State& state) {
+  if (!BindHeadless()) return state.SkipWithError("no HEADLESS.VDI");
+  VdiSetViewport(0, 0, 639, 479);
+  std::vector<uint8_t> save(static_cast<size_t>(VdiImageSize(0, 0, 639, 479)));
+  for (auto _ : state) {
+    VdiGetImage(0, 0, 639, 479, save.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kImageBytes));
+}
+BENCHMARK(BM_VdiGetImage_FullScreen);
+
+void BM_VdiPutImage_FullScreen(benchmark::State& state) {
+  if (!BindHeadless()) return state.SkipWithError("no HEADLESS.VDI");
+  VdiSetViewport(0, 0, 639, 479);
+  std::vector<uint8_t> save(static_cast<size_t>(VdiImageSize(0, 0, 639, 479)));
+  VdiGetImage(0, 0, 639, 479, save.data());
+  for (auto _ : state) VdiPutImage(0, 0, save.data(), 0);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kImageBytes));
+}
+BENCHMARK(BM_VdiPutImage_FullScreen);
+
 void BM_VdiText_80Chars(benchmark::State& state) {
   if (!BindHeadless()) return state.SkipWithError("no HEADLESS.VDI");
   VdiSetViewport(0, 0, 639, 479);
