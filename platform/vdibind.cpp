@@ -153,11 +153,12 @@ vdi::EntryFn Fail(const char** reason, const char* why) {
 
 vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason) {
   if (const char* why = CheckDescriptor(image, size)) return Fail(reason, why);
+  // A block at the address of a bound image means that image is gone (its
+  // memory was taken again): its module goes first.
+  UnbindVideoDriver(image);
   Binding* slot = nullptr;
-  for (Binding& b : Bindings) {
-    if (b.handle && b.image == image) return Fail(reason, "driver image is bound already");
+  for (Binding& b : Bindings)
     if (!b.handle && !slot) slot = &b;
-  }
   if (!slot) return Fail(reason, "too many driver images bound");
 
   vdi::Descriptor d;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,21 @@ TEST(VdiFiles, SmallWithHeaderDescriptorAndTheStandardFont) {
                           4),
               0);
   }
+}
+
+// Modules loaded from memory files: distinct inodes in the process's mappings.
+size_t LoadedModules() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  std::set<std::string> inodes;
+  while (std::getline(maps, line)) {
+    if (line.find("/memfd:ombrix-vdi") == std::string::npos) continue;
+    std::istringstream in(line);
+    std::string range, perms, offset, dev, inode;
+    in >> range >> perms >> offset >> dev >> inode;
+    inodes.insert(inode);
+  }
+  return inodes.size();
 }
 
 int Shell(const std::string& cmd) {
@@ -155,14 +172,18 @@ TEST(Binding, LoadsTheModuleFromMemoryOnly) {
 }
 
 TEST(Binding, TwoImagesHaveTwoScreensAndRebindingStartsAfresh) {
+  const size_t before = LoadedModules();
   {
     Driver a("HEADLESS.VDI");
     Image b(ReadFile(kBin + "/HEADL4.VDI"));
     const char* reason = nullptr;
     vdi::EntryFn eb = plat::BindVideoDriver(b.bytes, b.size, &reason);
     ASSERT_NE(eb, nullptr) << reason;
-    EXPECT_EQ(plat::BindVideoDriver(b.bytes, b.size, &reason), nullptr);  // bound already
-    EXPECT_NE(reason, nullptr);
+    EXPECT_EQ(LoadedModules(), before + 2);
+    // Binding the same block again replaces the earlier module.
+    eb = plat::BindVideoDriver(b.bytes, b.size, &reason);
+    ASSERT_NE(eb, nullptr) << reason;
+    EXPECT_EQ(LoadedModules(), before + 2);
     intptr_t none[8] = {};
     eb(b.bytes, vdi::kInit, none);
     VdiClear(9);  // through a's entry
@@ -174,7 +195,9 @@ TEST(Binding, TwoImagesHaveTwoScreensAndRebindingStartsAfresh) {
     EXPECT_EQ(pb[10 * pitch + 10], 0);
     EXPECT_EQ(eb(b.bytes, vdi::kMaxColor, none), 3);
     plat::UnbindVideoDriver(b.bytes);
+    EXPECT_EQ(LoadedModules(), before + 1);
   }
+  EXPECT_EQ(LoadedModules(), before);
   for (int i = 0; i < 3; ++i) {
     Driver d("HEADLESS.VDI");
     ASSERT_TRUE(d.Ok());
