@@ -8,12 +8,12 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DOMBRIX_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_ini fuzz_vdi fuzz_fnt -j"$(nproc)"
+cmake --build "$build" --target fuzz_ini fuzz_vdi fuzz_fnt fuzz_script -j"$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in ini vdi fnt; do
+for target in ini vdi fnt script; do
   # INI lines are cut at 255 characters, so a few KB reach every rule and keep runs fast.
   max_len=65535
   [ "$target" = ini ] && max_len=8192
