@@ -1,5 +1,5 @@
-// Code page 437 and Unicode, for the parts that may not use the platform's
-// console helpers: the font builder (which maps a Unicode console font onto
+// Code page 437 and Unicode, one table for the whole system: the platform's
+// console conversion, the font builder (which maps a Unicode console font onto
 // the 256 cells) and the SDL driver (which turns typed UTF-8 into keystrokes).
 // Header-only and constexpr, so a driver module pays only for what it uses.
 #pragma once
