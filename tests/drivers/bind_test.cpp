@@ -25,23 +25,15 @@ namespace fs = std::filesystem;
 using drvtest::Driver;
 using drvtest::Image;
 using drvtest::kBin;
-using drvtest::ReadFile;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
 
 namespace {
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/ombrix-vdi-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
 TEST(VdiFiles, SmallWithHeaderDescriptorAndTheStandardFont) {
-  const std::vector<uint8_t> fnt = ReadFile(kBin + "/STANDARD.FNT");
+  const std::vector<uint8_t> fnt = ReadBytes(kBin + "/STANDARD.FNT");
   ASSERT_GE(fnt.size(), 256u + 16u + 256u * 16u);
   struct Case {
     const char* file;
@@ -49,7 +41,7 @@ TEST(VdiFiles, SmallWithHeaderDescriptorAndTheStandardFont) {
   } cases[] = {{"HEADLESS.VDI", 15, 1}, {"HEADL4.VDI", 3, 1}, {"HEADLNC.VDI", 15, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::vector<uint8_t> f = ReadFile(kBin + "/" + c.file);
+    const std::vector<uint8_t> f = ReadBytes(kBin + "/" + c.file);
     ASSERT_GT(f.size(), 0x200u);
     EXPECT_LT(f.size(), 65536u);
     EXPECT_EQ(Word(&f[0xE0]), 0x1966);
@@ -103,10 +95,10 @@ int Shell(const std::string& cmd) {
 // vdipack: other parameters make another display; a file of 64 KB is refused.
 TEST(Vdipack, PacksParametersAndRefusesLargeFiles) {
   TempDir dir;
-  const std::vector<uint8_t> file = ReadFile(kBin + "/HEADLESS.VDI");
+  const std::vector<uint8_t> file = ReadBytes(kBin + "/HEADLESS.VDI");
   vdi::Descriptor d;
   std::memcpy(&d, &file[256], sizeof d);
-  const fs::path so = dir.path / "module.so";
+  const fs::path so = dir / "module.so";
   {
     std::ofstream(so, std::ios::binary)
         .write(reinterpret_cast<const char*>(&file[256 + d.moduleOffset]), d.moduleSize);
@@ -114,11 +106,10 @@ TEST(Vdipack, PacksParametersAndRefusesLargeFiles) {
   const std::string pack =
       kBin + "/vdipack --module " + so.string() + " --font " + kBin + "/STANDARD.FNT";
   EXPECT_EQ(Shell(kBin + "/vdipack --help"), 0);
-  ASSERT_EQ(Shell(pack + " --name SMALL --max-x 319 --max-y 199 --caps 0 -o " +
-                  (dir.path / "SMALL.VDI").string()),
+  ASSERT_EQ(Shell(pack + " --name SMALL --max-x 319 --max-y 199 --caps 0 -o " + dir / "SMALL.VDI"),
             0);
   {
-    Image img(ReadFile((dir.path / "SMALL.VDI").string()));
+    Image img(ReadBytes(dir / "SMALL.VDI"));
     const char* reason = nullptr;
     vdi::EntryFn e = plat::BindVideoDriver(img.bytes, img.size, &reason);
     ASSERT_NE(e, nullptr) << reason;
@@ -134,10 +125,10 @@ TEST(Vdipack, PacksParametersAndRefusesLargeFiles) {
   // starts 16-aligned after it): refused.
   std::vector<uint8_t> big(&file[256 + d.moduleOffset], &file[256 + d.moduleOffset] + d.moduleSize);
   big.resize(61025, 0);
-  const fs::path bigSo = dir.path / "big.so";
+  const fs::path bigSo = dir / "big.so";
   std::ofstream(bigSo, std::ios::binary)
       .write(reinterpret_cast<const char*>(big.data()), big.size());
-  const fs::path bigOut = dir.path / "BIG.VDI";
+  const fs::path bigOut = dir / "BIG.VDI";
   EXPECT_EQ(Shell(kBin + "/vdipack --module " + bigSo.string() + " --font " + kBin +
                   "/STANDARD.FNT --name BIG -o " + bigOut.string()),
             1);
@@ -151,12 +142,10 @@ TEST(Vdipack, PacksParametersAndRefusesLargeFiles) {
             0);
   EXPECT_EQ(fs::file_size(bigOut), 65520u);
   // Wrong inputs: no font, a font of another cell, an unknown option.
-  EXPECT_EQ(
-      Shell(pack.substr(0, pack.find(" --font")) + " --name X -o " + (dir.path / "X.VDI").string()),
-      1);
-  EXPECT_EQ(Shell(pack + " --name X --cell 8x14 -o " + (dir.path / "X.VDI").string()), 1);
-  EXPECT_EQ(Shell(pack + " --name X --bogus 1 -o " + (dir.path / "X.VDI").string()), 1);
-  EXPECT_FALSE(fs::exists(dir.path / "X.VDI"));
+  EXPECT_EQ(Shell(pack.substr(0, pack.find(" --font")) + " --name X -o " + dir / "X.VDI"), 1);
+  EXPECT_EQ(Shell(pack + " --name X --cell 8x14 -o " + dir / "X.VDI"), 1);
+  EXPECT_EQ(Shell(pack + " --name X --bogus 1 -o " + dir / "X.VDI"), 1);
+  EXPECT_FALSE(fs::exists(dir / "X.VDI"));
 }
 
 TEST(Binding, LoadsTheModuleFromMemoryOnly) {
@@ -175,7 +164,7 @@ TEST(Binding, TwoImagesHaveTwoScreensAndRebindingStartsAfresh) {
   const size_t before = LoadedModules();
   {
     Driver a("HEADLESS.VDI");
-    Image b(ReadFile(kBin + "/HEADL4.VDI"));
+    Image b(ReadBytes(kBin + "/HEADL4.VDI"));
     const char* reason = nullptr;
     vdi::EntryFn eb = plat::BindVideoDriver(b.bytes, b.size, &reason);
     ASSERT_NE(eb, nullptr) << reason;
@@ -208,7 +197,7 @@ TEST(Binding, TwoImagesHaveTwoScreensAndRebindingStartsAfresh) {
 
 // Damaged images, each made from the real one: a reason, no entry, no crash.
 TEST(Binding, RefusesDamagedImages) {
-  const std::vector<uint8_t> file = ReadFile(kBin + "/HEADLESS.VDI");
+  const std::vector<uint8_t> file = ReadBytes(kBin + "/HEADLESS.VDI");
   ASSERT_GT(file.size(), 0x200u);
   vdi::Descriptor good;
   std::memcpy(&good, &file[256], sizeof good);
@@ -262,8 +251,8 @@ TEST(Binding, RefusesDamagedImages) {
 }
 
 TEST(Binding, ModuleWithoutEntryFunctionFails) {
-  std::vector<uint8_t> file = ReadFile(kBin + "/HEADLESS.VDI");
-  const std::vector<uint8_t> so = ReadFile(OMBRIX_NOENTRY_MODULE);
+  std::vector<uint8_t> file = ReadBytes(kBin + "/HEADLESS.VDI");
+  const std::vector<uint8_t> so = ReadBytes(OMBRIX_NOENTRY_MODULE);
   ASSERT_GT(so.size(), 64u);
   vdi::Descriptor d;
   std::memcpy(&d, &file[256], sizeof d);
@@ -315,7 +304,7 @@ TEST(Snapshot, WritesTheScreenWithThePointerAsPng) {
   ASSERT_TRUE(d.Ok());
   d.Fill(9);
   VdiCursorInit(200, 100);
-  const fs::path file = dir.path / "snap.png";
+  const fs::path file = dir / "snap.png";
   ASSERT_TRUE(plat::TakeSnapshot(file.c_str()));
   const Png png = ReadPng(file);
   ASSERT_TRUE(png.ok);
@@ -332,7 +321,7 @@ TEST(Snapshot, WritesTheScreenWithThePointerAsPng) {
   EXPECT_EQ(png.rgb[(100 * 640 + 200) * 3], 0);
   EXPECT_EQ(png.rgb[(102 * 640 + 201) * 3], 255);
   // No temporary file is left beside it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(Snapshot, FourColourPaletteAndFailures) {
@@ -341,18 +330,18 @@ TEST(Snapshot, FourColourPaletteAndFailures) {
     Driver d("HEADL4.VDI");
     ASSERT_TRUE(d.Ok());
     VdiClear(1);
-    const fs::path file = dir.path / "four.png";
+    const fs::path file = dir / "four.png";
     ASSERT_TRUE(plat::TakeSnapshot(file.c_str()));
     const Png png = ReadPng(file);
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.rgb[0], 0x55);  // light cyan
     EXPECT_EQ(png.rgb[1], 0xFF);
-    EXPECT_FALSE(plat::TakeSnapshot((dir.path / "no/such/dir/x.png").c_str()));
-    EXPECT_FALSE(fs::exists(dir.path / "no"));
+    EXPECT_FALSE(plat::TakeSnapshot((dir / "no/such/dir/x.png").c_str()));
+    EXPECT_FALSE(fs::exists(dir / "no"));
   }
   // Without a bound driver there is no snapshot.
-  EXPECT_FALSE(plat::TakeSnapshot((dir.path / "none.png").c_str()));
-  EXPECT_FALSE(fs::exists(dir.path / "none.png"));
+  EXPECT_FALSE(plat::TakeSnapshot((dir / "none.png").c_str()));
+  EXPECT_FALSE(fs::exists(dir / "none.png"));
 }
 
 }  // namespace

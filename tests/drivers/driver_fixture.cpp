@@ -2,18 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "gfx/vdi.h"
 #include "platform/vdibind.h"
 
 namespace drvtest {
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 Image::Image(const std::vector<uint8_t>& file) {
   size = file.size() > vdi::kFileHeaderSize
@@ -26,7 +19,7 @@ Image::Image(const std::vector<uint8_t>& file) {
 Image::~Image() { std::free(bytes); }
 
 Driver::Driver(const std::string& vdiName) {
-  image_ = new Image(ReadFile(kBin + "/" + vdiName));
+  image_ = new Image(testsupport::ReadBytes(kBin + "/" + vdiName));
   const char* reason = nullptr;
   entry_ = plat::BindVideoDriver(image_->bytes, image_->size, &reason);
   EXPECT_NE(entry_, nullptr) << vdiName << ": " << (reason ? reason : "");
@@ -64,7 +57,7 @@ void Driver::Fill(int seed) {
 }
 
 const uint8_t* StandardGlyph(uint8_t c) {
-  static const std::vector<uint8_t> fnt = ReadFile(kBin + "/STANDARD.FNT");
+  static const std::vector<uint8_t> fnt = testsupport::ReadBytes(kBin + "/STANDARD.FNT");
   return fnt.data() + vdi::kFileHeaderSize + sizeof(vdi::FontHeader) + c * 16;
 }
 

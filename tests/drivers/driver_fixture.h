@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "drivers/vdi_abi.h"
+#include "tests/support/test_support.h"
 
 namespace drvtest {
 
 inline const std::string kBin = OMBRIX_BIN_DIR;
-
-std::vector<uint8_t> ReadFile(const std::string& path);
 
 // A driver image in its own aligned block (the file without its header).
 struct Image {

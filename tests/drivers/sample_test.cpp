@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,9 +143,9 @@ TEST(Sample, EveryOperation) {
   VdiSetViewport(0, 0, 639, 479);
 
   const char* want = std::getenv("OMBRIX_SAMPLE_PNG");
-  char tmpl[] = "/tmp/ombrix-sample-XXXXXX";
-  const std::string dir = want ? std::string() : std::string(mkdtemp(tmpl));
-  const std::string file = want ? std::string(want) : dir + "/sample.png";
+  std::optional<testsupport::TempDir> dir;
+  if (!want) dir.emplace();
+  const std::string file = want ? std::string(want) : *dir / "sample.png";
   ASSERT_TRUE(plat::TakeSnapshot(file.c_str()));
   std::FILE* f = std::fopen(file.c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -153,7 +154,6 @@ TEST(Sample, EveryOperation) {
   std::fclose(f);
   EXPECT_EQ(std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
   EXPECT_GT(std::filesystem::file_size(file), 2000u);
-  if (!want) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drivers/vdi_abi.h"
+#include "tests/support/test_support.h"
 #include "tools/psffont.h"
 
 namespace {
@@ -60,20 +61,6 @@ int Bits(const uint8_t* rows, int height) {
 }
 
 bool Pixel(const uint8_t* rows, int x, int y) { return rows[y] & (0x80 >> x); }
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/ombrix-mkfnt-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 TEST(Mkfnt, Psf1MapsThroughTheUnicodeTable) {
   std::vector<std::vector<uint16_t>> table(256);
@@ -185,11 +172,11 @@ TEST(Mkfnt, RejectsWhatItCannotUse) {
 }
 
 TEST(Mkfnt, ReadsGzipAndPlainFilesAlike) {
-  TempDir dir;
+  testsupport::TempDir dir;
   std::vector<std::vector<uint16_t>> table(256);
   table[65] = {0x41};
   const std::vector<uint8_t> psf = MakePsf1(14, table);
-  const std::string plain = dir.path + "/f.psf", packed = dir.path + "/f.psf.gz";
+  const std::string plain = dir / "f.psf", packed = dir / "f.psf.gz";
   std::ofstream(plain, std::ios::binary)
       .write(reinterpret_cast<const char*>(psf.data()), psf.size());
   gzFile gz = gzopen(packed.c_str(), "wb");
@@ -204,12 +191,13 @@ TEST(Mkfnt, ReadsGzipAndPlainFilesAlike) {
   EXPECT_EQ(b.height, 14);
   ASSERT_NE(mkfnt::FindGlyph(b, U'A'), nullptr);
   EXPECT_EQ(mkfnt::FindGlyph(b, U'A')[0], 65);
-  EXPECT_FALSE(mkfnt::ReadPsfFile(dir.path + "/missing.psf", a, error));
+  EXPECT_FALSE(mkfnt::ReadPsfFile(dir / "missing.psf", a, error));
 }
 
 // The file the build made with mkfnt from the configured console font.
 TEST(Mkfnt, StandardFontFromTheConsoleFont) {
-  const std::vector<uint8_t> fnt = ReadAll(std::string(OMBRIX_BIN_DIR) + "/STANDARD.FNT");
+  const std::vector<uint8_t> fnt =
+      testsupport::ReadBytes(std::string(OMBRIX_BIN_DIR) + "/STANDARD.FNT");
   ASSERT_EQ(fnt.size(), 256u + 16 + 256 * 16);
   auto word = [&](size_t at) { return fnt[at] | (fnt[at + 1] << 8); };
   EXPECT_EQ(word(0xE0), vdi::kFntMagic1);
@@ -255,8 +243,8 @@ TEST(Mkfnt, StandardFontFromTheConsoleFont) {
     EXPECT_EQ(std::memcmp(Cell(image, 0xB2), dark, 16), 0);
   else
     EXPECT_EQ(Bits(Cell(image, 0xB2), 16), 96);
-  std::ifstream licence(std::string(OMBRIX_BIN_DIR) + "/STANDARD.FNT.LICENSE");
-  std::string text((std::istreambuf_iterator<char>(licence)), {});
+  const std::string text =
+      testsupport::ReadFile(std::string(OMBRIX_BIN_DIR) + "/STANDARD.FNT.LICENSE");
   EXPECT_NE(text.find("Bolkhovityanov"), std::string::npos);
 }
 

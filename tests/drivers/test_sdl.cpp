@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/hostinput.h"
 #include "platform/intr.h"
 #include "platform/vdibind.h"
+#include "tests/drivers/driver_fixture.h"
 
 namespace {
 
@@ -67,15 +69,12 @@ class SdlDriver : public ::testing::Test {
     setenv("OMBRIX_SCALE", "3", 1);
     plat::PlatformInit();
     plat::PlatformResetForTests();
-    std::ifstream f(std::string(OMBRIX_BIN_DIR) + "/SDL.VDI", std::ios::binary);
-    const std::vector<char> file{std::istreambuf_iterator<char>(f), {}};
+    const std::vector<uint8_t> file = testsupport::ReadBytes(drvtest::kBin + "/SDL.VDI");
     ASSERT_GT(file.size(), vdi::kFileHeaderSize);
     ASSERT_LT(file.size(), 65536u);
-    size_ = static_cast<uint32_t>(file.size() - vdi::kFileHeaderSize);
-    image_ = static_cast<uint8_t*>(std::aligned_alloc(16, (size_ + 15) / 16 * 16));
-    std::memcpy(image_, file.data() + vdi::kFileHeaderSize, size_);
+    image_ = std::make_unique<drvtest::Image>(file);
     const char* reason = nullptr;
-    entry_ = plat::BindVideoDriver(image_, size_, &reason);
+    entry_ = plat::BindVideoDriver(image_->bytes, image_->size, &reason);
     ASSERT_NE(entry_, nullptr) << (reason ? reason : "");
     Call(vdi::kInit);
     Call(vdi::kCursorInit, {320, 240});
@@ -97,12 +96,11 @@ class SdlDriver : public ::testing::Test {
   void TearDown() override {
     if (entry_) {
       Call(vdi::kDone);
-      plat::UnbindVideoDriver(image_);
+      plat::UnbindVideoDriver(image_->bytes);
     }
-    std::free(image_);
   }
   int32_t Call(uint16_t fn, std::initializer_list<intptr_t> args = {}) {
-    return entry_(image_, fn, std::data(args));
+    return entry_(image_->bytes, fn, std::data(args));
   }
   void Push(SDL_Event ev) {
     ev.key.windowID = SDL_GetWindowID(window_);  // the same offset in every event kind
@@ -165,8 +163,7 @@ class SdlDriver : public ::testing::Test {
     return uint32_t(r) << 16 | g << 8 | b;
   }
 
-  uint8_t* image_ = nullptr;
-  uint32_t size_ = 0;
+  std::unique_ptr<drvtest::Image> image_;
   vdi::EntryFn entry_ = nullptr;
   SDL_Window* window_ = nullptr;
 };
@@ -302,17 +299,12 @@ TEST_F(SdlDriver, ClosingTheWindowIsAUserBreak) {
 }
 
 TEST_F(SdlDriver, SnapshotWritesThePicture) {
-  char dir[] = "/tmp/ombrix-sdl-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string png = std::string(dir) + "/shot.png";
+  testsupport::TempDir dir;
+  const std::string png = dir / "shot.png";
   Call(vdi::kClear, {1});
   Call(vdi::kBar, {20, 20, 300, 120, 14});
   EXPECT_EQ(Call(vdi::kSnapshot, {reinterpret_cast<intptr_t>(png.c_str())}), 0);
-  std::ifstream f(png, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(f), {}};
-  EXPECT_EQ(bytes.substr(1, 3), "PNG");
-  std::remove(png.c_str());
-  rmdir(dir);
+  EXPECT_EQ(testsupport::ReadFile(png).substr(1, 3), "PNG");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // files written here, an INI file pointing at them.
 #include "gfx/graphics.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,9 +14,9 @@
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "kernel_util.h"
 #include "platform/heap.h"
 #include "platform/intr.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -47,14 +46,6 @@ std::string GoodFont(uint8_t height = 16) {
   return FontFile(vdi::kFntMagic1, vdi::kFntMagic2, 1, height, 256u * height);
 }
 
-int OpenDescriptors() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  while (readdir(d)) n++;
-  closedir(d);
-  return n;
-}
-
 class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,20 +58,20 @@ class GraphicsTest : public ::testing::Test {
     SetAppName("KTEST");
     KernelError = 0;
     std::filesystem::create_directory(dir / "vdi");
-    driver = ktest::ReadFile(kBin + "/HEADLESS.VDI");
+    driver = testsupport::ReadFile(kBin + "/HEADLESS.VDI");
     ASSERT_GT(driver.size(), 0x180u) << "HEADLESS.VDI missing in " << kBin;
-    ktest::WriteFile(dir / "vdi/HEADLESS.VDI", driver);
+    testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", driver);
   }
   void TearDown() override { CloseGraphics(); }
 
   void Ini(const std::string& extra, const std::string& video = "HEADLESS") {
-    ktest::WriteFile(dir / "KTEST.INI",
-                     "[paths]\nVDIDir=" + dir.path() + "/vdi/\nFontDir=" + dir.path() +
-                         "/fnt\n[hardware]\nvideo=" + video + "\nFont=TEST\n" + extra);
+    testsupport::WriteFile(dir / "KTEST.INI",
+                           "[paths]\nVDIDir=" + dir.path() + "/vdi/\nFontDir=" + dir.path() +
+                               "/fnt\n[hardware]\nvideo=" + video + "\nFont=TEST\n" + extra);
   }
   void Font(const std::string& bytes) {
     std::filesystem::create_directories(dir / "fnt");
-    ktest::WriteFile(dir / "fnt/TEST.FNT", bytes);
+    testsupport::WriteFile(dir / "fnt/TEST.FNT", bytes);
   }
   vdi::DriverState& State() {
     return *reinterpret_cast<vdi::DriverState*>(VideoDriver.image + vdi::kDriverStateOffset);
@@ -91,7 +82,7 @@ class GraphicsTest : public ::testing::Test {
     return v;
   }
 
-  ktest::TempDir dir;
+  testsupport::TempDir dir;
   std::string driver;
 };
 
@@ -131,7 +122,7 @@ TEST_F(GraphicsTest, LoadsTheRealDriver) {
 }
 
 TEST_F(GraphicsTest, FewerColoursDefaults) {
-  ktest::WriteFile(dir / "vdi/HEADL4.VDI", ktest::ReadFile(kBin + "/HEADL4.VDI"));
+  testsupport::WriteFile(dir / "vdi/HEADL4.VDI", testsupport::ReadFile(kBin + "/HEADL4.VDI"));
   Ini("", "HEADL4");
   ASSERT_TRUE(LoadVideoDriver()) << KernelError;
   EXPECT_EQ(VdiMaxColor(), 3);
@@ -160,13 +151,13 @@ TEST_F(GraphicsTest, DriverHeaderCases) {
   };
   Ini("");
   const uint32_t freeBefore = plat::HeapMemAvail();
-  const int fdsBefore = OpenDescriptors();
+  const int fdsBefore = testsupport::OpenDescriptors();
   for (const auto& c : cases) {
     std::string bytes = driver;
     PutWord(bytes, 0xE0, c.magic1);
     PutWord(bytes, 0xE2, c.magic2);
     PutWord(bytes, 0xE4, c.version);
-    ktest::WriteFile(dir / "vdi/HEADLESS.VDI", bytes);
+    testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", bytes);
     KernelError = 0;
     EXPECT_EQ(LoadVideoDriver(), c.loads) << c.what;
     // A successful load leaves the codes of its failed optional lookups.
@@ -176,7 +167,7 @@ TEST_F(GraphicsTest, DriverHeaderCases) {
     EXPECT_EQ(DriverLoaded, c.loads) << c.what;
     CloseGraphics();
     EXPECT_EQ(plat::HeapMemAvail(), freeBefore) << c.what;
-    EXPECT_EQ(OpenDescriptors(), fdsBefore) << c.what;
+    EXPECT_EQ(testsupport::OpenDescriptors(), fdsBefore) << c.what;
   }
 }
 
@@ -199,7 +190,7 @@ TEST_F(GraphicsTest, UnbindableImageIsInvalid) {
       {"image cut", driver.substr(0, 256 + 0x60)},
   };
   for (const auto& c : cases) {
-    ktest::WriteFile(dir / "vdi/HEADLESS.VDI", c.bytes);
+    testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", c.bytes);
     KernelError = 0;
     EXPECT_FALSE(LoadVideoDriver()) << c.what;
     EXPECT_EQ(KernelError, 11) << c.what;
@@ -209,12 +200,12 @@ TEST_F(GraphicsTest, UnbindableImageIsInvalid) {
 }
 
 TEST_F(GraphicsTest, NameAndDirectoryLookups) {
-  ktest::WriteFile(dir / "KTEST.INI", "[paths]\n[other]\n");
+  testsupport::WriteFile(dir / "KTEST.INI", "[paths]\n[other]\n");
   EXPECT_FALSE(LoadVideoDriver());
   EXPECT_EQ(TakeKernelError(), 2);
   EXPECT_FALSE(LoadFont());
   EXPECT_EQ(TakeKernelError(), 2);
-  ktest::WriteFile(dir / "KTEST.INI", "[hardware]\nvideo =HEADLESS\nFont= \n");
+  testsupport::WriteFile(dir / "KTEST.INI", "[hardware]\nvideo =HEADLESS\nFont= \n");
   EXPECT_FALSE(LoadVideoDriver());
   EXPECT_EQ(TakeKernelError(), 3);
   EXPECT_FALSE(LoadFont());
@@ -233,12 +224,13 @@ TEST_F(GraphicsTest, NameAndDirectoryLookups) {
 
 TEST_F(GraphicsTest, DirectoryWithOrWithoutSeparatorOrNone) {
   for (const std::string& d : {dir.path() + "/vdi", dir.path() + "/vdi/", dir.path() + "/vdi\\"}) {
-    ktest::WriteFile(dir / "KTEST.INI", "[paths]\nVDIDir=" + d + "\n[hardware]\nvideo=headless\n");
+    testsupport::WriteFile(dir / "KTEST.INI",
+                           "[paths]\nVDIDir=" + d + "\n[hardware]\nvideo=headless\n");
     EXPECT_TRUE(LoadVideoDriver()) << d << " " << KernelError;
     CloseGraphics();
   }
   // Without VDIDir the driver is taken from the current directory.
-  ktest::WriteFile(dir / "KTEST.INI", "[hardware]\nvideo=HEADLESS\n");
+  testsupport::WriteFile(dir / "KTEST.INI", "[hardware]\nvideo=HEADLESS\n");
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir / "vdi");
   KernelError = 0;
@@ -349,7 +341,7 @@ TEST_F(GraphicsTest, FontHeaderCases) {
       {"header only", GoodFont().substr(0, 256), false, 14},
       {"short file", GoodFont().substr(0, 100), false, 14},
   };
-  const int fdsBefore = OpenDescriptors();
+  const int fdsBefore = testsupport::OpenDescriptors();
   for (const auto& c : cases) {
     Font(c.bytes);
     FontImage = nullptr;
@@ -361,13 +353,13 @@ TEST_F(GraphicsTest, FontHeaderCases) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(FontImage) % 16, 0u);
       EXPECT_EQ(std::memcmp(FontImage, c.bytes.data() + 256, c.bytes.size() - 256), 0) << c.what;
     }
-    EXPECT_EQ(OpenDescriptors(), fdsBefore) << c.what;
+    EXPECT_EQ(testsupport::OpenDescriptors(), fdsBefore) << c.what;
   }
 }
 
 TEST_F(GraphicsTest, RealFontOfTheBuildLoads) {
   Ini("");
-  Font(ktest::ReadFile(kBin + "/STANDARD.FNT"));
+  Font(testsupport::ReadFile(kBin + "/STANDARD.FNT"));
   ASSERT_TRUE(LoadFont()) << KernelError;
   ASSERT_TRUE(LoadVideoDriver()) << KernelError;
   EXPECT_EQ(State().fontImage, FontImage);
@@ -415,11 +407,11 @@ TEST_F(GraphicsTest, FileSizeLimit) {
   Ini("");
   std::string big = driver;
   big.resize(65535, '\0');
-  ktest::WriteFile(dir / "vdi/HEADLESS.VDI", big);
+  testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", big);
   EXPECT_TRUE(LoadVideoDriver()) << KernelError;
   CloseGraphics();
   big.resize(65536, '\0');
-  ktest::WriteFile(dir / "vdi/HEADLESS.VDI", big);
+  testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", big);
   EXPECT_EXIT(
       {
         LoadVideoDriver();

@@ -2,13 +2,12 @@
 // tokens, the national upper case, the error register, the program folder.
 #include "gfx/ini.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kernel_util.h"
 #include "platform/env.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -19,8 +18,8 @@ class IniTest : public ::testing::Test {
     SetAppName("KTEST");
     KernelError = 0;
   }
-  void Write(const std::string& text) { ktest::WriteFile(dir / "KTEST.INI", text); }
-  ktest::TempDir dir;
+  void Write(const std::string& text) { testsupport::WriteFile(dir / "KTEST.INI", text); }
+  testsupport::TempDir dir;
 };
 
 struct LineCase {
@@ -212,17 +211,9 @@ TEST_F(IniTest, FileIsReadAgainAtEveryLookup) {
   EXPECT_EQ(s, "two");
 }
 
-int OpenDescriptors() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  while (readdir(d)) n++;
-  closedir(d);
-  return n;
-}
-
 TEST_F(IniTest, FileClosedOnEveryPath) {
   Write("[a]\nk=v\nn=x\n");
-  const int before = OpenDescriptors();
+  const int before = testsupport::OpenDescriptors();
   std::string s;
   int32_t n = 0;
   for (int i = 0; i < 50; i++) {
@@ -231,13 +222,13 @@ TEST_F(IniTest, FileClosedOnEveryPath) {
     IniGetString("b", "k", s);   // block missing
     IniGetNumber("a", "n", n);   // not a number
   }
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(testsupport::OpenDescriptors(), before);
 }
 
 TEST_F(IniTest, AppNameCutTo12) {
   SetAppName("ABCDEFGHIJKLMNOP");
   EXPECT_EQ(AppName, "ABCDEFGHIJKL");
-  ktest::WriteFile(dir / "ABCDEFGHIJKL.INI", "[a]\nk=v\n");
+  testsupport::WriteFile(dir / "ABCDEFGHIJKL.INI", "[a]\nk=v\n");
   std::string s;
   EXPECT_TRUE(IniGetString("a", "k", s));
 }
@@ -265,12 +256,12 @@ TEST(ProgramDir, HostPathKeptWholeAndRaisedInAscii) {
 }
 
 TEST(ProgramDir, IniFoundInLowerCaseFolderWithUtf8Name) {
-  ktest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string sub = dir /
                           "gr\xC3\xBCne stra\xC3\x9F"
                           "e";
   std::filesystem::create_directory(sub);
-  ktest::WriteFile(sub + "/doc1.ini", "[paths]\nswapdir=here\n");
+  testsupport::WriteFile(sub + "/doc1.ini", "[paths]\nswapdir=here\n");
   ProgramDir = ProgramDirFromPath(sub + "/doc1");
   SetAppName("doc1");
   std::string s;
@@ -291,7 +282,7 @@ TEST(ProgramDir, InitUsesTheProgramFolder) {
   EXPECT_EQ(got, want);
   // An INI beside the program (lower-case folder and name) is found.
   const std::string name = "kini" + std::to_string(getpid() % 100000000);
-  ktest::WriteFile(dir + name + ".ini", "[a]\nk=beside\n");
+  testsupport::WriteFile(dir + name + ".ini", "[a]\nk=beside\n");
   SetAppName(name);
   std::string s;
   EXPECT_TRUE(IniGetString("a", "k", s));

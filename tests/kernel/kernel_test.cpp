@@ -18,11 +18,11 @@
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "kernel_util.h"
 #include "platform/console.h"
 #include "platform/exitchain.h"
 #include "platform/fixedtable.h"
 #include "platform/script.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -38,11 +38,9 @@ TEST(HexWord, Digits) {
 }
 
 // Output of a child: its standard output and error output together.
-ktest::ChildResult Child(const std::function<void()>& body) {
-  return ktest::RunChild([&] {
-    dup2(STDOUT_FILENO, STDERR_FILENO);
-    body();
-  });
+template <typename Fn>
+testsupport::ChildResult Child(Fn&& body) {
+  return testsupport::RunChild(body, {.withStderr = true});
 }
 
 TEST(ExitReport, StopWith43) {
@@ -134,15 +132,16 @@ void EarlierExitProc() {
   plat::SetExitProc(gPrevious);
 }
 
-void LoadDriverIn(const ktest::TempDir& dir) {
+void LoadDriverIn(const testsupport::TempDir& dir) {
   SetProgramDirForTests(dir.path() + "/");
   SetAppName("KTEST");
-  ktest::WriteFile(dir / "KTEST.INI", "[paths]\nVDIDir=" + kBin + "\n[hardware]\nvideo=HEADLESS\n");
+  testsupport::WriteFile(dir / "KTEST.INI",
+                         "[paths]\nVDIDir=" + kBin + "\n[hardware]\nvideo=HEADLESS\n");
   if (!LoadVideoDriver()) std::exit(90 + TakeKernelError());
 }
 
 TEST(ExitReport, GraphicsShutDownBeforeReportAndChainGoesOn) {
-  ktest::TempDir dir;
+  testsupport::TempDir dir;
   for (int code : {0, 43}) {
     auto r = Child([&dir, code] {
       gPrevious = plat::GetExitProc();
@@ -187,7 +186,7 @@ TEST(KernelInit, StartUpState) {
 // The real driver draws a frame, a clipped line and a text; the snapshot is
 // checked pixel by pixel. OMBRIX_KEEP_SNAPSHOT names a copy to keep.
 TEST(KernelProgram, DrawsAndSnapshots) {
-  ktest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string png = dir / "kernel.png";
   auto r = Child([&] {
     KernelInit();
@@ -233,10 +232,10 @@ TEST(KernelProgram, DrawsAndSnapshots) {
   });
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
-  const std::string bytes = ktest::ReadFile(png);
+  const std::string bytes = testsupport::ReadFile(png);
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
-  if (const char* keep = std::getenv("OMBRIX_KEEP_SNAPSHOT")) ktest::WriteFile(keep, bytes);
+  if (const char* keep = std::getenv("OMBRIX_KEEP_SNAPSHOT")) testsupport::WriteFile(keep, bytes);
 }
 
 }  // namespace

@@ -28,38 +28,7 @@
 
 namespace {
 
-using mtest::SwapFiles;
-
-enum class Medium { Heap, Ems, Disk };
-
-const char* MediumName(Medium m) {
-  switch (m) {
-    case Medium::Heap:
-      return "heap";
-    case Medium::Ems:
-      return "EMS";
-    default:
-      return "disk";
-  }
-}
-
-uint8_t KindOf(Medium m) {
-  switch (m) {
-    case Medium::Heap:
-      return VmHeapBlock;
-    case Medium::Ems:
-      return VmEmsBlock;
-    default:
-      return VmDiskBlock;
-  }
-}
-
-// Makes the placement rules choose one medium for every block.
-void Steer(Medium m) {
-  Vm.HeapMin = m == Medium::Heap ? 0 : INT32_MAX;
-  Vm.EMSPagesMin = m == Medium::Ems ? 0 : INT16_MAX;
-  Vm.DiskMin = m == Medium::Disk ? INT32_MIN : INT32_MAX;
-}
+using namespace mtest;  // Medium, Steer, SwapFiles and the other helpers
 
 class VmTest : public ::testing::Test {
  protected:
@@ -103,7 +72,7 @@ class VmTest : public ::testing::Test {
 
   std::string SwapFileOf(MemHandle h) { return Vm.SwapDir + "/" + Vm.Blocks[h].swapName; }
 
-  mtest::TempDir dir;
+  testsupport::TempDir dir;
   std::string oldCwd, cwd, temp, swap;
 };
 
@@ -129,7 +98,7 @@ TEST_F(VmTest, InitTwiceChangesNothing) {
 }
 
 TEST_F(VmTest, UnusableTempFallsBackToCurrentDir) {
-  mtest::WriteFile(dir / "plainfile", "x");
+  testsupport::WriteFile(dir / "plainfile", "x");
   struct Case {
     const char* what;
     std::string value;
@@ -185,9 +154,10 @@ TEST_F(VmTest, ReadMemoryConfigTakesTheIniSettings) {
   };
   const Case cases[] = {{"65540", 4}, {"7", 7}, {"$FFFF", -1}, {"-65535", 1}, {"131072", 0}};
   for (const Case& c : cases) {
-    mtest::WriteFile(dir / "MEMTEST.INI", "[PATHS]\nSwapDir=" + swap +
-                                              "\n[memory]\nHeapMin=1000\nDiskMin=-5\nEMSPagesMin=" +
-                                              c.emsPagesMin + "\n");
+    testsupport::WriteFile(
+        dir / "MEMTEST.INI",
+        "[PATHS]\nSwapDir=" + swap +
+            "\n[memory]\nHeapMin=1000\nDiskMin=-5\nEMSPagesMin=" + c.emsPagesMin + "\n");
     Vm.HeapMin = Vm.DiskMin = 262144;
     Vm.EMSPagesMin = 4;
     ReadMemoryConfig();
@@ -197,8 +167,8 @@ TEST_F(VmTest, ReadMemoryConfigTakesTheIniSettings) {
     EXPECT_EQ(Vm.SwapDir, swap);
   }
   // Failing lookups keep what was there; an unusable SwapDir means the current dir.
-  mtest::WriteFile(dir / "MEMTEST.INI",
-                   "[PATHS]\nSwapDir=" + dir / "nowhere" + "\n[memory]\nHeapMin=lots\n");
+  testsupport::WriteFile(dir / "MEMTEST.INI",
+                         "[PATHS]\nSwapDir=" + dir / "nowhere" + "\n[memory]\nHeapMin=lots\n");
   ReadMemoryConfig();
   EXPECT_EQ(Vm.SwapDir, cwd);
   EXPECT_EQ(Vm.HeapMin, 1000);
@@ -336,7 +306,7 @@ TEST_F(VmTest, TenTakenNumbersGiveTheErrorNameOnlyOnce) {
   ASSERT_NE(p, nullptr);
   std::memset(p, 'a', 100);
   VmLock(-1);
-  EXPECT_EQ(mtest::ReadFile(swap + "/VMPerror.swp"), std::string(100, 'a'));
+  EXPECT_EQ(testsupport::ReadFile(swap + "/VMPerror.swp"), std::string(100, 'a'));
   VmFree(a);
   EXPECT_FALSE(mtest::fs::exists(swap + "/VMPerror.swp"));
 }
@@ -376,17 +346,17 @@ TEST_F(VmTest, DiskBlocksAreWrittenBackWhenAnotherIsLocked) {
   const std::string bytesA(pa, 3000);
   char* pb = static_cast<char*>(VmLock(b));
   ASSERT_NE(pb, nullptr);
-  EXPECT_EQ(mtest::ReadFile(SwapFileOf(a)), bytesA);
+  EXPECT_EQ(testsupport::ReadFile(SwapFileOf(a)), bytesA);
   std::memset(pb, 'b', 5000);
   pa = static_cast<char*>(VmLock(a));
   ASSERT_NE(pa, nullptr);
   EXPECT_EQ(std::string(pa, 3000), bytesA);
-  EXPECT_EQ(mtest::ReadFile(SwapFileOf(b)), std::string(5000, 'b'));
+  EXPECT_EQ(testsupport::ReadFile(SwapFileOf(b)), std::string(5000, 'b'));
   VmLock(-1);  // gives A up too
   EXPECT_EQ(Vm.Locked, -1);
   EXPECT_EQ(Vm.DiskBuffer, nullptr);
   EXPECT_EQ(plat::HeapMaxAvail(), heapFree);
-  EXPECT_EQ(mtest::ReadFile(SwapFileOf(a)), bytesA);
+  EXPECT_EQ(testsupport::ReadFile(SwapFileOf(a)), bytesA);
 }
 
 TEST_F(VmTest, LockingTwiceGivesTheSameAddressWithoutReading) {
@@ -395,7 +365,7 @@ TEST_F(VmTest, LockingTwiceGivesTheSameAddressWithoutReading) {
     char* p = static_cast<char*>(VmLock(h));
     ASSERT_NE(p, nullptr) << MediumName(m);
     std::memset(p, 'x', 2000);
-    if (m == Medium::Disk) mtest::WriteFile(SwapFileOf(h), std::string(2000, 'y'));
+    if (m == Medium::Disk) testsupport::WriteFile(SwapFileOf(h), std::string(2000, 'y'));
     EXPECT_EQ(VmLock(h), p) << MediumName(m);
     EXPECT_EQ(std::string(p, 2000), std::string(2000, 'x')) << MediumName(m);
     VmFree(h);
@@ -429,13 +399,13 @@ TEST_F(VmTest, SwapFileDeletedBehindTheProgramsBackFailsTheLock) {
   EXPECT_EQ(Vm.Locked, -1);
   EXPECT_EQ(plat::HeapMaxAvail(), heapFree);  // the buffer went back
   // Its deletion fails too: a run-time error with the DOS code.
-  mtest::ChildResult r = mtest::RunChild([&] {
+  testsupport::ChildResult r = mtest::RunChild([&] {
     KernelInit();
     VmFree(a);
   });
   EXPECT_EQ(r.code, plat::kDosFileNotFound) << r.out;
   EXPECT_NE(r.out.find("Laufzeitfehler Nummer 2 bei "), std::string::npos) << r.out;
-  mtest::WriteFile(SwapFileOf(a), "");  // so that the normal end finds it
+  testsupport::WriteFile(SwapFileOf(a), "");  // so that the normal end finds it
 }
 
 // ---- Freeing and the end ----
@@ -537,7 +507,7 @@ TEST_F(VmTest, EveryEndOfTheProgramLeavesNothingBehind) {
   };
   for (const Case& c : cases) {
     const int total = mtest::EmsQuery().total;
-    mtest::ChildResult r = mtest::RunChild([&] {
+    testsupport::ChildResult r = mtest::RunChild([&] {
       ChildStart();
       MemHandle d = Alloc(Medium::Disk, 2000);
       Alloc(Medium::Disk, 2000);
@@ -561,7 +531,7 @@ TEST_F(VmTest, EveryEndOfTheProgramLeavesNothingBehind) {
 }
 
 TEST_F(VmTest, FreeingTheLockedDiskBlockWithoutBufferStops44) {
-  mtest::ChildResult r = mtest::RunChild([&] {
+  testsupport::ChildResult r = mtest::RunChild([&] {
     ChildStart();
     MemHandle a = Alloc(Medium::Disk, 100);
     ASSERT_NE(VmLock(a), nullptr);
@@ -577,7 +547,7 @@ TEST_F(VmTest, FreeingTheLockedDiskBlockWithoutBufferStops44) {
 }
 
 TEST_F(VmTest, FullDiskDuringWriteBackStops42) {
-  mtest::ChildResult r = mtest::RunChild([&] {
+  testsupport::ChildResult r = mtest::RunChild([&] {
     ChildStart();
     MemHandle a = Alloc(Medium::Disk, 20000);
     MemHandle b = Alloc(Medium::Disk, 100);
@@ -599,7 +569,7 @@ TEST_F(VmTest, FullDiskDuringWriteBackStops42) {
 TEST_F(VmTest, FullTmpfsDuringWriteBackStops42) {
   const std::string small = dir / "small";
   ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
-  mtest::ChildResult r = mtest::RunChild([&] {
+  testsupport::ChildResult r = mtest::RunChild([&] {
     // A mount of our own that goes away with the child.
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
         mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -626,7 +596,7 @@ TEST_F(VmTest, FullTmpfsDuringWriteBackStops42) {
 TEST_F(VmTest, SwapDirGoneDuringWriteBackStops42) {
   SetSwapDir(swap);
   const std::string moved = dir / "moved";
-  mtest::ChildResult r = mtest::RunChild([&] {
+  testsupport::ChildResult r = mtest::RunChild([&] {
     ChildStart();
     SetSwapDir(swap);
     MemHandle a = Alloc(Medium::Disk, 1000);
@@ -642,7 +612,7 @@ TEST_F(VmTest, SwapDirGoneDuringWriteBackStops42) {
 }
 
 TEST_F(VmTest, FailedHeapReservationIsARunTimeError) {
-  mtest::ChildResult r = mtest::RunChild([&] {
+  testsupport::ChildResult r = mtest::RunChild([&] {
     ChildStart();
     Vm.HeapMin = -1000000;  // the heap rule applies although the heap cannot give it
     void* hog = plat::HeapTryReserve(plat::HeapMaxAvail() - 100);

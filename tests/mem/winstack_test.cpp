@@ -27,37 +27,7 @@
 
 namespace {
 
-using mtest::SwapFiles;
-
-enum class Medium { Heap, Ems, Disk };
-
-const char* MediumName(Medium m) {
-  switch (m) {
-    case Medium::Heap:
-      return "heap";
-    case Medium::Ems:
-      return "EMS";
-    default:
-      return "disk";
-  }
-}
-
-uint8_t KindOf(Medium m) {
-  switch (m) {
-    case Medium::Heap:
-      return VmHeapBlock;
-    case Medium::Ems:
-      return VmEmsBlock;
-    default:
-      return VmDiskBlock;
-  }
-}
-
-void Steer(Medium m) {
-  Vm.HeapMin = m == Medium::Heap ? 0 : INT32_MAX;
-  Vm.EMSPagesMin = m == Medium::Ems ? 0 : INT16_MAX;
-  Vm.DiskMin = m == Medium::Disk ? INT32_MIN : INT32_MAX;
-}
+using namespace mtest;  // Medium, Steer, SwapFiles and the other helpers
 
 // Records the image calls and passes every call on to the real driver.
 struct ImageCall {
@@ -140,8 +110,8 @@ class WinTest : public ::testing::Test {
     KernelError = 0;
     SetProgramDirForTests(dir.path() + "/");
     SetAppName("MEMWIN");
-    mtest::WriteFile(dir / "MEMWIN.INI", std::string("[paths]\nVDIDir=") + OMBRIX_BIN_DIR +
-                                             "/\n[hardware]\nvideo=HEADLESS\n");
+    testsupport::WriteFile(dir / "MEMWIN.INI", std::string("[paths]\nVDIDir=") + OMBRIX_BIN_DIR +
+                                                   "/\n[hardware]\nvideo=HEADLESS\n");
     ASSERT_TRUE(LoadVideoDriver()) << "HEADLESS.VDI in " << OMBRIX_BIN_DIR << ": " << KernelError;
     HideMouse();  // the pointer stays off unless a test shows it
     ResetWindowStack();
@@ -165,7 +135,7 @@ class WinTest : public ::testing::Test {
   }
   const WindowEntry& Entry(int i) { return WindowStack.Entries[i]; }
 
-  mtest::TempDir dir;
+  testsupport::TempDir dir;
   std::string oldCwd, temp;
 };
 
@@ -336,7 +306,7 @@ TEST_F(WinTest, FifteenStripsFitTheSixteenthStops43) {
   EXPECT_EQ(WindowStack.Level, 16);
   for (int i = 0; i < 15; ++i) CloseWindow();
   EXPECT_EQ(WindowStack.Level, 1);
-  mtest::ChildResult r = mtest::RunChild([&] {
+  testsupport::ChildResult r = mtest::RunChild([&] {
     ChildStart(dir.path());
     for (int i = 0; i < 15; ++i) OpenSavedWindow(i, i, 100 + i, 50 + i);
     Steer(Medium::Ems);
@@ -396,7 +366,7 @@ TEST_F(WinTest, StopsOfTheWindowStack) {
        44},
   };
   for (const Case& c : cases) {
-    mtest::ChildResult r = mtest::RunChild([&] {
+    testsupport::ChildResult r = mtest::RunChild([&] {
       ChildStart(dir.path());
       c.run(desktopMaxY, temp);
       std::printf("[went on]\n");

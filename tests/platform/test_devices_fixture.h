@@ -1,10 +1,12 @@
-// Shared helpers of the device tests: a fresh platform on the virtual clock
-// and short calls of the BIOS services.
+// Shared helpers of the device tests: a fresh platform on the virtual clock,
+// short calls of the BIOS services and the mouse driver, and a mouse user
+// routine that records its calls.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/hostinput.h"
@@ -32,6 +34,24 @@ inline plat::Regs Kbd(uint8_t service) {
   plat::Intr(plat::kIntKeyboard, r);
   return r;
 }
+
+// A call of the mouse driver (int 33h) with function ax.
+inline plat::Regs Mouse(uint16_t ax, uint16_t cx = 0, plat::FarToken token = 0) {
+  plat::Regs r;
+  r.ax = ax;
+  r.cx = cx;
+  r.es = plat::TokenSeg(token);
+  r.dx = plat::TokenOfs(token);
+  plat::Intr(plat::kIntMouse, r);
+  return r;
+}
+
+// What the mouse driver handed to the user routine Routine.
+struct Call {
+  uint16_t ax, bx, si, di;
+};
+inline std::vector<Call> gCalls;
+inline void Routine(plat::Regs& r) { gCalls.push_back({r.ax, r.bx, r.si, r.di}); }
 
 class DeviceTest : public ::testing::Test {
  protected:

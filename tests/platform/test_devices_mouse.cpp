@@ -9,22 +9,7 @@
 namespace devtest {
 namespace {
 
-struct Call {
-  uint16_t ax, bx, si, di;
-};
-std::vector<Call> gCalls;
-void Routine(plat::Regs& r) { gCalls.push_back({r.ax, r.bx, r.si, r.di}); }
 void Other(plat::Regs&) {}
-
-plat::Regs Mouse(uint16_t ax, uint16_t cx = 0, plat::FarToken token = 0) {
-  plat::Regs r;
-  r.ax = ax;
-  r.cx = cx;
-  r.es = plat::TokenSeg(token);
-  r.dx = plat::TokenOfs(token);
-  plat::Intr(plat::kIntMouse, r);
-  return r;
-}
 
 class MouseTest : public DeviceTest {
  protected:

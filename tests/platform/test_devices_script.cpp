@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_devices_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace devtest {
 namespace {
@@ -91,33 +92,14 @@ TEST(ScriptParse, GoodAndBadLines) {
   }
 }
 
-std::string WriteTemp(const std::string& dir, const char* name, const char* text) {
-  const std::string path = dir + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(text, f);
-  std::fclose(f);
-  return path;
-}
-
 class ScriptFileTest : public DeviceTest {
  protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    char tmpl[] = "/tmp/ombrix-script-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    for (const std::string& f : files_) unlink(f.c_str());
-    rmdir(dir_.c_str());
-    DeviceTest::TearDown();
-  }
   std::string Write(const char* name, const char* text) {
-    files_.push_back(WriteTemp(dir_, name, text));
-    return files_.back();
+    const std::string path = dir_ / name;
+    EXPECT_TRUE(testsupport::WriteFile(path, text)) << path;
+    return path;
   }
-  std::string dir_;
-  std::vector<std::string> files_;
+  testsupport::TempDir dir_;
 };
 
 TEST_F(ScriptFileTest, BadLineStopsTheProgramNamingFileAndLine) {
@@ -132,7 +114,7 @@ TEST_F(ScriptFileTest, BadLineStopsTheProgramNamingFileAndLine) {
 }
 
 TEST_F(ScriptFileTest, MissingFileStopsTheProgram) {
-  const std::string path = dir_ + "/none.txt";
+  const std::string path = dir_ / "none.txt";
   EXPECT_EXIT(
       {
         setenv("OMBRIX_SCRIPT", path.c_str(), 1);
@@ -186,24 +168,10 @@ TEST_F(ScriptTest, KeystrokeWithModifiersHoldsTheShiftFlags) {
   EXPECT_EQ(Kbd(0x02).al(), 0);
 }
 
-struct Call {
-  uint16_t ax, bx, si, di;
-};
-std::vector<Call> gCalls;
-void Routine(plat::Regs& r) { gCalls.push_back({r.ax, r.bx, r.si, r.di}); }
-
 void InstallRoutine() {
   gCalls.clear();
-  plat::Regs r;
-  r.ax = 0;
-  plat::Intr(plat::kIntMouse, r);
-  const plat::FarToken t = plat::RegisterFar(Routine);
-  r = {};
-  r.ax = 0x14;
-  r.cx = 0xFF;
-  r.es = plat::TokenSeg(t);
-  r.dx = plat::TokenOfs(t);
-  plat::Intr(plat::kIntMouse, r);
+  Mouse(0);
+  Mouse(0x14, 0xFF, plat::RegisterFar(Routine));
 }
 
 TEST_F(ScriptTest, PointerCommandsPostTheDistanceFromWhereThePointerIs) {

@@ -11,9 +11,9 @@
 #include "platform/files.h"
 
 using namespace plat;
-using coretest::ReadHostFile;
-using coretest::TempDir;
-using coretest::WriteHostFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -43,11 +43,11 @@ class PathTest : public ::testing::Test {
     ASSERT_FALSE(dir.path().empty());
     ASSERT_EQ(mkdir((dir / "Data").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir / "Data/Sub").c_str(), 0755), 0);
-    ASSERT_TRUE(WriteHostFile(dir / "Data/Sub/Notes.txt", "notes"));
-    ASSERT_TRUE(WriteHostFile(dir / "both.txt", "lower"));
-    ASSERT_TRUE(WriteHostFile(dir / "BOTH.TXT", "upper"));
-    ASSERT_TRUE(WriteHostFile(dir / "Long File Name.text", "long"));
-    ASSERT_TRUE(WriteHostFile(dir / "plain", "plain"));
+    ASSERT_TRUE(WriteFile(dir / "Data/Sub/Notes.txt", "notes"));
+    ASSERT_TRUE(WriteFile(dir / "both.txt", "lower"));
+    ASSERT_TRUE(WriteFile(dir / "BOTH.TXT", "upper"));
+    ASSERT_TRUE(WriteFile(dir / "Long File Name.text", "long"));
+    ASSERT_TRUE(WriteFile(dir / "plain", "plain"));
   }
   TempDir dir;
 };
@@ -141,7 +141,7 @@ TEST(Files, CreateWriteSeekReadDelete) {
   EXPECT_EQ(FileWrite(f, "J", 1, n), kDosOk);
   EXPECT_EQ(FileRead(f, buf, 1, n), kDosAccessDenied);
   FileClose(f);
-  EXPECT_EQ(ReadHostFile(dir / "out.bin"), "Jello world");
+  EXPECT_EQ(ReadFile(dir / "out.bin"), "Jello world");
   ASSERT_EQ(FileOpen(dir / "out.bin", OpenMode::Read, f), kDosOk);
   EXPECT_EQ(FileWrite(f, "x", 1, n), kDosAccessDenied);
   FileClose(f);
@@ -149,7 +149,7 @@ TEST(Files, CreateWriteSeekReadDelete) {
   EXPECT_EQ(FileSeek(f, 11), kDosOk);
   EXPECT_EQ(FileWrite(f, "!", 1, n), kDosOk);
   FileClose(f);
-  EXPECT_EQ(ReadHostFile(dir / "out.bin"), "Jello world!");
+  EXPECT_EQ(ReadFile(dir / "out.bin"), "Jello world!");
 
   // Create truncates an existing file.
   ASSERT_EQ(FileCreate(dir / "Out.Bin", f), kDosOk);
@@ -233,7 +233,7 @@ TEST(TextFiles, DosAndHostLineEnds) {
       {"x\x1Ahidden\r\n", 255, V{"x"}},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(WriteHostFile(dir / "t.txt", c.content));
+    ASSERT_TRUE(WriteFile(dir / "t.txt", c.content));
     EXPECT_EQ(Lines(dir / "T.TXT", c.maxLen), c.lines) << testing::PrintToString(c.content);
   }
 }
@@ -243,7 +243,7 @@ TEST(TextFiles, LongLinesAcrossTheBuffer) {
   std::string longLine(1500, 'x');
   for (std::size_t i = 0; i < longLine.size(); ++i) longLine[i] = static_cast<char>('a' + i % 26);
   std::string content = longLine + "\r\nnext\r\n" + std::string(511, 'y') + "\r\n" + "z";
-  ASSERT_TRUE(WriteHostFile(dir / "long.txt", content));
+  ASSERT_TRUE(WriteFile(dir / "long.txt", content));
   auto lines = Lines(dir / "long.txt", 255);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], longLine.substr(0, 255));
@@ -268,9 +268,9 @@ TEST(TextFiles, MissingFileAndClosedFile) {
 // Permission checks: as root they would pass, so the child becomes "nobody".
 TEST(Permissions, UnreadableFileAndUnwritableDirectory) {
   TempDir dir;
-  ASSERT_TRUE(WriteHostFile(dir / "secret.txt", "x"));
+  ASSERT_TRUE(WriteFile(dir / "secret.txt", "x"));
   ASSERT_EQ(mkdir((dir / "locked").c_str(), 0755), 0);
-  ASSERT_TRUE(WriteHostFile(dir / "locked/keep.txt", "k"));
+  ASSERT_TRUE(WriteFile(dir / "locked/keep.txt", "k"));
   if (geteuid() == 0) {
     for (const char* p : {"", "/secret.txt", "/locked", "/locked/keep.txt"})
       ASSERT_EQ(chown((dir.path() + p).c_str(), 65534, 65534), 0);

@@ -10,9 +10,9 @@
 #include "platform/files.h"
 
 using namespace plat;
-using coretest::ReadHostFile;
-using coretest::TempDir;
-using coretest::WriteHostFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -47,12 +47,12 @@ std::vector<std::string> Names(const std::vector<Found>& v) {
 class FindTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(WriteHostFile(dir / "alpha.txt", "alpha"));
-    ASSERT_TRUE(WriteHostFile(dir / ".hidden", "h"));
-    ASSERT_TRUE(WriteHostFile(dir / "ro.dat", "r"));
-    ASSERT_TRUE(WriteHostFile(dir / "noext", ""));
-    ASSERT_TRUE(WriteHostFile(dir / "Long Name File.html", "file"));
-    ASSERT_TRUE(WriteHostFile(dir / "Long Name Other.html", "other"));
+    ASSERT_TRUE(WriteFile(dir / "alpha.txt", "alpha"));
+    ASSERT_TRUE(WriteFile(dir / ".hidden", "h"));
+    ASSERT_TRUE(WriteFile(dir / "ro.dat", "r"));
+    ASSERT_TRUE(WriteFile(dir / "noext", ""));
+    ASSERT_TRUE(WriteFile(dir / "Long Name File.html", "file"));
+    ASSERT_TRUE(WriteFile(dir / "Long Name Other.html", "other"));
     ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
     ASSERT_EQ(chmod((dir / "ro.dat").c_str(), 0444), 0);
   }
@@ -182,7 +182,7 @@ TEST(FindAliases, NumberingIsStableAndAvoidsRealNames) {
   // A real file already holds the first alias, and two names fold to BOTH.TXT.
   for (const char* n : {"longna~1.htm", "Long Name B.html", "Long Name A.html", "both.txt",
                         "BOTH.TXT", "a.b.c", "x.toolong"})
-    ASSERT_TRUE(WriteHostFile(dir / n, n));
+    ASSERT_TRUE(WriteFile(dir / n, n));
   const V expected{"AB~1.C",       "BOTH.TXT",     "BOTH~1.TXT", "LONGNA~1.HTM",
                    "LONGNA~2.HTM", "LONGNA~3.HTM", "X~1.TOO"};
   EXPECT_EQ(Names(FindAll(dir.path() + "/*.*", 0)), expected);
@@ -201,8 +201,8 @@ TEST(FindAliases, NumberingIsStableAndAvoidsRealNames) {
 
 TEST(FindAliases, NationalAndUnmappableNames) {
   TempDir dir;
-  ASSERT_TRUE(WriteHostFile(dir / "müller.txt", "m"));
-  ASSERT_TRUE(WriteHostFile(dir / "日本.txt", "j"));
+  ASSERT_TRUE(WriteFile(dir / "müller.txt", "m"));
+  ASSERT_TRUE(WriteFile(dir / "日本.txt", "j"));
   EXPECT_EQ(Names(FindAll(dir.path() + "/*.TXT", 0)), (V{"M\x9ALLER.TXT", "__~1.TXT"}));
   EXPECT_EQ(HostPath(dir.path() + "\\M\x81LLER.TXT"), dir / "müller.txt");  // CP437 ü folds to Ü
   EXPECT_EQ(HostPath(dir.path() + "\\__~1.TXT"), dir / "日本.txt");
@@ -217,7 +217,7 @@ TEST(FindAliases, TwoDigitNumbersShortenTheStem) {
   for (int i = 1; i <= 12; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "Report number %02d.txt", i);
-    ASSERT_TRUE(WriteHostFile(dir / name, name));
+    ASSERT_TRUE(WriteFile(dir / name, name));
   }
   auto found = Names(FindAll(dir.path() + "/*.TXT", 0));
   ASSERT_EQ(found.size(), 12u);

@@ -1,5 +1,6 @@
 // The heap arena: first fit, 16-byte alignment, coalescing, the largest free
 // block and the run-time errors of an exhausted heap and a foreign pointer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
