@@ -243,8 +243,34 @@ void Line(Engine& e, const intptr_t* a) {
   const uint8_t pattern = static_cast<uint8_t>(e.linePattern);
   const int32_t dx = x2 > x ? x2 - x : x - x2, sx = x2 > x ? 1 : -1;
   const int32_t dy = y2 > y ? y2 - y : y - y2, sy = y2 > y ? 1 : -1;
-  int32_t err = dx - dy;
   // Bit 7 of the pattern for the first pixel, then the next bits, rotating.
+  if (dx == 0 || dy == 0) {
+    // Along an axis (window frames): only the pixels inside the clip area are visited.
+    const bool across = dy == 0;
+    const int32_t fixed = across ? y : x, lo = across ? c.y1 : c.x1, hi = across ? c.y2 : c.x2;
+    if (fixed < lo || fixed > hi) return;
+    const int32_t from = across ? x : y, step = across ? sx : sy;
+    const int32_t first = across ? c.x1 : c.y1, last = across ? c.x2 : c.y2;
+    // Steps i = 0 .. n reach from + step * i; keep those in first .. last.
+    int32_t i1 = step > 0 ? first - from : from - last;
+    int32_t i2 = step > 0 ? last - from : from - first;
+    i1 = Max(i1, 0);
+    i2 = Min(i2, across ? dx : dy);
+    if (i1 > i2) return;
+    const int32_t stride = across ? step : step * kPitch;
+    uint8_t* p = across ? At(e, from + step * i1, y) : At(e, x, from + step * i1);
+    if (e.mode == 1) {
+      for (int32_t i = i1; i <= i2; ++i, p += stride)
+        if (pattern & (0x80u >> (i & 7))) *p = static_cast<uint8_t>((*p ^ colour) & e.maxColor);
+    } else if (pattern == 0xFF && across) {
+      std::memset(step > 0 ? p : p - (i2 - i1), colour, static_cast<size_t>(i2 - i1 + 1));
+    } else {
+      for (int32_t i = i1; i <= i2; ++i, p += stride)
+        if (pattern & (0x80u >> (i & 7))) *p = colour;
+    }
+    return;
+  }
+  int32_t err = dx - dy;
   for (uint32_t i = 0;; ++i) {
     if ((pattern & (0x80u >> (i & 7))) && x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2)
       Plot(e, x, y, colour);
