@@ -57,6 +57,10 @@ struct EmsState {
   std::vector<bool> pageUsed;
   Handle handles[kHandles + 1];
   int32_t shown[4] = {kNoPage, kNoPage, kNoPage, kNoPage};  // pool page in each physical page
+  // Remapping: the pool page whose file page each physical page maps, kept
+  // when its handle is released (the file page is still there), so that
+  // mapping it again costs nothing.
+  int32_t mapped[4] = {kNoPage, kNoPage, kNoPage, kNoPage};
   int fd = -1;
   bool copying = false;
   bool forceCopying = false;   // tests
@@ -80,6 +84,7 @@ void Release() {
     h.pages.clear();
   }
   for (int32_t& s : E.shown) s = kNoPage;
+  for (int32_t& m : E.mapped) m = kNoPage;
   E.installed = false;
   UnmapSegment(kFrameSeg);
   UnmapSegment(kDriverSeg);
@@ -118,13 +123,23 @@ void WriteBack(int phys) {
 
 uint8_t Map(int phys, int32_t poolPage) {
   if (!E.copying) {
+    // The frame page maps that file page already: nothing changes for the program.
+    if (poolPage != kNoPage && E.mapped[phys] == poolPage) {
+      E.shown[phys] = poolPage;
+      return kOk;
+    }
+    // MAP_POPULATE fills the page tables now: one call instead of a fault per host page.
     void* at = poolPage == kNoPage
                    ? mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
-                   : mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                          E.fd, static_cast<off_t>(poolPage) * kPage);
-    if (at == MAP_FAILED) return 0x80;  // internal error of the driver
-    E.shown[phys] = poolPage;
+                   : mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_FIXED | MAP_POPULATE, E.fd,
+                          static_cast<off_t>(poolPage) * kPage);
+    if (at == MAP_FAILED) {
+      E.mapped[phys] = kNoPage;  // what the frame page shows now is unknown
+      return 0x80;               // internal error of the driver
+    }
+    E.shown[phys] = E.mapped[phys] = poolPage;
     return kOk;
   }
   if (E.shown[phys] == poolPage) return kOk;
