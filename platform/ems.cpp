@@ -129,12 +129,11 @@ uint8_t Map(int phys, int32_t poolPage) {
       return kOk;
     }
     // MAP_POPULATE fills the page tables now: one call instead of a fault per host page.
-    void* at = poolPage == kNoPage
-                   ? mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
-                   : mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
-                          MAP_SHARED | MAP_FIXED | MAP_POPULATE, E.fd,
-                          static_cast<off_t>(poolPage) * kPage);
+    void* at = poolPage == kNoPage ? mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+                                   : mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
+                                          MAP_SHARED | MAP_FIXED | MAP_POPULATE, E.fd,
+                                          static_cast<off_t>(poolPage) * kPage);
     if (at == MAP_FAILED) {
       E.mapped[phys] = kNoPage;  // what the frame page shows now is unknown
       return 0x80;               // internal error of the driver
