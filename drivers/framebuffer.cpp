@@ -391,7 +391,12 @@ __attribute__((target("avx2"))) int32_t UnpackAvx2(const uint8_t* src, uint8_t* 
 void PackRow(const uint8_t* src, uint8_t* dst, int32_t n) {
   int32_t i = 0;
 #if defined(OMBRIX_FB_AVX2)
-  if (HasAvx2) i = PackAvx2(src, dst, n);
+  if (HasAvx2) {
+    // Pairs one by one up to an aligned target: a store across two cache lines costs two.
+    for (; i + 2 <= n && (reinterpret_cast<uintptr_t>(dst + i / 2) & 31) != 0; i += 2)
+      dst[i / 2] = static_cast<uint8_t>(((src[i] & 15) << 4) | (src[i + 1] & 15));
+    i += PackAvx2(src + i, dst + i / 2, n - i);
+  }
 #endif
 #if defined(__SSE2__)
   const __m128i hiMask = _mm_set1_epi16(0x00F0);
@@ -464,6 +469,11 @@ void GetImage(Engine& e, const intptr_t* a) {
   if (w <= 0 || h <= 0) return;
   const int32_t bpr = (w + 1) / 2;
   uint8_t* out = buf + kImageHeader;
+  // Whole rows of the screen lie back to back, as the image's rows do: one run.
+  if (w == kPitch && x1 == 0 && w <= e.width && y1 >= 0 && y1 + h <= e.height) {
+    PackRow(At(e, 0, y1), out, w * h);
+    return;
+  }
   for (int32_t r = 0; r < h; ++r, out += bpr) {
     const int32_t y = y1 + r;
     if (y >= 0 && y < e.height && x1 >= 0 && x1 + w <= e.width) {
@@ -494,6 +504,11 @@ void PutImage(Engine& e, const intptr_t* a) {
   const Rect r = {Max(x0, c.x1), Max(y0, c.y1), Min(x0 + w - 1, c.x2), Min(y0 + h - 1, c.y2)};
   if (r.Empty()) return;
   const int32_t bpr = (w + 1) / 2, n = r.x2 - r.x1 + 1;
+  if (mode != 1 && n == kPitch && n == w && r.x1 == x0) {  // whole rows on both sides: one run
+    UnpackRow(buf + kImageHeader + (r.y1 - y0) * bpr, 0, At(e, 0, r.y1), n * (r.y2 - r.y1 + 1),
+              e.maxColor);
+    return;
+  }
   for (int32_t y = r.y1; y <= r.y2; ++y) {
     const uint8_t* row = buf + kImageHeader + (y - y0) * bpr;
     uint8_t* dst = At(e, r.x1, y);
