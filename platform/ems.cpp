@@ -128,11 +128,16 @@ uint8_t Map(int phys, int32_t poolPage) {
       E.shown[phys] = poolPage;
       return kOk;
     }
-    // MAP_POPULATE fills the page tables now: one call instead of a fault per host page.
+    // MAP_POPULATE fills the page tables now: one call instead of a fault per
+    // host page. MAP_NORESERVE (no effect on a shared file mapping) on every
+    // other frame page keeps the kernel from merging neighbours that show
+    // consecutive file pages, so a remap replaces one area instead of
+    // splitting and merging areas.
+    const int apart = (phys & 1) != 0 ? MAP_NORESERVE : 0;
     void* at = poolPage == kNoPage ? mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
                                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
                                    : mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
-                                          MAP_SHARED | MAP_FIXED | MAP_POPULATE, E.fd,
+                                          MAP_SHARED | MAP_FIXED | MAP_POPULATE | apart, E.fd,
                                           static_cast<off_t>(poolPage) * kPage);
     if (at == MAP_FAILED) {
       E.mapped[phys] = kNoPage;  // what the frame page shows now is unknown
