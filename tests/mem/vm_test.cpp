@@ -14,7 +14,6 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -275,15 +274,25 @@ TEST_F(VmTest, SwapFileThatCannotBeCreatedLeavesTheEntryFree) {
 }
 
 TEST_F(VmTest, SwapFileNamesAreNumberedAndDistinct) {
-  const std::regex pattern("VMP(0|[1-9][0-9]{0,3})\\.SWP");
+  // "VMP" + a number of 0 to 9998 without leading zeros + ".SWP".
+  auto numberOf = [](const std::string& name) {
+    if (name.size() < 8 || name.compare(0, 3, "VMP") != 0 ||
+        name.compare(name.size() - 4, 4, ".SWP") != 0)
+      return -1;
+    const std::string digits = name.substr(3, name.size() - 7);
+    if (digits.size() > 4 || (digits.size() > 1 && digits[0] == '0')) return -1;
+    for (char c : digits)
+      if (c < '0' || c > '9') return -1;
+    return std::stoi(digits);
+  };
   std::set<std::string> names;
   for (int i = 0; i < 40; ++i) {
     MemHandle h = Alloc(Medium::Disk, 10);
     ASSERT_NE(h, -1);
     std::string name = Vm.Blocks[h].swapName;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(name, m, pattern)) << name;
-    EXPECT_LE(std::stoi(m[1]), 9998);
+    const int number = numberOf(name);
+    ASSERT_GE(number, 0) << name;
+    EXPECT_LE(number, 9998);
     names.insert(name);
   }
   EXPECT_EQ(names.size(), 40u);
