@@ -67,6 +67,13 @@ double IdleCpuPercent(double seconds, uint64_t& tests) {
   return 100.0 * (CpuSeconds() - cpu0) / wall;
 }
 
+// Median, 99th percentile and maximum of latency samples in microseconds.
+void Summarise(std::vector<double>& us, double& medianUs, double& p99Us, double& maxUs) {
+  std::sort(us.begin(), us.end());
+  medianUs = us[us.size() / 2];
+  p99Us = us[us.size() * 99 / 100];
+  maxUs = us.back();
+}
 void Latency(int samples, double& medianUs, double& p99Us, double& maxUs) {
   std::atomic<uint64_t> postedAt{0};
   std::atomic<bool> stop{false};
@@ -90,10 +97,7 @@ void Latency(int samples, double& medianUs, double& p99Us, double& maxUs) {
     postedAt.store(0);
   }
   poster.join();
-  std::sort(us.begin(), us.end());
-  medianUs = us[us.size() / 2];
-  p99Us = us[us.size() * 99 / 100];
-  maxUs = us.back();
+  Summarise(us, medianUs, p99Us, maxUs);
 }
 
 // The machine's own limit, measured the same way: a bare condition variable
@@ -128,10 +132,7 @@ void BaselineLatency(int samples, double& medianUs, double& p99Us, double& maxUs
     postedAt.store(0);
   }
   poster.join();
-  std::sort(us.begin(), us.end());
-  medianUs = us[us.size() / 2];
-  p99Us = us[us.size() * 99 / 100];
-  maxUs = us.back();
+  Summarise(us, medianUs, p99Us, maxUs);
 }
 
 void BM_KeyboardTestWithKeyWaiting(benchmark::State& state) {
