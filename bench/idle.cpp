@@ -74,6 +74,7 @@ void Summarise(std::vector<double>& us, double& medianUs, double& p99Us, double&
   p99Us = us[us.size() * 99 / 100];
   maxUs = us.back();
 }
+
 void Latency(int samples, double& medianUs, double& p99Us, double& maxUs) {
   std::atomic<uint64_t> postedAt{0};
   std::atomic<bool> stop{false};
