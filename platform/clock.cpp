@@ -49,7 +49,7 @@ struct ClockState {
   // The idle wait.
   std::mutex idleLock;
   std::condition_variable idleCv;
-  bool wake = false;
+  std::atomic<bool> wake{false};  // set under idleLock; cleared without it
 };
 ClockState C;
 
@@ -119,7 +119,8 @@ bool TakeDelivered() {
 }
 
 void ClearWake() {
-  std::lock_guard<std::mutex> g(C.idleLock);
+  // Input posted before this is already in its buffer, so a wake-up lost here
+  // only means the caller finds that input itself.
   C.wake = false;
 }
 
@@ -179,7 +180,7 @@ void IdleWait() {
     return;
   }
   std::unique_lock<std::mutex> l(C.idleLock);
-  C.idleCv.wait_for(l, std::chrono::nanoseconds(waitNs), [] { return C.wake; });
+  C.idleCv.wait_for(l, std::chrono::nanoseconds(waitNs), [] { return C.wake.load(); });
   C.wake = false;
 }
 

@@ -15,6 +15,7 @@
 // most one tick) before it answers. A test right after a delivery answers at
 // once, so the program takes a timer or mouse event without delay. A read
 // (00h/10h) with nothing waiting repeats such tests until a key arrives.
+#include <atomic>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -33,8 +34,10 @@ constexpr uint8_t kEnhancedPrefix = 224;
 struct KeyboardState {
   std::mutex lock;          // host threads post while the main thread reads
   uint16_t ring[kSlots]{};  // scan code in the high byte, character in the low byte
-  int head = 0, tail = 0;
-  uint8_t shiftFlags = 0;
+  // Changed under the lock; atomic so that the main thread can see an empty
+  // buffer without taking it (the common case of every event-loop turn).
+  std::atomic<int> head{0}, tail{0};
+  std::atomic<uint8_t> shiftFlags{0};
   int emptyStreak = 0;  // quiet empty tests in a row (main thread only)
 };
 KeyboardState K;
@@ -62,6 +65,7 @@ bool ServiceView(uint16_t key, bool extended, uint16_t& out) {
 
 // Front keystroke in the service's view, dropping those the standard set skips.
 bool Front(bool extended, bool remove, uint16_t& out) {
+  if (K.head == K.tail) return false;
   std::lock_guard<std::mutex> g(K.lock);
   while (K.head != K.tail) {
     const uint16_t key = K.ring[K.head];
@@ -151,12 +155,10 @@ void KeyboardService(Regs& r) {
       Test(r, true);
       break;
     case 0x02:
-    case 0x12: {  // 12h: the same low byte; the extended high byte is not modelled
-      std::lock_guard<std::mutex> g(K.lock);
+    case 0x12:  // 12h: the same low byte; the extended high byte is not modelled
       r.set_al(K.shiftFlags);
       if (r.ah() == 0x12) r.set_ah(0);
       break;
-    }
     default:
       break;
   }
@@ -180,9 +182,6 @@ void PostUserBreak() {
   WakeIdle();
 }
 
-void SetShiftFlags(uint8_t flags) {
-  std::lock_guard<std::mutex> g(K.lock);
-  K.shiftFlags = flags;
-}
+void SetShiftFlags(uint8_t flags) { K.shiftFlags = flags; }
 
 }  // namespace plat

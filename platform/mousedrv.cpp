@@ -13,6 +13,7 @@
 // clamped to the screen. The script's `move` posts the distance from this
 // model to its target; it matches the toolkit's pointer, which also starts at
 // the centre and follows the raw counts one to one.
+#include <atomic>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -38,7 +39,8 @@ struct Change {
 struct MouseDriver {
   std::mutex lock;  // guards the ring only
   Change ring[kRing]{};
-  int head = 0, tail = 0;
+  // Changed under the lock; atomic so an empty ring is seen without it.
+  std::atomic<int> head{0}, tail{0};
   // Main thread only.
   uint16_t mickeyX = 0, mickeyY = 0;
   uint8_t buttons = 0;
@@ -126,6 +128,7 @@ void MouseReset() {
 
 int MouseDeliver() {
   int taken = 0;
+  if (M.head == M.tail) return 0;
   const bool present = CurrentSettings().mousePresent;
   for (;;) {
     Change c;
@@ -141,10 +144,7 @@ int MouseDeliver() {
   return taken;
 }
 
-bool MouseIdle() {
-  std::lock_guard<std::mutex> g(M.lock);
-  return M.head == M.tail;
-}
+bool MouseIdle() { return M.head == M.tail; }
 
 void MousePosition(int16_t& x, int16_t& y) {
   x = M.x;
