@@ -58,8 +58,19 @@ using EventHandler = void (*)(Event e);
 
 // Scan codes delivered as FuncKey.
 enum : uint8_t {
-  KeyF1 = 59, KeyF10 = 68, KeyHome = 71, KeyUp = 72, KeyPgUp = 73, KeyLeft = 75, KeyRight = 77,
-  KeyEnd = 79, KeyDown = 80, KeyPgDn = 81, KeyCtrlPgDn = 118, KeyCtrlPgUp = 132, KeyF11 = 133,
+  KeyF1 = 59,
+  KeyF10 = 68,
+  KeyHome = 71,
+  KeyUp = 72,
+  KeyPgUp = 73,
+  KeyLeft = 75,
+  KeyRight = 77,
+  KeyEnd = 79,
+  KeyDown = 80,
+  KeyPgDn = 81,
+  KeyCtrlPgDn = 118,
+  KeyCtrlPgUp = 132,
+  KeyF11 = 133,
   KeyF12 = 134,
 };
 
@@ -67,7 +78,7 @@ inline constexpr char AltLetterTable[] = "QWERTZUIOPASDFGHJKLYXCVBNM";
 
 extern bool KeyboardExtended;  // BIOS services 10h/11h instead of 00h/01h
 
-void GetEvent(Event& e);   // never waits; NoEvent when nothing is pending
-void PutEvent(Event e);    // into UserQueue; dropped when 15 wait
-void FlushEvents();        // keystrokes, mouse queue and UserQueue; timers stay
-void ResetUserQueue();     // start-up state (both indexes 0)
+void GetEvent(Event& e);  // never waits; NoEvent when nothing is pending
+void PutEvent(Event e);   // into UserQueue; dropped when 15 wait
+void FlushEvents();       // keystrokes, mouse queue and UserQueue; timers stay
+void ResetUserQueue();    // start-up state (both indexes 0)

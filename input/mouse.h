@@ -29,17 +29,17 @@ struct MouseData {
 };
 extern MouseData Mouse;
 
-void MouseKernelInit();      // start-up state: locked, hidden, no mouse, no handler
+void MouseKernelInit();  // start-up state: locked, hidden, no mouse, no handler
 void ResetMouse();
 void InstallMouseHandler();
 void RemoveMouseHandler();
 void LockMouse();
 void UnlockMouse();
-void HideMouse();            // begin drawing (nests)
-void ShowMouse();            // end drawing
+void HideMouse();  // begin drawing (nests)
+void ShowMouse();  // end drawing
 void SetMousePos(int16_t x, int16_t y);
 void SetMouseLimits(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-void ResetMouseQueue();      // both indexes 0 (caller holds the lock)
+void ResetMouseQueue();  // both indexes 0 (caller holds the lock)
 bool TakeMouseEvent(Event& e);
 void MouseCallback(plat::Regs& r);  // the user routine: BX buttons, SI/DI raw counts
 plat::FarToken HideMouseToken();    // far-call tokens handed to the video driver

@@ -14,11 +14,11 @@
 
 namespace plat {
 
-void ConsoleWrite(std::string_view cp437);     // to standard output, converted to UTF-8
-void ConsoleWriteLn(std::string_view cp437);   // ... followed by a line end; flushes
+void ConsoleWrite(std::string_view cp437);    // to standard output, converted to UTF-8
+void ConsoleWriteLn(std::string_view cp437);  // ... followed by a line end; flushes
 
 std::string Cp437ToUtf8(std::string_view cp437);
-char32_t Cp437ToUnicode(uint8_t ch);           // all 256 code points map
+char32_t Cp437ToUnicode(uint8_t ch);  // all 256 code points map
 // The code page 437 byte for a Unicode code point; false if it has none.
 bool UnicodeToCp437(char32_t cp, uint8_t& out);
 // Decodes the UTF-8 character at s[i] and moves i past it; false (i moved

@@ -5,8 +5,8 @@
 
 namespace plat {
 
-std::string ProgramPath();                         // full host path of the running program
-std::string GetEnv(const char* name);              // empty when not set
+std::string ProgramPath();             // full host path of the running program
+std::string GetEnv(const char* name);  // empty when not set
 // An integer setting from the environment; fallback when unset or malformed.
 int64_t SettingInt(const char* name, int64_t fallback);
 

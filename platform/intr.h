@@ -32,14 +32,14 @@ inline constexpr FarToken MakeToken(uint16_t seg, uint16_t ofs) {
   return (static_cast<FarToken>(seg) << 16) | ofs;
 }
 
-FarToken RegisterFar(FarProc proc);   // a stable token for proc (the same proc gives the same token)
-FarProc FarProcOf(FarToken token);    // nullptr for an unknown token
+FarToken RegisterFar(FarProc proc);  // a stable token for proc (the same proc gives the same token)
+FarProc FarProcOf(FarToken token);   // nullptr for an unknown token
 void CallFar(FarToken token, Regs& r);  // unknown or nil token: does nothing
 void CallFar(FarToken token);           // ... with an empty register block
 
 FarToken GetIntVec(uint8_t vector);
 void SetIntVec(uint8_t vector, FarToken token);
-void Intr(uint8_t vector, Regs& r);   // call the routine behind the vector
+void Intr(uint8_t vector, Regs& r);  // call the routine behind the vector
 
 // Host memory behind a real-mode segment:offset, for the few areas the
 // platform simulates (a driver's device header, the EMS page frame).

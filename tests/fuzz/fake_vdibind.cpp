@@ -26,25 +26,36 @@ int32_t FakeEntry(uint8_t* image, uint16_t function, const intptr_t* args) {
   const vdi::Descriptor d = DescriptorOf(image);
   const auto* state = reinterpret_cast<const vdi::DriverState*>(image + vdi::kDriverStateOffset);
   switch (function) {
-    case vdi::kMaxX: case vdi::kViewMaxX: return static_cast<int16_t>(d.maxX);
-    case vdi::kMaxY: case vdi::kViewMaxY: return static_cast<int16_t>(d.maxY);
-    case vdi::kMaxColor: return static_cast<int16_t>(d.maxColor);
-    case vdi::kCharWidth: return static_cast<int16_t>(d.charWidth);
+    case vdi::kMaxX:
+    case vdi::kViewMaxX:
+      return static_cast<int16_t>(d.maxX);
+    case vdi::kMaxY:
+    case vdi::kViewMaxY:
+      return static_cast<int16_t>(d.maxY);
+    case vdi::kMaxColor:
+      return static_cast<int16_t>(d.maxColor);
+    case vdi::kCharWidth:
+      return static_cast<int16_t>(d.charWidth);
     case vdi::kCharHeight:
       // A loaded font sets the cell height, as the real drivers do.
       return state->fontImage ? state->fontImage[1] : static_cast<int16_t>(d.charHeight);
-    case vdi::kCaps: return d.caps;
+    case vdi::kCaps:
+      return d.caps;
     case vdi::kGetViewport: {
       const int16_t v[4] = {0, 0, static_cast<int16_t>(d.maxX), static_cast<int16_t>(d.maxY)};
       std::memcpy(reinterpret_cast<int16_t*>(args[0]), v, sizeof v);
       return 0;
     }
-    case vdi::kClear: case vdi::kBar: case vdi::kText: case vdi::kLine:
+    case vdi::kClear:
+    case vdi::kBar:
+    case vdi::kText:
+    case vdi::kLine:
       // The driver brackets its own drawing with the two callbacks.
       plat::CallFar(Slot(image, vdi::kHideMouseSlot));
       plat::CallFar(Slot(image, vdi::kShowMouseSlot));
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

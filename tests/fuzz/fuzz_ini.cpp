@@ -17,12 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string value;
   int32_t number = 0;
-  static const char* const kStrings[][2] = {{"paths", "VDIDir"},   {"Paths", "FontDir"},
-                                            {"PATHS", "SwapDir"},  {"hardware", "video"},
-                                            {"Hardware", "Font"},  {"hardware", "keyboard"}};
+  static const char* const kStrings[][2] = {{"paths", "VDIDir"},  {"Paths", "FontDir"},
+                                            {"PATHS", "SwapDir"}, {"hardware", "video"},
+                                            {"Hardware", "Font"}, {"hardware", "keyboard"}};
   for (const auto& s : kStrings) IniGetString(s[0], s[1], value);
-  static const char* const kNumbers[][2] = {{"colors", "DlgFrame"}, {"memory", "HeapMin"},
-                                            {"memory", "DiskMin"},  {"memory", "EMSPagesMin"}};
+  static const char* const kNumbers[][2] = {{"colors", "DlgFrame"},
+                                            {"memory", "HeapMin"},
+                                            {"memory", "DiskMin"},
+                                            {"memory", "EMSPagesMin"}};
   for (const auto& n : kNumbers) IniGetNumber(n[0], n[1], number);
   // A block and a keyword named by the input: text inside the first brackets,
   // and the text before the first "=" after them.
