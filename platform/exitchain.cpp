@@ -4,6 +4,10 @@
 // work (stdio flushing, LeakSanitizer's check) still happens and a gtest
 // death test sees an ordinary exit with the code. The exit status is the low
 // byte of the code, as DOS keeps only AL.
+//
+// A process that ends without Halt (a return from main, a call of exit) runs
+// the chain from an atexit handler, registered when the first procedure is
+// set; g_halting makes sure the chain runs once, whichever way comes first.
 #include "platform/exitchain.h"
 
 #include <dlfcn.h>
@@ -26,12 +30,14 @@ uint16_t g_exitCode = 0;
 bool g_hasErrorAddr = false;
 FaultAddr g_errorAddr;
 bool g_halting = false;
+bool g_atExitRegistered = false;
+bool g_inAtExit = false;  // the chain runs from exit(): a nested exit() is not allowed
 std::atomic<bool> g_breakPending{false};
 std::atomic<int> g_breakSignals{0};
 
-[[noreturn]] void RunChain() {
-  // An exit procedure that calls Halt lands here again and the loop goes on
-  // with what is left of the chain; the interrupted procedure never resumes.
+// An exit procedure that calls Halt lands here again and the loop goes on
+// with what is left of the chain; the interrupted procedure never resumes.
+void RunProcs() {
   while (ExitProcFn proc = g_exitProc) {
     g_exitProc = nullptr;
     proc();
@@ -42,7 +48,25 @@ std::atomic<int> g_breakSignals{0};
   }
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+[[noreturn]] void RunChain() {
+  RunProcs();
+  // Halt inside the chain that exit() started: exit() must not be entered
+  // again, so the process ends here (stdio is flushed already).
+  if (g_inAtExit) _exit(g_exitCode & 0xFF);
   std::exit(g_exitCode & 0xFF);
+}
+
+// A return from main or a call of exit: the chain with code 0. The process
+// status stays the one given to exit.
+void ChainAtExit() {
+  if (g_halting) return;  // Halt's own std::exit: the chain has run
+  g_halting = true;
+  g_inAtExit = true;
+  g_exitCode = 0;
+  ClearErrorAddr();
+  RunProcs();
 }
 
 void OnBreakSignal(int) {
@@ -54,7 +78,12 @@ void OnBreakSignal(int) {
 }  // namespace
 
 ExitProcFn GetExitProc() { return g_exitProc; }
-void SetExitProc(ExitProcFn proc) { g_exitProc = proc; }
+void SetExitProc(ExitProcFn proc) {
+  // Registered late, once something is in the chain, so the statics the
+  // procedures use are destroyed only after the chain has run.
+  if (!g_atExitRegistered && proc != nullptr) g_atExitRegistered = std::atexit(ChainAtExit) == 0;
+  g_exitProc = proc;
+}
 uint16_t ExitCode() { return g_exitCode; }
 bool HasErrorAddr() { return g_hasErrorAddr; }
 FaultAddr ErrorAddr() { return g_hasErrorAddr ? g_errorAddr : FaultAddr{}; }

@@ -10,7 +10,9 @@
 // The process ends through std::exit (stdio flushed, atexit work such as the
 // leak check still done) with the low byte of the code, as DOS keeps only AL.
 // Halt inside an exit procedure goes on with the rest of the chain and the
-// new code; the interrupted procedure never resumes.
+// new code; the interrupted procedure never resumes. A process that ends
+// without Halt (a return from main, a call of exit) runs the chain too, once,
+// with ExitCode() 0; the process status is then the one given to exit.
 #pragma once
 #include <cstdint>
 

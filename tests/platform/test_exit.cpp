@@ -83,6 +83,30 @@ TEST(ExitChain, HaltInsideAnExitProcedureGoesOnWithTheNewCode) {
   EXPECT_EQ(r.code, 9);
 }
 
+TEST(ExitChain, ExitWithoutHaltRunsTheChainOnceWithCode0) {
+  // A return from main is a call of exit with main's result.
+  struct Case {
+    int exitStatus;
+    int haltInB;
+    const char* out;
+    int status;
+  } cases[] = {
+      {0, -1, "C0 B0 b A0 ", 0},
+      {5, -1, "C0 B0 b A0 ", 5},
+      {0, 9, "C0 B0 A9 ", 9},  // Halt inside that chain ends with its code
+  };
+  for (const Case& c : cases) {
+    auto r = coretest::RunInChild([&] {
+      InstallABC();
+      g_haltInB = c.haltInB;
+      std::exit(c.exitStatus);
+    });
+    EXPECT_EQ(r.out, c.out) << c.exitStatus << " " << c.haltInB;
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, c.status) << c.out;
+  }
+}
+
 [[gnu::noinline]] void FailHere() {
   RunError(201);
   std::printf("never");
