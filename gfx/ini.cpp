@@ -122,18 +122,14 @@ bool Report(Lookup r) {
 
 }  // namespace
 
-// The host path is kept whole. Only ASCII letters are raised: bytes from 0x80
-// up are parts of UTF-8 names on the host, and the national table would turn
-// them into other characters. The path lookup of the file layer matches
-// components without regard to case, so the raised path still opens.
+// The host path is kept exactly as the system reports it: raised to upper
+// case it could name another folder (/OPT/DEMO beside /opt/demo), since the
+// file layer prefers an exact spelling. Case is folded only where names are
+// compared.
 std::string ProgramDirFromPath(std::string_view programPath) {
   std::size_t cut = programPath.size();
   while (cut > 0 && !IsSeparator(programPath[cut - 1])) cut--;
-  std::string dir(programPath.substr(0, cut));
-  for (char& c : dir)
-    if (static_cast<uint8_t>(c) < 0x80)
-      c = static_cast<char>(NationalUpCase(static_cast<uint8_t>(c)));
-  return dir;
+  return std::string(programPath.substr(0, cut));
 }
 
 void InitProgramDir() { ProgramDir = ProgramDirFromPath(plat::ProgramPath()); }
