@@ -6,7 +6,10 @@
 // several host names fold to the same 8.3 name, get an alias STEM~N.EXT: the
 // names of a directory that share a stem and extension are numbered in byte
 // order of their host names, skipping numbers whose alias is already a real
-// name. Aliases are therefore stable while the directory's contents stay.
+// name. An alias once handed out keeps naming its host file for the life of
+// the process and never names another one: a name that comes later takes a
+// number above all used before. (A host file of exactly the alias's spelling
+// that appears later is the one exception: an exact name always wins.)
 #pragma once
 #include <cstdint>
 #include <string>

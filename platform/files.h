@@ -10,8 +10,9 @@
 //
 // Aliases: the names of a directory that need one and share a stem and
 // extension are numbered ~1, ~2, ... in byte order of their host names,
-// skipping aliases that are real names; they stay the same while the
-// directory's contents do.
+// skipping aliases that are real names. An alias keeps naming the same host
+// file for the life of the process, however the directory changes, and never
+// comes to name another one (dospath.h tells the one exception).
 #pragma once
 #include <cstdint>
 #include <string>
