@@ -66,6 +66,11 @@ void ClearWake();
 bool ScriptStep();
 // At every interrupt point: the headless time-out.
 void ScriptCheckTimeout();
+// The poll hook changed: a window stops the time-out, its end starts it again.
+void ScriptPublishDeadline();
+// The break watch, on its own thread: fires the time-out when it is due at
+// nowNs (monotonic); returns when it falls due, 0 when there is none to watch.
+uint64_t ScriptWatch(uint64_t nowNs);
 // Loads the script file named by the setting; a line that cannot be read
 // ends the process with 2 and a message naming file and line.
 void ScriptLoadFromSettings();

@@ -39,14 +39,21 @@ FaultAddr FaultAddrOf(const void* codeAddr);  // offset in the image (program or
                                               // it, split into two words
 
 // Ctrl+C, Ctrl+Break, SIGINT, SIGTERM and closing the window end the program
-// with 255 through the same chain, but only at a safe point on the main thread.
+// with 255 through the same chain, at a safe point on the main thread. A main
+// thread that reaches no safe point within the grace period (2 s) is
+// interrupted where it is and runs the chain there; a chain that has not
+// ended the process a grace period later is cut short (_exit 255). The break
+// watch, a thread of its own, keeps that time.
 void RequestBreak();  // any thread or signal handler: a break is pending
 bool BreakPending();
 void CheckBreak();  // at a safe point: Halt(255) if a break is pending; ignored once the program is
                     // ending
-void InstallBreakHandlers();  // SIGINT/SIGTERM -> RequestBreak (idempotent); a third signal
-                              // before a safe point took the break ends the process at once (_exit
-                              // 255)
+void InstallBreakHandlers();  // SIGINT/SIGTERM -> RequestBreak (idempotent), and the break
+                              // watch; a third signal before a safe point took the break ends the
+                              // process at once (_exit 255)
+void StartBreakWatch();       // the watch alone (idempotent; a forked child starts its own)
+void WakeBreakWatch();        // any thread or signal handler: a time it watches has moved
+void SetBreakGraceForTests(uint32_t ms);
 
 // Run-time error numbers used by the toolkit.
 inline constexpr uint16_t kRunErrDiskRead = 100;

@@ -4,10 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/exitchain.h"
 #include "test_devices_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -307,6 +309,36 @@ TEST(ScriptDeathTest, HeadlessRunTimesOutAfterTheScript) {
         std::_Exit(3);
       },
       testing::ExitedWithCode(255), "script: program still running");
+}
+
+// The program takes the first key and then loops without ever calling a
+// keyboard service: the time-out still falls due, and the program, reaching
+// no interrupt point, is ended through the exit chain.
+TEST(ScriptDeathTest, BusyProgramWithoutInterruptPointsIsEndedAfterTheTimeOut) {
+  auto r = testsupport::RunChild(
+      [] {
+        ResetPlatform();
+        setenv("OMBRIX_SCRIPT_TIMEOUT", "1", 1);
+        plat::PlatformResetForTests();
+        plat::SetBreakGraceForTests(100);
+        plat::SetExitProc([] { std::printf("chain %u\n", plat::ExitCode()); });
+        std::string error;
+        plat::ScriptLoadText("key a\nkey b\n", error);
+        Kbd(0x01);  // "key a" is carried out here
+        Kbd(0x00);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        std::printf("survived\n");
+        std::fflush(stdout);
+        _exit(3);
+      },
+      {.withStderr = true});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 255) << r.out;
+  EXPECT_NE(r.out.find("script: no progress after 1 s, user break"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("chain 255\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("survived"), std::string::npos) << r.out;
 }
 
 }  // namespace
