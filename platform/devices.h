@@ -9,13 +9,16 @@
 
 namespace plat::dev {
 
+// A scripted run longer than an hour is taken for a mistake.
+inline constexpr int64_t kMaxScriptTimeoutS = 3600;
+
 // Settings read once by PlatformInit and again by PlatformResetForTests.
 struct Settings {
   bool virtualClock = false;
   bool mousePresent = true;
   uint16_t emsPages = 128;
   std::string script;            // OMBRIX_SCRIPT, empty for none
-  uint32_t scriptTimeoutS = 10;  // OMBRIX_SCRIPT_TIMEOUT
+  uint32_t scriptTimeoutS = 10;  // OMBRIX_SCRIPT_TIMEOUT, 1 to kMaxScriptTimeoutS
   std::string startDir;          // the directory the program was started in
 };
 const Settings& CurrentSettings();

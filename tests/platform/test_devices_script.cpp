@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices.h"
 #include "platform/exitchain.h"
 #include "test_devices_fixture.h"
 #include "tests/support/test_support.h"
@@ -309,6 +310,54 @@ TEST(ScriptDeathTest, HeadlessRunTimesOutAfterTheScript) {
         std::_Exit(3);
       },
       testing::ExitedWithCode(255), "script: program still running");
+}
+
+// Each setting of the platform: a value it does not take is reported and
+// the default used, the script time-out bounded above as well.
+TEST(HostSettings, ValuesNotTakenAreReportedAndGiveTheDefault) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* message;  // nullptr: taken in silence
+    uint32_t (*field)(const plat::dev::Settings&);
+    uint32_t expect;
+  };
+  auto timeout = [](const plat::dev::Settings& s) { return s.scriptTimeoutS; };
+  auto ems = [](const plat::dev::Settings& s) { return uint32_t{s.emsPages}; };
+  auto mouse = [](const plat::dev::Settings& s) { return uint32_t{s.mousePresent}; };
+  auto clock = [](const plat::dev::Settings& s) { return uint32_t{s.virtualClock}; };
+  const Case cases[] = {
+      {"OMBRIX_SCRIPT_TIMEOUT", "3600", nullptr, timeout, 3600},
+      {"OMBRIX_SCRIPT_TIMEOUT", "1", nullptr, timeout, 1},
+      {"OMBRIX_SCRIPT_TIMEOUT", "3601", "from 1 to 3600 (seconds of real time); using 10", timeout,
+       10},
+      {"OMBRIX_SCRIPT_TIMEOUT", "0", "from 1 to 3600", timeout, 10},
+      {"OMBRIX_SCRIPT_TIMEOUT", "abc", "from 1 to 3600", timeout, 10},
+      {"OMBRIX_EMS", "0", nullptr, ems, 0},
+      {"OMBRIX_EMS", "2049", "from 0 to 2048 (16 KB EMS pages); using 128", ems, 128},
+      {"OMBRIX_MOUSE", "0", nullptr, mouse, 0},
+      {"OMBRIX_MOUSE", "yes", "0 or 1; using 1", mouse, 1},
+      {"OMBRIX_CLOCK", "Virtual", nullptr, clock, 1},
+      {"OMBRIX_CLOCK", "fast", "real or virtual; using real", clock, 0},
+  };
+  for (const Case& c : cases) {
+    ResetPlatform();
+    setenv(c.name, c.value, 1);
+    testing::internal::CaptureStderr();
+    plat::PlatformResetForTests();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const uint32_t got = c.field(plat::dev::CurrentSettings());
+    ResetPlatform();
+    EXPECT_EQ(got, c.expect) << c.name << "=" << c.value;
+    if (c.message) {
+      EXPECT_NE(err.find(std::string("ombrix: ") + c.name + "=" + c.value + " is not accepted: "),
+                std::string::npos)
+          << err;
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "") << c.name << "=" << c.value;
+    }
+  }
 }
 
 // The program takes the first key and then loops without ever calling a
