@@ -84,8 +84,11 @@ Lookup FindValue(std::string_view block, std::string_view keyword, std::string& 
   const std::string wanted = UpCased(keyword);
   std::string line;
   bool blockFound = false;
-  while (!blockFound && ReadLine(t, line))
+  for (bool first = true; !blockFound && ReadLine(t, line); first = false) {
+    // A UTF-8 byte-order mark (from a host editor) is no part of the first line.
+    if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     blockFound = UpCased(FirstToken(PrepareLine(line))) == target;
+  }
   Lookup result = blockFound ? Lookup::NoKeyword : Lookup::NoBlock;
   while (blockFound && ReadLine(t, line)) {
     std::string_view s = PrepareLine(line);

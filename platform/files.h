@@ -48,7 +48,7 @@ struct File {
 
 // Create and open pass an already open f to FileClose first; a directory is
 // kDosAccessDenied, a missing file kDosFileNotFound, a missing directory above
-// it kDosPathNotFound.
+// it kDosPathNotFound. Create refuses a path with * or ? (kDosPathNotFound).
 DosError FileCreate(std::string_view path, File& f,
                     uint16_t recSize = 1);  // create or truncate, read/write
 DosError FileOpen(std::string_view path, OpenMode mode, File& f, uint16_t recSize = 1);

@@ -83,6 +83,10 @@ const LineCase kLineCases[] = {
     {"long line cut to 255", "[a]\nk=" + kLong + "\n", "a", "k", true, std::string(253, 'x'), 0},
     {"line after a long line", "[a]\nz=" + kLong + "k=bad\nk=good\n", "a", "k", true, "good", 0},
     {"empty file", "", "a", "k", false, "", 6},
+    {"UTF-8 byte-order mark before the first block", "\xEF\xBB\xBF[a]\nk=v\n", "a", "k", true, "v",
+     0},
+    {"byte-order mark only at the file's start", "[b]\n\xEF\xBB\xBF[a]\nk=v\n", "a", "k", false, "",
+     6},
 };
 
 TEST_F(IniTest, LineRules) {

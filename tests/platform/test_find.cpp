@@ -260,6 +260,31 @@ TEST(FindAliases, AnAliasKeepsNamingItsFileWhileTheFolderChanges) {
   EXPECT_EQ(HostPath(in + "REPORT~4.TXT"), dir / "report-aaa.txt");
 }
 
+// A name without wildcards lists the one file that opening it opens, though
+// several host names fold to it.
+TEST(FindAliases, ANameWithoutWildcardsListsOneFile) {
+  TempDir dir;
+  for (const char* n : {"both.txt", "BOTH.TXT", "Both.Txt", "Long Name A.html"})
+    ASSERT_TRUE(WriteFile(dir / n, n));
+  struct Case {
+    const char* pattern;
+    V names;
+  } cases[] = {
+      {"BOTH.TXT", V{"BOTH.TXT"}},         {"both.txt", V{"BOTH~2.TXT"}},
+      {"Both.Txt", V{"BOTH~1.TXT"}},       {"bOTH.txt", V{"BOTH.TXT"}},
+      {"BOTH~1.TXT", V{"BOTH~1.TXT"}},     {"long name a.html", V{"LONGNA~1.HTM"}},
+      {"LONGNA~1.HTM", V{"LONGNA~1.HTM"}}, {"none.txt", V{}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Names(FindAll(dir.path() + "\\" + c.pattern, 0)), c.names) << c.pattern;
+    if (c.names.empty()) continue;
+    // Opening the pattern opens the file of the listed name.
+    EXPECT_EQ(HostPath(dir.path() + "\\" + c.pattern),
+              HostPath(dir.path() + "\\" + c.names.front()))
+        << c.pattern;
+  }
+}
+
 // A name that lost its 8.3 name to another keeps the alias it had when it
 // wins the name later.
 TEST(FindAliases, AnAliasStaysWhenItsFileGetsItsPlainName) {
