@@ -149,29 +149,8 @@ uint16_t TakeKernelError() {
   return code;
 }
 
-uint8_t NationalUpCase(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
-  switch (ch) {
-    case 0x81:
-      return 0x9A;  // u-umlaut
-    case 0x82:
-      return 0x90;  // e-acute
-    case 0x84:
-      return 0x8E;  // a-umlaut
-    case 0x86:
-      return 0x8F;  // a-ring
-    case 0x87:
-      return 0x80;  // c-cedilla
-    case 0x91:
-      return 0x92;  // ae
-    case 0x94:
-      return 0x99;  // o-umlaut
-    case 0xA4:
-      return 0xA5;  // n-tilde
-    default:
-      return ch;
-  }
-}
+// The host layer's DOS upper case: names compare there as they do here.
+uint8_t NationalUpCase(uint8_t ch) { return plat::DosUpCase(ch); }
 
 void NationalUpCaseStr(std::string& s) {
   for (char& c : s) c = static_cast<char>(NationalUpCase(static_cast<uint8_t>(c)));

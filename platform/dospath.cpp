@@ -36,7 +36,7 @@ std::string ToDosChars(std::string_view host, bool& lossless) {
     char32_t cp;
     uint8_t ch;
     if (DecodeUtf8(host, i, cp) && cp >= 0x20 && UnicodeToCp437(cp, ch)) {
-      out.push_back(static_cast<char>(FoldByte(ch)));
+      out.push_back(static_cast<char>(DosUpCase(ch)));
     } else {
       out.push_back('_');
       lossless = false;
@@ -87,7 +87,7 @@ void Expand(std::string_view s, char out[11]) {
         while (k < width) field[k++] = '?';
         break;
       }
-      field[k++] = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
+      field[k++] = static_cast<char>(DosUpCase(static_cast<uint8_t>(c)));
     }
   };
   fill(base, out, 8);
@@ -136,33 +136,9 @@ std::string NewAlias(FolderAliases& fa, std::string_view chars,
 
 }  // namespace
 
-uint8_t FoldByte(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
-  switch (c) {
-    case 0x81:
-      return 0x9A;  // ü
-    case 0x82:
-      return 0x90;  // é
-    case 0x84:
-      return 0x8E;  // ä
-    case 0x86:
-      return 0x8F;  // å
-    case 0x87:
-      return 0x80;  // ç
-    case 0x91:
-      return 0x92;  // æ
-    case 0x94:
-      return 0x99;  // ö
-    case 0xA4:
-      return 0xA5;  // ñ
-    default:
-      return c;
-  }
-}
-
 std::string Fold(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
+  for (char& c : out) c = static_cast<char>(DosUpCase(static_cast<uint8_t>(c)));
   return out;
 }
 
@@ -284,6 +260,31 @@ std::string ResolveComponent(const std::string& hostDir, const std::string& comp
 }  // namespace plat::dos
 
 namespace plat {
+
+// The one table of the national letters; the toolkit's NationalUpCase uses it too.
+uint8_t DosUpCase(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  switch (c) {
+    case 0x81:
+      return 0x9A;  // ü
+    case 0x82:
+      return 0x90;  // é
+    case 0x84:
+      return 0x8E;  // ä
+    case 0x86:
+      return 0x8F;  // å
+    case 0x87:
+      return 0x80;  // ç
+    case 0x91:
+      return 0x92;  // æ
+    case 0x94:
+      return 0x99;  // ö
+    case 0xA4:
+      return 0xA5;  // ñ
+    default:
+      return c;
+  }
+}
 
 std::string HostPath(std::string_view dosPath) {
   if (dosPath.empty()) return {};

@@ -26,8 +26,7 @@ struct DirEntry {
 // All entries of a host directory but "." and "..", sorted by host name.
 bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out);
 
-// DOS upper case of one byte: a-z and the eight national letters of CP437.
-uint8_t FoldByte(uint8_t c);
+// DOS upper case (DosUpCase, files.h) of every byte.
 std::string Fold(std::string_view s);
 
 // DOS wildcard match (FCB style: 8 + 3 fields, '*' fills its field with '?').

@@ -33,6 +33,10 @@ inline constexpr DosError kDosWriteFault = 29;
 inline constexpr DosError kDosReadFault = 30;
 inline constexpr DosError kDosDiskFull = 39;
 
+// DOS upper case of one code page 437 byte: a-z and the eight national
+// letters (ü é ä å ç æ ö ñ); every other byte, the sharp s too, stays.
+uint8_t DosUpCase(uint8_t c);
+
 // The host path a DOS path names (existing components resolved by case and
 // alias; the rest kept as written). Relative paths stay relative to the cwd.
 std::string HostPath(std::string_view dosPath);
