@@ -43,7 +43,8 @@ FaultAddr FaultAddrOf(const void* codeAddr);  // offset in the image (program or
 // thread that reaches no safe point within the grace period (2 s) is
 // interrupted where it is and runs the chain there; a chain that has not
 // ended the process a grace period later is cut short (_exit 255). The break
-// watch, a thread of its own, keeps that time.
+// watch, a thread of its own, keeps that time (should it fail to start, a line
+// on stderr says so, and a break then waits for a safe point).
 void RequestBreak();  // any thread or signal handler: a break is pending
 bool BreakPending();
 void CheckBreak();  // at a safe point: Halt(255) if a break is pending; ignored once the program is
