@@ -10,6 +10,8 @@
 #include "gfx/vdi.h"
 #include "input/mouse.h"
 
+namespace ombrix {
+
 namespace {
 
 constexpr std::size_t kMaxText = 255;
@@ -137,3 +139,5 @@ void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t colour)
   VdiText(x, y, text.substr(0, kMaxText), colour, 0);
   ShowMouse();
 }
+
+}  // namespace ombrix

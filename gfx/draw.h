@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace ombrix {
+
 // SetViewport, ClearViewport, DrawLine and DrawBitmap open no drawing bracket
 // of their own: callers put HideMouse/ShowMouse around composite drawing.
 // DrawFrame, InvertFrame and WriteAt bracket themselves.
@@ -19,3 +21,5 @@ void DrawBitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t byt
                 const void* bits);
 // Text at x = column * CharWidth + 8, y = row * CharHeight + 2.
 void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t colour);
+
+}  // namespace ombrix

@@ -10,6 +10,8 @@
 #include "platform/fixedtable.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
 bool KeyboardExtended = false;
 
 namespace {
@@ -133,3 +135,5 @@ void ResetUserQueue() {
   UserQueue.Write = 0;
   UserQueue.Read = 0;
 }
+
+}  // namespace ombrix

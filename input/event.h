@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace ombrix {
+
 struct Dialog;
 
 enum EventClass : uint8_t {
@@ -82,3 +84,5 @@ void GetEvent(Event& e);  // never waits; NoEvent when nothing is pending
 void PutEvent(Event e);   // into UserQueue; dropped when 15 wait
 void FlushEvents();       // keystrokes, mouse queue and UserQueue; timers stay
 void ResetUserQueue();    // start-up state (both indexes 0)
+
+}  // namespace ombrix

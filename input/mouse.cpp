@@ -9,6 +9,8 @@
 
 #include "gfx/vdi.h"
 
+namespace ombrix {
+
 MouseData Mouse;
 
 namespace {
@@ -188,3 +190,5 @@ void MouseCallback(plat::Regs& r) {
 
 plat::FarToken HideMouseToken() { return plat::RegisterFar(HideMouseFar); }
 plat::FarToken ShowMouseToken() { return plat::RegisterFar(ShowMouseFar); }
+
+}  // namespace ombrix

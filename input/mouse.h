@@ -7,6 +7,8 @@
 #include "platform/fixedtable.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
 struct MouseRecord {
   uint16_t Mask;
   int16_t X;
@@ -44,3 +46,5 @@ bool TakeMouseEvent(Event& e);
 void MouseCallback(plat::Regs& r);  // the user routine: BX buttons, SI/DI raw counts
 plat::FarToken HideMouseToken();    // far-call tokens handed to the video driver
 plat::FarToken ShowMouseToken();
+
+}  // namespace ombrix

@@ -6,6 +6,8 @@
 #include "platform/fixedtable.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
 enum : uint16_t { TimerFree = 0, OneShot = 1, Periodic = 2 };
 
 struct TimerSlotRec {
@@ -34,3 +36,5 @@ void InstallTimerHook();
 void RemoveTimerHook();
 void TimerTick(plat::Regs& r);  // the interrupt 1Ch routine
 inline uint16_t TickCount() { return Timers.TickCount; }
+
+}  // namespace ombrix

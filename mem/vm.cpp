@@ -20,6 +20,8 @@
 #include "platform/heap.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
 VmData Vm = {{}, "\\", 262144, 262144, 4, false, -1, nullptr, false};
 
 namespace {
@@ -387,3 +389,5 @@ void DoneVirtualMemory() {
   Vm.Locked = -1;
   UnhookExitChain();
 }
+
+}  // namespace ombrix

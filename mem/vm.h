@@ -7,6 +7,8 @@
 
 #include "platform/fixedtable.h"
 
+namespace ombrix {
+
 using MemHandle = int16_t;  // 1..64, -1 for none
 
 enum : uint8_t { VmHeapBlock = 0, VmDiskBlock = 1, VmEmsBlock = 2, VmFreeEntry = 3 };
@@ -41,3 +43,5 @@ MemHandle VmAlloc(uint16_t size);       // heap, else EMS, else disk, by the lim
 void* VmLock(MemHandle h);  // the address until the next VmLock or VmFree; nil on failure
 void VmFree(MemHandle h);   // a locked disk block goes without being written back
 void DoneVirtualMemory();   // removes swap files and EMS pages; heap blocks stay
+
+}  // namespace ombrix

@@ -10,6 +10,8 @@
 #include "gfx/vdi.h"
 #include "input/mouse.h"
 
+namespace ombrix {
+
 WindowStackData WindowStack = {{}, 1};
 
 void ResetWindowStack() {
@@ -99,3 +101,5 @@ void CloseWindow() {
   }
   ShowMouse();
 }
+
+}  // namespace ombrix

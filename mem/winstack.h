@@ -6,6 +6,8 @@
 #include "mem/vm.h"
 #include "platform/fixedtable.h"
 
+namespace ombrix {
+
 struct WindowEntry {
   int32_t totalSize;
   int16_t x;
@@ -30,3 +32,5 @@ void SetDesktopViewport();  // the screen below the menu bar
 void OpenWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t flags, uint8_t colour);
 void OpenSavedWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2);  // flags 3, colour 0
 void CloseWindow();  // restores the newest saved window and its viewport; empty stack: nothing
+
+}  // namespace ombrix

@@ -25,6 +25,8 @@
 #include "mem_util.h"
 #include "platform/exitchain.h"
 
+using namespace ombrix;
+
 namespace {
 
 using namespace mtest;  // Medium, Steer, SwapFiles and the other helpers
