@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/rect.h"
+
 namespace ombrix {
 
 // SetViewport, ClearViewport, DrawLine and DrawBitmap open no drawing bracket
 // of their own: callers put HideMouse/ShowMouse around composite drawing.
 // DrawFrame, InvertFrame and WriteAt bracket themselves.
 void SetViewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2);  // screen coordinates
+inline void SetViewport(const Rect& r) { SetViewport(r.x1, r.y1, r.x2, r.y2); }
+Rect GetViewport();    // screen coordinates
 void ClearViewport();  // fills with the "ScrnBkGnd" colour
 // Clips to the current viewport; false when the line is rejected.
 bool ClipLine(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);

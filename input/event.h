@@ -58,6 +58,8 @@ struct Event {
 
 using EventHandler = void (*)(Event e);
 
+inline constexpr int kUserQueueSlots = 16;  // ring of posted events; 15 can wait
+
 // Scan codes delivered as FuncKey.
 enum : uint8_t {
   KeyF1 = 59,

@@ -9,6 +9,8 @@
 
 namespace ombrix {
 
+inline constexpr int kMouseQueueSlots = 16;  // ring of mouse records; 15 can wait
+
 struct MouseRecord {
   uint16_t Mask;
   int16_t X;
@@ -25,7 +27,7 @@ struct MouseData {
   int16_t MouseXMin, MouseYMin, MouseXMax, MouseYMax;
   int16_t LastMickeyX, LastMickeyY;
   uint8_t PrevButtons;
-  plat::FixedTable<MouseRecord, 0, 15> MouseQueue;
+  plat::FixedTable<MouseRecord, 0, kMouseQueueSlots - 1> MouseQueue;
   uint8_t QueueWrite, QueueRead;
   plat::FarToken PrevRoutine;  // the routine the driver had before ours
 };

@@ -125,7 +125,7 @@ bool DetectEms() {
 }
 
 int FirstFreeEntry() {
-  for (int i = 1; i <= 64; ++i)
+  for (int i = 1; i <= kVmBlocks; ++i)
     if (Vm.Blocks[i].kind == VmFreeEntry) return i;
   return -1;
 }
@@ -370,7 +370,7 @@ void VmFree(MemHandle h) {
 void DoneVirtualMemory() {
   if (!Vm.SetUp) return;
   Vm.SetUp = false;
-  for (int i = 1; i <= 64; ++i) {
+  for (int i = 1; i <= kVmBlocks; ++i) {
     VmBlock& b = Vm.Blocks[i];
     if (b.kind == VmDiskBlock) {
       if (Vm.Locked == i) {

@@ -13,6 +13,8 @@ using MemHandle = int16_t;  // 1..64, -1 for none
 
 enum : uint8_t { VmHeapBlock = 0, VmDiskBlock = 1, VmEmsBlock = 2, VmFreeEntry = 3 };
 
+inline constexpr int kVmBlocks = 64;  // handles 1..64
+
 struct VmBlock {
   uint8_t kind;
   void* address;
@@ -22,7 +24,7 @@ struct VmBlock {
 };
 
 struct VmData {
-  plat::FixedTable<VmBlock, 1, 64> Blocks;
+  plat::FixedTable<VmBlock, 1, kVmBlocks> Blocks;
   std::string SwapDir;  // host path kept whole
   int32_t HeapMin;
   int32_t DiskMin;

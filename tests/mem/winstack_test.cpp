@@ -92,7 +92,7 @@ Viewport CurrentViewport() {
 
 Viewport SavedViewport(const WindowEntry& e) {
   Viewport p;
-  std::memcpy(p.v, e.savedViewport, sizeof p.v);
+  std::memcpy(p.v, &e.savedViewport, sizeof p.v);
   return p;
 }
 
