@@ -26,6 +26,8 @@
 #include "platform/heap.h"
 #include "platform/intr.h"
 
+using namespace ombrix;
+
 namespace {
 
 struct Setup {
