@@ -5,6 +5,8 @@
 
 #include "platform/exitchain.h"
 
+namespace ombrix {
+
 namespace {
 
 struct ErrorEntry {
@@ -62,3 +64,5 @@ std::string_view ErrorMessage(ErrorCode code) {
 }
 
 void StopProgram(ErrorCode code) { plat::Halt(static_cast<uint16_t>(code)); }
+
+}  // namespace ombrix

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace ombrix {
+
 using ErrorCode = int16_t;
 
 // The text of a code, exactly as stored; "Unbekannter Fehler." for a code
@@ -12,3 +14,5 @@ std::string_view ErrorMessage(ErrorCode code);
 // Ends the program at once with code as its exit code. The exit procedures
 // run first (the kernel's writes the report), newest first.
 [[noreturn]] void StopProgram(ErrorCode code);
+
+}  // namespace ombrix

@@ -14,6 +14,8 @@
 #include "platform/exitchain.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
 namespace {
 
 struct KernelState {
@@ -64,3 +66,5 @@ void KernelExitProc() {
   }
   plat::SetExitProc(K.savedExitProc);
 }
+
+}  // namespace ombrix

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+namespace ombrix {
+
 void KernelInit();                    // once, before the application's own code
 void KernelExitProc();                // registered by KernelInit; not called directly
 std::string HexWord(uint16_t value);  // exactly four upper-case hex digits
+
+}  // namespace ombrix

@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "platform/intr.h"
 
+using namespace ombrix;
+
 namespace {
 
 int32_t NullDriver(uint8_t*, uint16_t, const intptr_t*) { return 0; }

@@ -18,6 +18,8 @@
 #include "gfx/vdi.h"
 #include "platform/vdibind.h"
 
+using namespace ombrix;
+
 namespace {
 
 constexpr size_t kPixels = 640 * 480;

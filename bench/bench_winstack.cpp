@@ -31,6 +31,8 @@
 #include "platform/heap.h"
 #include "platform/intr.h"
 
+using namespace ombrix;
+
 namespace {
 
 struct Setup {

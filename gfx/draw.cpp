@@ -10,6 +10,8 @@
 #include "gfx/vdi.h"
 #include "input/mouse.h"
 
+namespace ombrix {
+
 namespace {
 
 constexpr std::size_t kMaxText = 255;
@@ -41,10 +43,15 @@ void SetViewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   ResetPosition();
 }
 
-void ClearViewport() {
+Rect GetViewport() {
   int16_t v[4];
   VdiGetViewport(v);
-  VdiBar(0, 0, static_cast<int16_t>(v[2] - v[0]), static_cast<int16_t>(v[3] - v[1]),
+  return {v[0], v[1], v[2], v[3]};
+}
+
+void ClearViewport() {
+  const Rect v = GetViewport();
+  VdiBar(0, 0, static_cast<int16_t>(v.Width() - 1), static_cast<int16_t>(v.Height() - 1),
          ColorScheme[ScrnBkGnd]);
   ResetPosition();
 }
@@ -137,3 +144,5 @@ void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t colour)
   VdiText(x, y, text.substr(0, kMaxText), colour, 0);
   ShowMouse();
 }
+
+}  // namespace ombrix

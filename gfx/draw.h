@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/rect.h"
+
+namespace ombrix {
+
 // SetViewport, ClearViewport, DrawLine and DrawBitmap open no drawing bracket
 // of their own: callers put HideMouse/ShowMouse around composite drawing.
 // DrawFrame, InvertFrame and WriteAt bracket themselves.
 void SetViewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2);  // screen coordinates
+inline void SetViewport(const Rect& r) { SetViewport(r.x1, r.y1, r.x2, r.y2); }
+Rect GetViewport();    // screen coordinates
 void ClearViewport();  // fills with the "ScrnBkGnd" colour
 // Clips to the current viewport; false when the line is rejected.
 bool ClipLine(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
@@ -19,3 +25,5 @@ void DrawBitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t byt
                 const void* bits);
 // Text at x = column * CharWidth + 8, y = row * CharHeight + 2.
 void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t colour);
+
+}  // namespace ombrix

@@ -19,6 +19,8 @@
 #include "platform/heap.h"
 #include "platform/vdibind.h"
 
+namespace ombrix {
+
 plat::FixedTable<uint8_t, 0, 28> ColorScheme;
 uint8_t CharWidth = 8;
 uint8_t CharHeight = 16;
@@ -320,3 +322,5 @@ void CloseGraphics() {
   DriverLoaded = false;
   if (Timers.HookInstalled) RemoveTimerHook();
 }
+
+}  // namespace ombrix

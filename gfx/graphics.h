@@ -4,6 +4,8 @@
 
 #include "platform/fixedtable.h"
 
+namespace ombrix {
+
 enum ColorName : uint8_t {
   DlgFrame = 0,
   ScrnBkGnd = 1,
@@ -53,3 +55,5 @@ void GraphicsKernelInit();  // start-up state: no driver, no font image
 bool LoadFont();
 bool LoadVideoDriver();  // also brings up the mouse, the timer hook and the keyboard setting
 void CloseGraphics();    // safe to call again
+
+}  // namespace ombrix

@@ -7,6 +7,8 @@
 #include "platform/exitchain.h"
 #include "platform/files.h"
 
+namespace ombrix {
+
 std::string ProgramDir;
 std::string AppName;
 uint16_t KernelError = 0;
@@ -218,3 +220,5 @@ bool IniGetNumber(std::string_view block, std::string_view keyword, int32_t& val
   if (r == Lookup::Found && !IniParseNumber(token, value)) r = Lookup::NoKeyword;
   return Report(r);
 }
+
+}  // namespace ombrix

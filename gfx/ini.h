@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace ombrix {
+
 extern std::string ProgramDir;  // directory of the program file with its trailing separator
 extern std::string AppName;     // at most 12 characters
 extern uint16_t KernelError;    // 0 at start-up; set by failing lookups and loaders
@@ -29,3 +31,5 @@ bool IniParseNumber(std::string_view token, int32_t& value);
 
 // Tests: point ProgramDir somewhere else (a temporary folder).
 void SetProgramDirForTests(std::string dir);
+
+}  // namespace ombrix

@@ -10,6 +10,8 @@
 
 #include "app/errors.h"
 
+namespace ombrix {
+
 VideoDriverRef VideoDriver = {VdiStandbyEntry, nullptr};
 
 namespace {
@@ -106,3 +108,5 @@ void VdiBitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t byte
 void VdiCopyRect(int16_t sx, int16_t sy, int16_t tx, int16_t ty, int16_t width, int16_t height) {
   VdiCall(vdi::kCopyRect, {sx, sy, tx, ty, width, height});
 }
+
+}  // namespace ombrix

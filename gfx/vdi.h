@@ -9,6 +9,8 @@
 
 #include "drivers/vdi_abi.h"
 
+namespace ombrix {
+
 struct VideoDriverRef {
   vdi::EntryFn entry;  // the loaded driver's entry, or the stand-by entry
   uint8_t* image;      // the driver image (nullptr with the stand-by entry)
@@ -51,3 +53,5 @@ void VdiInvertBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void VdiBitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t byte, uint8_t colour,
                const void* bits);
 void VdiCopyRect(int16_t sx, int16_t sy, int16_t tx, int16_t ty, int16_t width, int16_t height);
+
+}  // namespace ombrix

@@ -10,6 +10,8 @@
 #include "platform/fixedtable.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
 bool KeyboardExtended = false;
 
 namespace {
@@ -22,12 +24,12 @@ constexpr uint8_t kShiftRight = 0x01, kShiftLeft = 0x02;
 // Posted events; only the main program touches it. Full at 15 so that the
 // indexes alone tell full from empty.
 struct UserQueueRec {
-  plat::FixedTable<Event, 0, 15> Slots;
+  plat::FixedTable<Event, 0, kUserQueueSlots - 1> Slots;
   uint8_t Write, Read;
 };
 UserQueueRec UserQueue;
 
-inline uint8_t NextIndex(uint8_t i) { return static_cast<uint8_t>((i + 1) % 16); }
+inline uint8_t NextIndex(uint8_t i) { return static_cast<uint8_t>((i + 1) % kUserQueueSlots); }
 
 inline plat::Regs KeyboardCall(uint8_t service) {
   plat::Regs r;
@@ -133,3 +135,5 @@ void ResetUserQueue() {
   UserQueue.Write = 0;
   UserQueue.Read = 0;
 }
+
+}  // namespace ombrix

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace ombrix {
+
 struct Dialog;
 
 enum EventClass : uint8_t {
@@ -56,6 +58,8 @@ struct Event {
 
 using EventHandler = void (*)(Event e);
 
+inline constexpr int kUserQueueSlots = 16;  // ring of posted events; 15 can wait
+
 // Scan codes delivered as FuncKey.
 enum : uint8_t {
   KeyF1 = 59,
@@ -82,3 +86,5 @@ void GetEvent(Event& e);  // never waits; NoEvent when nothing is pending
 void PutEvent(Event e);   // into UserQueue; dropped when 15 wait
 void FlushEvents();       // keystrokes, mouse queue and UserQueue; timers stay
 void ResetUserQueue();    // start-up state (both indexes 0)
+
+}  // namespace ombrix

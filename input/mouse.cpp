@@ -9,6 +9,8 @@
 
 #include "gfx/vdi.h"
 
+namespace ombrix {
+
 MouseData Mouse;
 
 namespace {
@@ -19,7 +21,7 @@ constexpr uint16_t kCallMaskAll = 0x00FF;  // every movement and button conditio
 
 constexpr uint8_t kLeft = 1, kRight = 2, kMiddle = 4;
 
-inline uint8_t NextIndex(uint8_t i) { return static_cast<uint8_t>((i + 1) % 16); }
+inline uint8_t NextIndex(uint8_t i) { return static_cast<uint8_t>((i + 1) % kMouseQueueSlots); }
 
 inline int16_t Clamp(int16_t v, int16_t lo, int16_t hi) {
   if (v < lo) v = lo;
@@ -188,3 +190,5 @@ void MouseCallback(plat::Regs& r) {
 
 plat::FarToken HideMouseToken() { return plat::RegisterFar(HideMouseFar); }
 plat::FarToken ShowMouseToken() { return plat::RegisterFar(ShowMouseFar); }
+
+}  // namespace ombrix

@@ -7,6 +7,10 @@
 #include "platform/fixedtable.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
+inline constexpr int kMouseQueueSlots = 16;  // ring of mouse records; 15 can wait
+
 struct MouseRecord {
   uint16_t Mask;
   int16_t X;
@@ -23,7 +27,7 @@ struct MouseData {
   int16_t MouseXMin, MouseYMin, MouseXMax, MouseYMax;
   int16_t LastMickeyX, LastMickeyY;
   uint8_t PrevButtons;
-  plat::FixedTable<MouseRecord, 0, 15> MouseQueue;
+  plat::FixedTable<MouseRecord, 0, kMouseQueueSlots - 1> MouseQueue;
   uint8_t QueueWrite, QueueRead;
   plat::FarToken PrevRoutine;  // the routine the driver had before ours
 };
@@ -44,3 +48,5 @@ bool TakeMouseEvent(Event& e);
 void MouseCallback(plat::Regs& r);  // the user routine: BX buttons, SI/DI raw counts
 plat::FarToken HideMouseToken();    // far-call tokens handed to the video driver
 plat::FarToken ShowMouseToken();
+
+}  // namespace ombrix

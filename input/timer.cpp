@@ -9,6 +9,8 @@
 
 #include "platform/exitchain.h"
 
+namespace ombrix {
+
 TimerData Timers;
 
 namespace {
@@ -108,3 +110,5 @@ void RemoveTimerHook() {
   plat::SetIntVec(plat::kIntTimerTick, Timers.PrevVector);
   Timers.HookInstalled = false;
 }
+
+}  // namespace ombrix

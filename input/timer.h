@@ -6,7 +6,11 @@
 #include "platform/fixedtable.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
 enum : uint16_t { TimerFree = 0, OneShot = 1, Periodic = 2 };
+
+inline constexpr int kTimerSlots = 17;  // slots 0..16
 
 struct TimerSlotRec {
   uint16_t Id;
@@ -17,11 +21,11 @@ struct TimerSlotRec {
 };
 
 struct TimerData {
-  plat::FixedTable<TimerSlotRec, 0, 16> Slots;
+  plat::FixedTable<TimerSlotRec, 0, kTimerSlots - 1> Slots;
   uint16_t TickCount;
   bool HookInstalled;
   plat::FarToken PrevVector;
-  bool AnyFired;  // some Fired flag may be set: spares GetEvent the scan of 17 slots
+  bool AnyFired;  // some Fired flag may be set: spares GetEvent the scan of all slots
 };
 extern TimerData Timers;
 
@@ -34,3 +38,5 @@ void InstallTimerHook();
 void RemoveTimerHook();
 void TimerTick(plat::Regs& r);  // the interrupt 1Ch routine
 inline uint16_t TickCount() { return Timers.TickCount; }
+
+}  // namespace ombrix

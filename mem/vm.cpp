@@ -20,6 +20,8 @@
 #include "platform/heap.h"
 #include "platform/intr.h"
 
+namespace ombrix {
+
 VmData Vm = {{}, "\\", 262144, 262144, 4, false, -1, nullptr, false};
 
 namespace {
@@ -123,7 +125,7 @@ bool DetectEms() {
 }
 
 int FirstFreeEntry() {
-  for (int i = 1; i <= 64; ++i)
+  for (int i = 1; i <= kVmBlocks; ++i)
     if (Vm.Blocks[i].kind == VmFreeEntry) return i;
   return -1;
 }
@@ -368,7 +370,7 @@ void VmFree(MemHandle h) {
 void DoneVirtualMemory() {
   if (!Vm.SetUp) return;
   Vm.SetUp = false;
-  for (int i = 1; i <= 64; ++i) {
+  for (int i = 1; i <= kVmBlocks; ++i) {
     VmBlock& b = Vm.Blocks[i];
     if (b.kind == VmDiskBlock) {
       if (Vm.Locked == i) {
@@ -387,3 +389,5 @@ void DoneVirtualMemory() {
   Vm.Locked = -1;
   UnhookExitChain();
 }
+
+}  // namespace ombrix

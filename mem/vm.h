@@ -7,9 +7,13 @@
 
 #include "platform/fixedtable.h"
 
+namespace ombrix {
+
 using MemHandle = int16_t;  // 1..64, -1 for none
 
 enum : uint8_t { VmHeapBlock = 0, VmDiskBlock = 1, VmEmsBlock = 2, VmFreeEntry = 3 };
+
+inline constexpr int kVmBlocks = 64;  // handles 1..64
 
 struct VmBlock {
   uint8_t kind;
@@ -20,7 +24,7 @@ struct VmBlock {
 };
 
 struct VmData {
-  plat::FixedTable<VmBlock, 1, 64> Blocks;
+  plat::FixedTable<VmBlock, 1, kVmBlocks> Blocks;
   std::string SwapDir;  // host path kept whole
   int32_t HeapMin;
   int32_t DiskMin;
@@ -41,3 +45,5 @@ MemHandle VmAlloc(uint16_t size);       // heap, else EMS, else disk, by the lim
 void* VmLock(MemHandle h);  // the address until the next VmLock or VmFree; nil on failure
 void VmFree(MemHandle h);   // a locked disk block goes without being written back
 void DoneVirtualMemory();   // removes swap files and EMS pages; heap blocks stay
+
+}  // namespace ombrix

@@ -10,6 +10,8 @@
 #include "gfx/vdi.h"
 #include "input/mouse.h"
 
+namespace ombrix {
+
 WindowStackData WindowStack = {{}, 1};
 
 void ResetWindowStack() {
@@ -25,7 +27,7 @@ namespace {
 
 // Copies the rows of the window into strips, top to bottom.
 void SaveStrips(int16_t x1, int16_t y1, int16_t x2, int16_t rows, int32_t bytesPerRow,
-                const int16_t (&saved)[4]) {
+                const Rect& saved) {
   // A single row wider than a strip cannot be saved at all: no block fits it.
   if (bytesPerRow > kStripMaxData) StopProgram(40);
   const int32_t rowsPerStrip = kStripMaxData / bytesPerRow;
@@ -43,10 +45,10 @@ void SaveStrips(int16_t x1, int16_t y1, int16_t x2, int16_t rows, int32_t bytesP
     e.totalSize = rows * bytesPerRow;
     e.x = x1;
     e.y = top;
-    for (int i = 0; i < 4; ++i) e.savedViewport[i] = saved[i];
+    e.savedViewport = saved;
     e.block = h;
     e.strip = strip;
-    if (WindowStack.Level == 16) StopProgram(43);
+    if (WindowStack.Level == kWindowStackEntries) StopProgram(43);
     ++WindowStack.Level;
   }
 }
@@ -54,8 +56,7 @@ void SaveStrips(int16_t x1, int16_t y1, int16_t x2, int16_t rows, int32_t bytesP
 }  // namespace
 
 void OpenWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t flags, uint8_t colour) {
-  int16_t saved[4];
-  VdiGetViewport(saved);
+  const Rect saved = GetViewport();
   SetDesktopViewport();
 
   const int32_t size = VdiImageSize(x1, y1, x2, y2);
@@ -93,9 +94,11 @@ void CloseWindow() {
     const void* p = VmLock(e.block);
     if (p == nullptr) StopProgram(44);
     VdiPutImage(e.x, e.y, p, 0);
-    SetViewport(e.savedViewport[0], e.savedViewport[1], e.savedViewport[2], e.savedViewport[3]);
+    SetViewport(e.savedViewport);
     VmFree(e.block);
     if (e.strip == 0) break;
   }
   ShowMouse();
 }
+
+}  // namespace ombrix

@@ -3,20 +3,25 @@
 #pragma once
 #include <cstdint>
 
+#include "app/rect.h"
 #include "mem/vm.h"
 #include "platform/fixedtable.h"
+
+namespace ombrix {
+
+inline constexpr int kWindowStackEntries = 16;  // entries 1..16
 
 struct WindowEntry {
   int32_t totalSize;
   int16_t x;
   int16_t y;
-  int16_t savedViewport[4];
+  Rect savedViewport;  // screen coordinates
   MemHandle block;
   uint16_t strip;
 };
 
 struct WindowStackData {
-  plat::FixedTable<WindowEntry, 1, 16> Entries;
+  plat::FixedTable<WindowEntry, 1, kWindowStackEntries> Entries;
   uint8_t Level;  // next entry to fill; 1 = empty
 };
 extern WindowStackData WindowStack;
@@ -30,3 +35,5 @@ void SetDesktopViewport();  // the screen below the menu bar
 void OpenWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t flags, uint8_t colour);
 void OpenSavedWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2);  // flags 3, colour 0
 void CloseWindow();  // restores the newest saved window and its viewport; empty stack: nothing
+
+}  // namespace ombrix

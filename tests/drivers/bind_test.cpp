@@ -21,6 +21,8 @@
 #include "platform/vdibind.h"
 #include "tests/drivers/driver_fixture.h"
 
+using namespace ombrix;
+
 namespace fs = std::filesystem;
 using drvtest::Driver;
 using drvtest::Image;

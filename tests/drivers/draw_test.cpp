@@ -9,6 +9,8 @@
 #include "platform/intr.h"
 #include "tests/drivers/driver_fixture.h"
 
+using namespace ombrix;
+
 using drvtest::Driver;
 using drvtest::PatternAt;
 

@@ -6,6 +6,8 @@
 #include "gfx/vdi.h"
 #include "platform/vdibind.h"
 
+using namespace ombrix;
+
 namespace drvtest {
 
 Image::Image(const std::vector<uint8_t>& file) {

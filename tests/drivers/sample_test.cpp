@@ -15,6 +15,8 @@
 #include "platform/script.h"
 #include "tests/drivers/driver_fixture.h"
 
+using namespace ombrix;
+
 namespace {
 
 // Cell (col, row) of a 4 x 3 grid of 160 x 160 panels, each with a caption.

@@ -11,6 +11,8 @@
 
 #include "gfx/ini.h"
 
+using namespace ombrix;
+
 namespace fuzz {
 
 inline std::string& Dir() {

@@ -11,6 +11,8 @@
 #include "platform/heap.h"
 #include "platform/intr.h"
 
+using namespace ombrix;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plat::PlatformInit();
   GraphicsKernelInit();

@@ -7,6 +7,8 @@
 #include "fuzz_common.h"
 #include "gfx/ini.h"
 
+using namespace ombrix;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::MakeDir();
   return 0;

@@ -12,6 +12,8 @@
 #include "platform/heap.h"
 #include "platform/intr.h"
 
+using namespace ombrix;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plat::PlatformInit();
   MouseKernelInit();

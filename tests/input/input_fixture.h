@@ -12,6 +12,8 @@
 #include "input/timer.h"
 #include "platform/intr.h"
 
+using namespace ombrix;
+
 namespace inputtest {
 
 struct DriverCall {

@@ -14,6 +14,8 @@
 #include "gfx/vdi.h"
 #include "input/mouse.h"
 
+using namespace ombrix;
+
 namespace {
 
 struct Call {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace ombrix;
+
 namespace {
 
 struct ErrorText {

@@ -18,6 +18,8 @@
 #include "platform/intr.h"
 #include "tests/support/test_support.h"
 
+using namespace ombrix;
+
 namespace {
 
 const std::string kBin = OMBRIX_BIN_DIR;

@@ -9,6 +9,8 @@
 #include "platform/env.h"
 #include "tests/support/test_support.h"
 
+using namespace ombrix;
+
 namespace {
 
 class IniTest : public ::testing::Test {

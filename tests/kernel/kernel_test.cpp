@@ -24,6 +24,8 @@
 #include "platform/script.h"
 #include "tests/support/test_support.h"
 
+using namespace ombrix;
+
 namespace {
 
 const std::string kBin = OMBRIX_BIN_DIR;

@@ -14,6 +14,8 @@
 #include "platform/intr.h"
 #include "tests/support/test_support.h"
 
+using namespace ombrix;
+
 namespace mtest {
 
 namespace fs = std::filesystem;

@@ -25,6 +25,8 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 
+using namespace ombrix;
+
 namespace {
 
 using namespace mtest;  // Medium, Steer, SwapFiles and the other helpers

@@ -25,6 +25,8 @@
 #include "mem_util.h"
 #include "platform/exitchain.h"
 
+using namespace ombrix;
+
 namespace {
 
 using namespace mtest;  // Medium, Steer, SwapFiles and the other helpers
@@ -90,7 +92,7 @@ Viewport CurrentViewport() {
 
 Viewport SavedViewport(const WindowEntry& e) {
   Viewport p;
-  std::memcpy(p.v, e.savedViewport, sizeof p.v);
+  std::memcpy(p.v, &e.savedViewport, sizeof p.v);
   return p;
 }
 
