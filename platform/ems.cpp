@@ -193,6 +193,7 @@ uint8_t ShowCopy(FramePage& f, int phys, int32_t poolPage) {
   return kOk;
 }
 
+// An unmapped frame page reads zeros, and writes to it reach no page.
 uint8_t Unmap(FramePage& f, int phys) {
   WriteBack(f, phys);
   f.shown = kNoPage;
