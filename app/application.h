@@ -18,8 +18,8 @@
 namespace ombrix {
 
 struct Dialog;
-class DlgVScrollBar;
-class DlgHScrollBar;
+struct DlgVScrollBar;
+struct DlgHScrollBar;
 
 // Option flags of OpenMainApplication (other bits are kept with the main
 // client and mean nothing).
