@@ -79,6 +79,7 @@ inline std::string Pt(const Dialog& d, int x, int y) {
 class DialogTest : public ToolkitTest {
  protected:
   void SetUp() override {
+    setenv("OMBRIX_SCRIPT_TIMEOUT", "3", 1);  // a loop that never ends fails soon
     ToolkitTest::SetUp();
     HideMouse();
     Rec = Recorder{};
