@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -427,6 +428,38 @@ INSTANTIATE_TEST_SUITE_P(Room, FullHeap,
                          ::testing::Values(HeapCase{"OnlyTheFirst", 4096, 1},
                                            HeapCase{"SomeEntries", 8192, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Everything the arena has goes to fillers (the program ends in these tests).
+void ReserveAll() {
+  while (plat::HeapMaxAvail() > 0) plat::HeapReserve(plat::HeapMaxAvail());
+}
+void GrabTheHeapThenDeliver(BoundedString<kListEntryMax>& text, bool& done) {
+  ReserveAll();
+  GetNextEntry(text, done);
+}
+
+// No room for an arrow or for an entry that the test let through: the heap's
+// run-time error ends the program (a forked child here).
+TEST_F(ListBoxTest, NoRoomForAChildOrAnEntryIsRunTimeError203) {
+  const auto noRoomForChildren = [] {
+    void* box = plat::HeapReserve(sizeof(DlgListBox));
+    ReserveAll();
+    plat::HeapRelease(box);  // the only free block: the list box fits, its arrows do not
+    SetEntries(5);
+    new DlgListBox(kX, kY, 12, 8, kListId, GetFirstEntry, GetNextEntry);
+  };
+  const auto heapTakenByGetNext = [] {
+    SetEntries(5);
+    new DlgListBox(kX, kY, 12, 8, kListId, GetFirstEntry, GrabTheHeapThenDeliver);
+  };
+  for (const auto& body :
+       {std::function<void()>(noRoomForChildren), std::function<void()>(heapTakenByGetNext)}) {
+    const testsupport::ChildResult r = testsupport::RunChild(body, {.withStderr = true});
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 203) << r.out;
+    EXPECT_NE(r.out.find("203"), std::string::npos) << r.out;
+  }
+}
 
 TEST_F(ListBoxTest, ReloadRefillsFromTheTop) {
   Dialog d(300, 200, 0, RecordingHandler);
