@@ -495,15 +495,19 @@ TEST_F(ListBoxTest, DoneFreesEveryEntryAndChild) {
   EXPECT_EQ(plat::HeapMemAvail(), before);
 }
 
-// Hide clears the text area, the arrows, the bar and the scroll column.
+// Hide clears the text area, the arrows, the bar and the scroll column; Show
+// brings the same picture back.
 TEST_F(ListBoxTest, HideFillsTheWholeBoxWithTheBackground) {
   Dialog d(300, 200, 0, RecordingHandler);
   DlgListBox* lb = Build(d, 20);
+  const std::vector<uint8_t> shown = Area(d, Whole(lb));
   lb->Hide();
   const std::vector<uint8_t> area = Area(d, Whole(lb));
   EXPECT_EQ(area, std::vector<uint8_t>(area.size(), d.Background));
   RunScripted(d, "key down");
   EXPECT_EQ(lb->CursorRow, 0);
+  lb->Show();
+  EXPECT_EQ(Area(d, Whole(lb)), shown);
   d.Done(false);
 }
 
