@@ -44,7 +44,8 @@ constexpr int16_t kTextLeft = 12, kTextTop = 11;
 // (50 * cw - 70, 10), and the topic list of 36 columns and 14 rows at (10, 10).
 constexpr int16_t kKeywordColumns = 50, kKeywordRows = 16;
 constexpr int16_t kKeywordX = 30, kKeywordY = 30;
-constexpr int16_t kListColumns = 36, kListRows = 14;
+constexpr int16_t kEndFromRight = 70, kEndY = 10, kEndWidth = 60;
+constexpr int16_t kListX = 10, kListY = 10, kListColumns = 36, kListRows = 14;
 
 // Writes the topic's lines into the text box, clipped to it; reads on to the
 // end of the topic whatever fits, so HelpFile is closed afterwards.
@@ -119,12 +120,12 @@ void HelpKeywordDialog() {
            KeywordDialogHandler);
   d.MoveTo(kKeywordX, kKeywordY);
   d.SetCaption("Stichwort:");
-  DlgButton* end =
-      new DlgButton(static_cast<int16_t>(width - 70), 10, 60, 30, kEndButtonId, "Ende");
+  DlgButton* end = new DlgButton(static_cast<int16_t>(width - kEndFromRight), kEndY, kEndWidth,
+                                 kButtonHeight, kEndButtonId, "Ende");
   d.Insert(end);
   if (end != nullptr) end->SetDefault();
-  d.Insert(
-      new DlgListBox(10, 10, kListColumns, kListRows, kTopicListId, FirstHelpTopic, NextHelpTopic));
+  d.Insert(new DlgListBox(kListX, kListY, kListColumns, kListRows, kTopicListId, FirstHelpTopic,
+                          NextHelpTopic));
   CloseHelpFile();  // the list may stop filling before the last topic (heap limit)
   d.Draw();
   d.Run();

@@ -31,8 +31,8 @@ inline std::ostream& operator<<(std::ostream& os, const Note& n) {
 using Notes = std::vector<Note>;
 
 struct Recorder {
-  Notes notes;                // NotifyEvents, in order
-  std::vector<Event> others;  // every other event except NoEvent
+  Notes notes;                     // NotifyEvents, in order
+  std::vector<Event> others;       // every other event except NoEvent
   void (*extra)(Event) = nullptr;  // a test's own reaction, after recording
 };
 inline Recorder Rec;
@@ -79,6 +79,7 @@ inline std::string Pt(const Dialog& d, int x, int y) {
 class DialogTest : public ToolkitTest {
  protected:
   void SetUp() override {
+    setenv("OMBRIX_SCRIPT_TIMEOUT", "3", 1);  // a loop that never ends fails soon
     ToolkitTest::SetUp();
     HideMouse();
     Rec = Recorder{};

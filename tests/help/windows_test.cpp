@@ -317,3 +317,16 @@ TEST_F(HelpWindowTest, ListedNamesThatDoNotMatchTheirTopicLineShowNothing) {
 }
 
 }  // namespace
+
+TEST_F(HelpWindowTest, AListCutShortByTheHeapLeavesNoFileOpen) {
+  // More topics than the heap arena has room for as list entries: the list
+  // stops filling before the end of the file.
+  std::string text;
+  for (int i = 0; i < 12000; i++) text += "[Thema " + std::to_string(i) + "]\r\n";
+  Write("TKTEST.HLP", text);
+  RunScript("key enter\n");
+  HelpKeywordDialog();
+  ASSERT_EQ(probe.captures.size(), 1u);
+  EXPECT_FALSE(Help.HelpFile.file.IsOpen());
+  ExpectAllClosed();
+}
