@@ -55,6 +55,10 @@ TEST_F(DialogRunTest, InitCentresTheFrame) {
                     static_cast<int16_t>(d.Y + ch + 10 + d.Height)}));
     EXPECT_EQ(d.Background, ColorScheme[DlgBkGnd]);
     EXPECT_EQ(d.StopCheck, &NeverStop);
+    d.MoveTo(d.X, 0);  // not drawn: only the position, kept below the desktop's top for a caption
+    EXPECT_EQ(d.Y, (c.options & Dialog::HasCaption) != 0 ? ch + 2 : 0);
+    EXPECT_EQ(d.ClientRect.y1, d.Y + ch + 10);
+    d.MoveTo(c.x, c.y);
     d.Draw();
     EXPECT_EQ(d.ClientRect,
               (Rect{static_cast<int16_t>(d.X + 1), static_cast<int16_t>(d.Y + ch + 10),
@@ -295,8 +299,16 @@ TEST_F(DialogRunTest, FocusRequestMovesTheFocusWhenTaken) {
   Rec.extra = [](Event e) {
     if (e.Class == CharKey && e.Code == 'a') Current->ItemById(2)->RequestFocus();
     if (e.Class == CharKey && e.Code == 'b') Current->ItemById(1)->RequestFocus();
+    if (e.Class == CharKey && e.Code == 'c') {
+      Event r{};
+      r.Class = NotifyEvent;
+      r.ItemId = 99;  // no such item: the focus is left nowhere
+      r.NotifyCode = NotifyFocusRequest;
+      r.DialogRef = Current;
+      PutEvent(r);
+    }
   };
-  RunScript("key a\nkey b\nkey esc\n");
+  RunScript("key a\nkey b\nkey c\nkey esc\n");
   d.Run();
   EXPECT_EQ(Rec.notes, (Notes{{1, NotifyFocusGained},
                               {1, NotifyFocusLost},
@@ -305,8 +317,11 @@ TEST_F(DialogRunTest, FocusRequestMovesTheFocusWhenTaken) {
                               {2, NotifyFocusLost},
                               {1, NotifyFocusGained},
                               {1, NotifyFocusRequest},
+                              {1, NotifyFocusLost},
+                              {99, NotifyFocusRequest},
                               {0, NotifyCancel},
                               {-1, NotifyEnded}}));
+  EXPECT_EQ(d.FocusedItem, nullptr);
   d.Done(false);
 }
 
