@@ -3,6 +3,7 @@
 // Tab with its wraps, F1 routing, nesting, and Done restoring the screen.
 #include <string>
 
+#include "dialogs/editline.h"
 #include "dialogs/msgbox.h"
 #include "tests/dialogs/dialog_fixture.h"
 
@@ -97,6 +98,43 @@ TEST_F(DialogRunTest, EscReachesTheFocusItemFirstThenCancels) {
   EXPECT_EQ(edit->seen[0].Class, CharKey);
   EXPECT_EQ(edit->seen[0].Code, 27);
   d.Done(false);
+}
+
+TEST_F(DialogRunTest, RealEditLineEndsItsEditBeforeTheDialogsOkOrCancel) {
+  struct Case {
+    const char* key;
+    Notes want;
+    const char* text;  // Esc is inserted as a character first
+  };
+  const Case cases[] = {
+      {"enter",
+       {{1, NotifyFocusGained},
+        {1, NotifyFocusLost},
+        {1, NotifyEditDone},
+        {0, NotifyOk},
+        {-1, NotifyEnded}},
+       "abc"},
+      {"esc",
+       {{1, NotifyFocusGained},
+        {1, NotifyFocusLost},
+        {1, NotifyEditChanged},
+        {0, NotifyCancel},
+        {-1, NotifyEnded}},
+       "abc\x1b"},
+  };
+  for (const Case& c : cases) {
+    Rec = Recorder{};
+    Dialog d(300, 150, 0, RecordingHandler);
+    auto* edit = new DlgEditLine(10, 10, 20, 40, 1, "abc");
+    d.Insert(edit);
+    d.Draw();
+    RunScript(std::string("key ") + c.key + "\n");
+    d.Run();
+    EXPECT_EQ(Rec.notes, c.want) << c.key;
+    EXPECT_EQ(edit->GetText(), c.text) << c.key;
+    EXPECT_EQ(d.Accepted(), std::string(c.key) == "enter");
+    d.Done(false);
+  }
 }
 
 TEST_F(DialogRunTest, DefaultButtonClickedSendsPressedThenOkWithItsId) {
