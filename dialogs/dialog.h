@@ -52,10 +52,9 @@ struct Dialog : ArenaObject {
   uint8_t Background;  // colour byte, ColorScheme[DlgBkGnd] at construction
   StopCheckProc StopCheck;
   uint8_t SavedMode;  // the driver's drawing mode found by Draw, restored by Done
-  // Windows that Draw opened and Done / MoveTo close: a dialog never drawn
-  // closes nothing that belongs to others.
-  bool CaptionWindowOpen;
-  bool FrameWindowOpen;
+  // Saved windows that Draw opened (caption, frame unless NoSave), which Done
+  // and MoveTo close: a dialog never drawn closes nothing that belongs to others.
+  uint8_t WindowsOpened;
 
   // Init: centred on the screen; options HasCaption and NoSave.
   Dialog(int16_t width, int16_t height, uint16_t options, EventHandler handler);
@@ -97,6 +96,7 @@ struct Dialog : ArenaObject {
   void PressTracking(Event& e);  // the press on an item until the button is released
   void TabFocus();
   void CloseOwnWindows();
+  void FocusStep(DlgItem* item, bool gained);  // Focus or Unfocus, then Draw
 };
 
 // Ready-made handler: NotifyOk ends the dialog, NotifyCancel sets Cancelled and
