@@ -10,12 +10,13 @@
 #include "gfx/draw.h"
 #include "gfx/graphics.h"
 #include "gfx/vdi.h"
+#include "help/help.h"
 #include "input/mouse.h"
 #include "mem/winstack.h"
 
 namespace ombrix {
 
-HelpEntryProc DialogHelpEntry = nullptr;
+HelpEntryProc DialogHelpEntry = OnlineHelp;
 
 bool NeverStop() { return false; }
 

@@ -218,6 +218,7 @@ void DlgEditLine::Backspace() {
 }
 
 void DlgEditLine::HandleEvent(Event e) {
+  if (Flags & Hidden) return;  // a hidden focus item must not blink on the dialog's background
   // 1. The cursor: blink on timer 0 while editing; any other event hides it first.
   if (e.Class == TimerEvent) {
     if (e.TimerId == 0 && !(Flags & Focused)) Blink();

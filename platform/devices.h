@@ -36,10 +36,11 @@ void KeyboardService(Regs& r);  // int 16h
 void MouseService(Regs& r);     // int 33h
 void EmsService(Regs& r);       // int 67h
 
-// Tests: keep the EMS pages in a buffer and copy them (the fallback), from
-// the next EmsReset on.
-void EmsForceCopyingForTests(bool on);
-bool EmsCopying();
+// Tests: keep the EMS pages in plain memory that the frame cannot map (the
+// fallback: one page shown in two frame pages is two copies), from the next
+// EmsReset on.
+void EmsForceNoSharingForTests(bool on);
+bool EmsSharesPages();  // the pool is a memory file that frame pages can map
 
 // A driver's poll hook is set (a window is open): no headless time-out.
 bool HasPollHook();
