@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test test-sanitize fuzz bench clean
+.PHONY: deps build test package-test test-sanitize fuzz bench run clean
 
 deps:
 	./tools/install-deps.sh
@@ -13,6 +13,11 @@ build: deps
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+# Installs the toolkit into a fresh prefix and builds and runs an application
+# outside this tree against it (find_package(Ombrix)).
+package-test: build
+	tests/package/run.sh build
 
 test-sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=ON $(CMAKE_FLAGS)
