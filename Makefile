@@ -27,6 +27,10 @@ test-sanitize: deps
 fuzz: deps
 	./tools/run-fuzz.sh
 
+# Builds (installing what is missing) and starts the example in a window.
+run: build
+	tools/run-demo.sh
+
 bench: build
 	for b in build/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
 
