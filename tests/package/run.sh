@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the toolkit from a build folder into a fresh prefix, builds the
 # outside application hello/ against it with find_package(Ombrix), and runs
-# it headless with a script: a menu command with a message box, then the end
-# command and the closing notice. Usage: run.sh BUILD_DIR
+# it headless with a script: a menu command with a dialog and a message box,
+# then the end command and the closing notice. Usage: run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
@@ -20,12 +20,14 @@ data="$work/prefix/share/ombrix"
 printf '[paths]\r\nVDIDir=%s\r\n[hardware]\r\nvideo=HEADLESS\r\n' "$data" >"$run/HELLO.INI"
 cat >"$run/hello.mnu" <<'MNU'
 title "&Hallo"
-  entry "&Gruss" 1
+  entry "&Name" 101
   entry "&Ende" 0
 MNU
 "$work/prefix/bin/mkrsc" "$run/hello.mnu" "$run/hello.rsc"
 cat >"$run/script" <<'SCRIPT'
 key alt+h
+key enter
+type Welt
 key enter
 snap box.png
 key enter
