@@ -27,6 +27,7 @@ MNU
 cat >"$run/script" <<'SCRIPT'
 key alt+h
 key enter
+key tab
 type Welt
 key enter
 snap box.png
