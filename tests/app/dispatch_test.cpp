@@ -285,10 +285,8 @@ TEST_F(DispatchTest, ClipEventToClientTouchesOnlyMouseEvents) {
 TEST_F(DispatchTest, KeyWithoutMainClientEndsInNILProcWithItsMessage) {
   Dispatcher.MainClient = NoClient;
   Dispatcher.FocusClient = 0;
-  std::error_code ec;  // a missing folder only costs the picture
-  std::filesystem::create_directories("/work/snapshots/app", ec);
   const std::vector<uint8_t> before = Screen();
-  RunScript("snap /work/snapshots/app/nilproc.png\nkey enter\n");
+  RunScript("snap " + SnapshotDir("app") + "nilproc.png\nkey enter\n");
   DispatchEvent(Key(CharKey, 'a'));
   EXPECT_TRUE(got.empty());
   EXPECT_TRUE(plat::ScriptDone());  // the box took the Enter that confirms it

@@ -71,8 +71,6 @@ class MenuManTest : public ToolkitTest {
     Dispatcher.FocusClient = Dispatcher.MainClient;
     DrawMenuBar(Menu.MenuRoot);
     atMain.clear();
-    std::error_code ec;  // a missing folder only costs the pictures
-    std::filesystem::create_directories("/work/snapshots/app", ec);
   }
   void TearDown() override {
     ReleaseCapture();
@@ -169,7 +167,7 @@ TEST_F(MenuManTest, ChoosingAndLeavingTable) {
 TEST_F(MenuManTest, CommandArrivesWithTheBackgroundRestored) {
   const std::vector<uint8_t> before = Screen();
   DispatchEvent(Alt('D'));
-  ASSERT_TRUE(Snap("/work/snapshots/app/menuman_pulldown.png"));
+  ASSERT_TRUE(Snap(SnapshotDir("app") + "menuman_pulldown.png"));
   EXPECT_NE(Screen(), before);
   DispatchEvent(kEnter);
   ASSERT_EQ(atMain.size(), 1u);
@@ -247,7 +245,7 @@ TEST_F(MenuManTest, F1OnTheBarOpensTheKeywordDialog) {
   EXPECT_EQ(help, 4);
   EXPECT_EQ(MenuKeyTitle(Menu.MenuRoot, kF1), help);
   const std::vector<uint8_t> before = Screen();
-  RunScript("snap /work/snapshots/app/menuman_keywords.png\nkey enter\n");
+  RunScript("snap " + SnapshotDir("app") + "menuman_keywords.png\nkey enter\n");
   DispatchEvent(kF1);
   EXPECT_TRUE(plat::ScriptDone());
   EXPECT_TRUE(atMain.empty());

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,14 @@ inline std::vector<uint8_t> Screen() {
 // Writes the screen to a PNG file (tests keep the pictures a person looks at).
 inline bool Snap(const std::string& hostPath) {
   return VdiCall(vdi::kSnapshot, {reinterpret_cast<intptr_t>(hostPath.c_str())}) == 0;
+}
+// The folder for pictures a person looks at: snapshots/<topic>/ in the build
+// folder, made on first use (a folder that cannot be made only costs them).
+inline std::string SnapshotDir(const std::string& topic) {
+  const std::string dir = std::string(OMBRIX_BIN_DIR) + "/../snapshots/" + topic + "/";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
 }
 // Makes text the running input script; its commands are carried out as the
 // program under test takes input (GetEvent), one when the program is idle.
