@@ -8,18 +8,24 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DOMBRIX_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_ini fuzz_vdi fuzz_fnt fuzz_script -j"$(nproc)"
+cmake --build "$build" --target fuzz_ini fuzz_vdi fuzz_vdicheck fuzz_fnt fuzz_script \
+  ombrix_vdi_files -j"$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in ini vdi fnt script; do
+for target in ini vdi vdicheck fnt script; do
   # INI lines are cut at 255 characters, so a few KB reach every rule and keep runs fast.
   max_len=65535
   [ "$target" = ini ] && max_len=8192
   # The checked-in corpus stays as it is; new inputs go to the work copy.
   mkdir -p "$work/$target" "$work/$target-artifacts"
-  cp "$root/tests/fuzz/corpus/$target/"* "$work/$target/"
+  # The binding's checks start from the driver files of the build: real modules.
+  if [ "$target" = vdicheck ]; then
+    cp "$build/bin/"*.VDI "$work/$target/"
+  else
+    cp "$root/tests/fuzz/corpus/$target/"* "$work/$target/"
+  fi
   echo "fuzz_$target: ${seconds}s"
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target-artifacts/" \
