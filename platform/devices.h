@@ -9,13 +9,16 @@
 
 namespace plat::dev {
 
+// A scripted run longer than an hour is taken for a mistake.
+inline constexpr int64_t kMaxScriptTimeoutS = 3600;
+
 // Settings read once by PlatformInit and again by PlatformResetForTests.
 struct Settings {
   bool virtualClock = false;
   bool mousePresent = true;
   uint16_t emsPages = 128;
   std::string script;            // OMBRIX_SCRIPT, empty for none
-  uint32_t scriptTimeoutS = 10;  // OMBRIX_SCRIPT_TIMEOUT
+  uint32_t scriptTimeoutS = 10;  // OMBRIX_SCRIPT_TIMEOUT, 1 to kMaxScriptTimeoutS
   std::string startDir;          // the directory the program was started in
 };
 const Settings& CurrentSettings();
@@ -36,10 +39,11 @@ void KeyboardService(Regs& r);  // int 16h
 void MouseService(Regs& r);     // int 33h
 void EmsService(Regs& r);       // int 67h
 
-// Tests: keep the EMS pages in a buffer and copy them (the fallback), from
-// the next EmsReset on.
-void EmsForceCopyingForTests(bool on);
-bool EmsCopying();
+// Tests: keep the EMS pages in plain memory that the frame cannot map (the
+// fallback: one page shown in two frame pages is two copies), from the next
+// EmsReset on.
+void EmsForceNoSharingForTests(bool on);
+bool EmsSharesPages();  // the pool is a memory file that frame pages can map
 
 // A driver's poll hook is set (a window is open): no headless time-out.
 bool HasPollHook();
@@ -66,6 +70,11 @@ void ClearWake();
 bool ScriptStep();
 // At every interrupt point: the headless time-out.
 void ScriptCheckTimeout();
+// The poll hook changed: a window stops the time-out, its end starts it again.
+void ScriptPublishDeadline();
+// The break watch, on its own thread: fires the time-out when it is due at
+// nowNs (monotonic); returns when it falls due, 0 when there is none to watch.
+uint64_t ScriptWatch(uint64_t nowNs);
 // Loads the script file named by the setting; a line that cannot be read
 // ends the process with 2 and a message naming file and line.
 void ScriptLoadFromSettings();

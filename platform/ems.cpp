@@ -2,13 +2,19 @@
 // pool of 16 KB logical pages (OMBRIX_EMS, default 128; 0 installs none) and
 // a page frame of four physical pages, published as one contiguous 64 KB area.
 //
-// The pages live in an anonymous memory file; mapping a logical page maps
-// that page of the file into the frame (MAP_FIXED | MAP_SHARED), so nothing
-// is copied and two physical pages showing the same logical page share their
-// bytes, as with real hardware. Where that is not possible (no memory files,
-// a host page larger than 16 KB) the pages are kept in a buffer and copied in
-// and out of the frame when the mapping changes; two physical pages that show
-// the same logical page are then separate copies.
+// Mapping a logical page copies it into its frame page, and the frame page's
+// bytes go back to the pool when the frame page is remapped or unmapped, or
+// before another frame page shows the same logical page. A 16 KB copy costs
+// less than a tenth of remapping the frame page with mmap, and the window
+// stack moves every strip of a window through the frame twice. A frame page
+// keeps its copy after its handle is released, so a block allocated again on
+// the same pages maps without copying.
+//
+// One logical page shown in two frame pages at once must be one memory, as
+// on real hardware: the pool is a memory file, and both frame pages then map
+// its page (MAP_SHARED) until they are remapped. Where that is not possible
+// (no memory files, a host page larger than 16 KB) the pool is plain memory
+// and two frame pages showing one logical page are separate copies.
 //
 // The driver's segment starts with a device header whose name, at offset 10,
 // is "EMMXXXX0": that is how a program detects the driver.
@@ -30,12 +36,15 @@ constexpr FarToken kEmsToken = MakeToken(kDriverSeg, 0x0140);
 constexpr FarToken kNoDriverToken = MakeToken(0xF000, 0xFF55);  // an interrupt nobody serves
 constexpr uint16_t kFrameSeg = 0xD000;
 constexpr uint32_t kPage = 16384;
-constexpr uint32_t kFrameSize = 4 * kPage;
+constexpr int kFramePages = 4;
+constexpr uint32_t kFrameSize = kFramePages * kPage;
 constexpr int kHandles = 255;  // handle 0 belongs to the operating system
 constexpr int32_t kNoPage = -1;
+constexpr int32_t kUnknown = -2;  // a frame page after a failed mmap
 
 enum : uint8_t {
   kOk = 0x00,
+  kDriverFault = 0x80,
   kBadHandle = 0x83,
   kBadFunction = 0x84,
   kNoHandles = 0x85,
@@ -51,20 +60,25 @@ struct Handle {
   std::vector<uint16_t> pages;  // logical page -> page of the pool
 };
 
+// One physical page of the frame. It is either memory of its own holding a
+// copy (held) or a mapping of the pool file's page (mapped), never both.
+struct FramePage {
+  int32_t shown = kNoPage;   // the pool page the program mapped here
+  int32_t held = kNoPage;    // the pool page whose newest bytes are this copy
+  int32_t mapped = kNoPage;  // the pool page this maps; kNoPage: memory of its own
+};
+
 struct EmsState {
   bool installed = false;
   uint16_t total = 0, unallocated = 0;
   std::vector<bool> pageUsed;
   Handle handles[kHandles + 1];
-  int32_t shown[4] = {kNoPage, kNoPage, kNoPage, kNoPage};  // pool page in each physical page
-  // Remapping: the pool page whose file page each physical page maps, kept
-  // when its handle is released (the file page is still there), so that
-  // mapping it again costs nothing.
-  int32_t mapped[4] = {kNoPage, kNoPage, kNoPage, kNoPage};
+  FramePage page[kFramePages];
+  bool sharing = false;         // the pool is a memory file that frame pages can map
+  bool forceNoSharing = false;  // tests
   int fd = -1;
-  bool copying = false;
-  bool forceCopying = false;   // tests
-  std::vector<uint8_t> store;  // copying: the pool's bytes
+  uint8_t* pool = nullptr;
+  size_t poolSize = 0;
   uint8_t* frame = nullptr;
   uint8_t header[32]{};
 };
@@ -74,89 +88,161 @@ void NoDriver(Regs&) {}
 
 void Release() {
   if (E.frame) munmap(E.frame, kFrameSize);
+  if (E.pool) munmap(E.pool, E.poolSize);
   if (E.fd >= 0) close(E.fd);
-  E.frame = nullptr;
+  E.frame = E.pool = nullptr;
+  E.poolSize = 0;
   E.fd = -1;
-  E.store.clear();
-  E.store.shrink_to_fit();
   for (Handle& h : E.handles) {
     h.used = false;
     h.pages.clear();
   }
-  for (int32_t& s : E.shown) s = kNoPage;
-  for (int32_t& m : E.mapped) m = kNoPage;
+  for (FramePage& f : E.page) f = FramePage{};
   E.installed = false;
   UnmapSegment(kFrameSeg);
   UnmapSegment(kDriverSeg);
 }
 
-bool SetUp(uint16_t pages) {
-  E.frame = static_cast<uint8_t*>(
-      mmap(nullptr, kFrameSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  if (E.frame == MAP_FAILED) {
-    E.frame = nullptr;
+void* MapAnonymous(void* at, size_t size) {
+  return mmap(at, size, PROT_READ | PROT_WRITE,
+              MAP_PRIVATE | MAP_ANONYMOUS | (at != nullptr ? MAP_FIXED : 0), -1, 0);
+}
+
+// The pool as a memory file mapped whole; false leaves nothing behind.
+bool SetUpSharedPool() {
+  const long hostPage = sysconf(_SC_PAGESIZE);
+  if (E.forceNoSharing || hostPage <= 0 || kPage % static_cast<uint32_t>(hostPage) != 0)
+    return false;
+  E.fd = memfd_create("ombrix-ems", MFD_CLOEXEC);
+  void* pool = MAP_FAILED;
+  if (E.fd >= 0 && ftruncate(E.fd, static_cast<off_t>(E.poolSize)) == 0)
+    pool = mmap(nullptr, E.poolSize, PROT_READ | PROT_WRITE, MAP_SHARED, E.fd, 0);
+  if (pool == MAP_FAILED) {
+    if (E.fd >= 0) close(E.fd);
+    E.fd = -1;
     return false;
   }
-  const long hostPage = sysconf(_SC_PAGESIZE);
-  E.copying = E.forceCopying || hostPage <= 0 || kPage % static_cast<uint32_t>(hostPage) != 0;
-  if (!E.copying) {
-    E.fd = memfd_create("ombrix-ems", MFD_CLOEXEC);
-    if (E.fd < 0 || ftruncate(E.fd, static_cast<off_t>(pages) * kPage) != 0) {
-      if (E.fd >= 0) close(E.fd);
-      E.fd = -1;
-      E.copying = true;
-    }
+  E.pool = static_cast<uint8_t*>(pool);
+  return true;
+}
+
+// Both the frame and the pool are page-aligned: some processors copy many
+// times slower when source and destination differ in alignment.
+bool SetUp(uint16_t pages) {
+  void* frame = MapAnonymous(nullptr, kFrameSize);
+  if (frame == MAP_FAILED) return false;
+  E.frame = static_cast<uint8_t*>(frame);
+  E.poolSize = static_cast<size_t>(pages) * kPage;
+  E.sharing = SetUpSharedPool();
+  if (!E.sharing) {
+    void* pool = MapAnonymous(nullptr, E.poolSize);
+    if (pool == MAP_FAILED) return false;
+    E.pool = static_cast<uint8_t*>(pool);
   }
-  if (E.copying) E.store.assign(static_cast<size_t>(pages) * kPage, 0);
   E.total = E.unallocated = pages;
   E.pageUsed.assign(pages, false);
   return true;
 }
 
-uint8_t* FramePage(int phys) { return E.frame + phys * kPage; }
+uint8_t* FrameAt(int phys) { return E.frame + phys * kPage; }
+uint8_t* PoolAt(int32_t poolPage) { return E.pool + static_cast<size_t>(poolPage) * kPage; }
 
-// Copying: the bytes of the frame page go back to the pool page they show.
-void WriteBack(int phys) {
-  if (E.shown[phys] != kNoPage)
-    std::memcpy(&E.store[static_cast<size_t>(E.shown[phys]) * kPage], FramePage(phys), kPage);
+// The frame page's copy goes back to its pool page, and the frame page holds
+// no copy any more. The copy of a released page is dropped.
+void WriteBack(FramePage& f, int phys) {
+  if (f.held != kNoPage && E.pageUsed[static_cast<size_t>(f.held)])
+    std::memcpy(PoolAt(f.held), FrameAt(phys), kPage);
+  f.held = kNoPage;
+}
+
+// A frame page that maps the pool file gets memory of its own again (zeros).
+bool OwnMemory(FramePage& f, int phys) {
+  if (f.mapped == kNoPage) return true;
+  if (MapAnonymous(FrameAt(phys), kPage) == MAP_FAILED) {
+    f.mapped = kUnknown;
+    return false;
+  }
+  f.mapped = kNoPage;
+  return true;
+}
+
+// The frame page maps the pool file's page: the same memory as the pool.
+// MAP_POPULATE fills the page tables at once instead of faulting per host page.
+bool MapFilePage(FramePage& f, int phys, int32_t poolPage) {
+  if (f.mapped == poolPage) return true;
+  WriteBack(f, phys);
+  if (mmap(FrameAt(phys), kPage, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE,
+           E.fd, static_cast<off_t>(poolPage) * kPage) == MAP_FAILED) {
+    f.mapped = kUnknown;  // what the frame page shows now is not known
+    return false;
+  }
+  f.mapped = poolPage;
+  return true;
+}
+
+// The frame page shows a copy of the pool page (or maps it already).
+uint8_t ShowCopy(FramePage& f, int phys, int32_t poolPage) {
+  f.shown = kNoPage;
+  if (f.mapped != poolPage && f.held != poolPage) {
+    WriteBack(f, phys);
+    if (!OwnMemory(f, phys)) return kDriverFault;
+    std::memcpy(FrameAt(phys), PoolAt(poolPage), kPage);
+    f.held = poolPage;
+  }
+  f.shown = poolPage;
+  return kOk;
+}
+
+// An unmapped frame page reads zeros, and writes to it reach no page.
+uint8_t Unmap(FramePage& f, int phys) {
+  WriteBack(f, phys);
+  f.shown = kNoPage;
+  if (f.mapped != kNoPage) return OwnMemory(f, phys) ? kOk : kDriverFault;
+  std::memset(FrameAt(phys), 0, kPage);
+  return kOk;
+}
+
+// Without a memory file a second frame page gets a copy of its own, taken
+// after the other copies went back to the pool; they stay separate copies.
+uint8_t ShowSecondCopy(int phys, int32_t poolPage) {
+  for (int q = 0; q < kFramePages; ++q)
+    if (q != phys && E.page[q].held == poolPage) std::memcpy(PoolAt(poolPage), FrameAt(q), kPage);
+  return ShowCopy(E.page[phys], phys, poolPage);
+}
+
+// Every frame page showing the pool page maps it, this one too.
+uint8_t ShowShared(int phys, int32_t poolPage) {
+  for (int q = 0; q < kFramePages; ++q) {
+    FramePage& o = E.page[q];
+    if (q != phys && o.shown == poolPage && !MapFilePage(o, q, poolPage)) {
+      o.shown = kNoPage;
+      return kDriverFault;
+    }
+  }
+  FramePage& f = E.page[phys];
+  f.shown = kNoPage;
+  if (!MapFilePage(f, phys, poolPage)) return kDriverFault;
+  f.shown = poolPage;
+  return kOk;
 }
 
 uint8_t Map(int phys, int32_t poolPage) {
-  if (!E.copying) {
-    // The frame page maps that file page already: nothing changes for the program.
-    if (poolPage != kNoPage && E.mapped[phys] == poolPage) {
-      E.shown[phys] = poolPage;
-      return kOk;
+  FramePage& f = E.page[phys];
+  if (poolPage == kNoPage) return Unmap(f, phys);
+  bool twice = false;
+  for (int q = 0; q < kFramePages; ++q) {
+    FramePage& o = E.page[q];
+    if (q == phys) continue;
+    if (o.shown == poolPage) {
+      twice = true;
+    } else if (o.held == poolPage) {
+      // A copy kept from before the page was released and allocated again:
+      // it goes back now, and can never overwrite the new owner's bytes later.
+      WriteBack(o, q);
     }
-    // MAP_POPULATE fills the page tables now: one call instead of a fault per
-    // host page. MAP_NORESERVE (no effect on a shared file mapping) on every
-    // other frame page keeps the kernel from merging neighbours that show
-    // consecutive file pages, so a remap replaces one area instead of
-    // splitting and merging areas.
-    const int apart = (phys & 1) != 0 ? MAP_NORESERVE : 0;
-    void* at = poolPage == kNoPage ? mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
-                                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
-                                   : mmap(FramePage(phys), kPage, PROT_READ | PROT_WRITE,
-                                          MAP_SHARED | MAP_FIXED | MAP_POPULATE | apart, E.fd,
-                                          static_cast<off_t>(poolPage) * kPage);
-    if (at == MAP_FAILED) {
-      E.mapped[phys] = kNoPage;  // what the frame page shows now is unknown
-      return 0x80;               // internal error of the driver
-    }
-    E.shown[phys] = E.mapped[phys] = poolPage;
-    return kOk;
   }
-  if (E.shown[phys] == poolPage) return kOk;
-  WriteBack(phys);
-  // Another physical page may hold newer bytes of the same pool page.
-  for (int q = 0; q < 4; ++q)
-    if (q != phys && E.shown[q] == poolPage && poolPage != kNoPage) WriteBack(q);
-  if (poolPage == kNoPage)
-    std::memset(FramePage(phys), 0, kPage);
-  else
-    std::memcpy(FramePage(phys), &E.store[static_cast<size_t>(poolPage) * kPage], kPage);
-  E.shown[phys] = poolPage;
-  return kOk;
+  if (!twice) return ShowCopy(f, phys, poolPage);
+  return E.sharing ? ShowShared(phys, poolPage) : ShowSecondCopy(phys, poolPage);
 }
 
 Handle* FindHandle(uint16_t h) {
@@ -188,9 +274,10 @@ uint8_t Free(uint16_t handle) {
   if (hd == nullptr) return kBadHandle;
   for (uint16_t p : hd->pages) {
     E.pageUsed[p] = false;
-    // A frame page still showing it must never write stale bytes back later.
-    for (int32_t& s : E.shown)
-      if (s == p) s = kNoPage;
+    // Frame pages keep their copies, which count again only if the page is
+    // allocated again (WriteBack).
+    for (FramePage& f : E.page)
+      if (f.shown == p) f.shown = kNoPage;
   }
   E.unallocated = static_cast<uint16_t>(E.unallocated + hd->pages.size());
   hd->used = false;
@@ -260,8 +347,8 @@ void EmsService(Regs& r) {
   r.set_ah(status);
 }
 
-void EmsForceCopyingForTests(bool on) { E.forceCopying = on; }
-bool EmsCopying() { return E.copying; }
+void EmsForceNoSharingForTests(bool on) { E.forceNoSharing = on; }
+bool EmsSharesPages() { return E.sharing; }
 
 }  // namespace dev
 

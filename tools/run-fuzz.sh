@@ -8,16 +8,22 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DOMBRIX_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_ini fuzz_vdi fuzz_vdicheck fuzz_fnt fuzz_script \
-  ombrix_vdi_files -j"$(nproc)"
+cmake --build "$build" --target ombrix_fuzz ombrix_vdi_files -j"$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in ini vdi vdicheck fnt script; do
-  # INI lines are cut at 255 characters, so a few KB reach every rule and keep runs fast.
+# Every fuzz_<name>.cpp is a target, with its seed corpus in corpus/<name>/
+# (vdicheck: the driver files of the build).
+targets=()
+for src in "$root"/tests/fuzz/fuzz_*.cpp; do
+  name="$(basename "$src" .cpp)"
+  targets+=("${name#fuzz_}")
+done
+for target in "${targets[@]}"; do
+  # Text readers cut lines at 255 characters, so a few KB reach every rule and keep runs fast.
   max_len=65535
-  [ "$target" = ini ] && max_len=8192
+  case "$target" in ini | hlp | mkrsc) max_len=8192 ;; esac
   # The checked-in corpus stays as it is; new inputs go to the work copy.
   mkdir -p "$work/$target" "$work/$target-artifacts"
   # The binding's checks start from the driver files of the build: real modules.

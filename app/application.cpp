@@ -1,0 +1,167 @@
+// OpenMainApplication and CloseMainApplication: the start-up order of the
+// toolkit, the main window's scroll bars and the closing notice.
+#include "app/application.h"
+
+#include "app/dispatch.h"
+#include "dialogs/controls.h"
+#include "dialogs/dialog.h"
+#include "dialogs/scrollbar.h"
+#include "gfx/draw.h"
+#include "gfx/graphics.h"
+#include "gfx/ini.h"
+#include "gfx/vdi.h"
+#include "input/timer.h"
+#include "mem/vm.h"
+#include "menus/menubar.h"
+#include "menus/menuman.h"
+
+namespace ombrix {
+
+ApplicationState Application;
+
+// Rows 1 to 8 are the product's own text; rows 10 to 14 the maker's contact
+// block. The contact lines name a role, not a person, and the address and
+// telephone number are placeholders.
+const NoticeLine kClosingNotice[kNoticeLines] = {
+    {1, 1, 0, "Vielen Dank f\201r Ihr Interesse an Ombrix. Dieses Demo gab"},
+    {1, 2, 0, "Ihnen einen Eindruck von den M\224glichkeiten unter Ombrix."},
+    {1, 3, 0, "F\201r weitere Fragen stehen wir Ihnen nat\201rlich jederzeit"},
+    {1, 4, 0, "zur Verf\201gung.                          "},
+    {1, 5, 0, "Ombrix ist in zwei Varianten mit und ohne Quelltexte ver-"},
+    {1, 6, 0, "f\201gbar. Allen Kunden steht unser Grafiktreiberservice zur"},
+    {1, 7, 0, "Verf\201gung."},
+    {1, 8, 0, "Bitte wenden Sie sich an:"},
+    {5, 10, 8, "Varnhold"},
+    {5, 11, 8, "Ansprechpartner: Vertrieb und Support"},
+    {5, 12, 8, "Musterstra\341e 1"},
+    {5, 13, 8, "12345 Musterstadt"},
+    {5, 14, 8, "Telefon 0000 000000"},
+};
+
+namespace {
+
+constexpr char kNoticeButton[] = "Ja, ich werde bestellen!";
+
+int16_t I16(int v) { return static_cast<int16_t>(v); }
+
+// The main client with a vertical strip at the right and a horizontal one at
+// the bottom, each a frameless client window over a NoSave dialog that holds
+// the scroll bar.
+void RegisterWithScrollBars(EventHandler handler, uint16_t flags) {
+  ApplicationState& a = Application;
+  const int w = CharWidth, h = CharHeight, mx = VdiMaxX(), my = VdiMaxY();
+  Dispatcher.MainClient = RegisterClient(handler, KindApplication, flags, a.Name, 0, I16(h + 8),
+                                         I16(mx - 2 * w - 3), I16(my - 2 * w - 3));
+
+  a.VScrollDialog = new Dialog(I16(2 * w), I16(my - h - 2 * w - 10), Dialog::NoSave, handler);
+  if (a.VScrollDialog != nullptr) {
+    a.VScrollDialog->MoveTo(I16(mx - 2 * w - 2), 0);
+    const int16_t len = I16(my - h - 2 * w - 12);
+    a.VScrollItem = new DlgVScrollBar(0, 0, len, len, kScrollRange, kVScrollItemId);
+    a.VScrollDialog->Insert(a.VScrollItem);
+  }
+  a.HScrollDialog = new Dialog(I16(mx - 2 * w - 3), I16(2 * w), Dialog::NoSave, handler);
+  if (a.HScrollDialog != nullptr) {
+    a.HScrollDialog->MoveTo(0, I16(my - 2 * w - h - 10));
+    const int16_t len = I16(mx - 2 * w - 4);
+    a.HScrollItem = new DlgHScrollBar(0, 0, len, len, kScrollRange, kHScrollItemId);
+    a.HScrollDialog->Insert(a.HScrollItem);
+  }
+  // Without its dialog (arena full) a strip gets no client: there would be
+  // no rectangle to give it and no item to hand its events to.
+  if (a.VScrollDialog != nullptr) {
+    a.VScrollClient = OpenClientWindow(VScrollBarHandler, ClientNoFrame, kVScrollClientName,
+                                       a.VScrollDialog->ClientRect);
+  }
+  if (a.HScrollDialog != nullptr) {
+    a.HScrollClient = OpenClientWindow(HScrollBarHandler, ClientNoFrame, kHScrollClientName,
+                                       a.HScrollDialog->ClientRect);
+  }
+}
+
+void DrawScrollBar(DlgScrollBar* item, int16_t client, Dialog* dialog) {
+  if (item == nullptr || dialog == nullptr) return;
+  SetClientClip(client);
+  dialog->Draw();
+}
+
+void ShowClosingNotice() {
+  const int w = CharWidth, h = CharHeight;
+  Dialog notice(I16(67 * w), I16(19 * h), 0, StdDialogHandler);
+  DlgButton* ok = new DlgButton(I16(4 * w), I16(16 * h), I16(59 * w), I16(2 * h), kNoticeButtonId,
+                                kNoticeButton);
+  if (ok != nullptr) ok->SetDefault();
+  notice.Insert(ok);
+  notice.Draw();
+  SetViewport(notice.ClientRect);
+  for (const NoticeLine& line : kClosingNotice) {
+    WriteAt(line.Text, line.Column, line.Row, line.Colour);
+  }
+  // Ends on NotifyOk: the button, or Enter, which the dialog turns into it.
+  notice.Run();
+  notice.Done(false);
+}
+
+}  // namespace
+
+ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_view name) {
+  ApplicationState& a = Application;
+  if (a.AppOpen) return kErrAlreadyOpen;
+  a.Name = name;
+  SetAppName(a.Name.view());
+  ErrorCode error = 0;
+  a.AppFlags = flags;
+  a.VScrollItem = nullptr;
+  a.HScrollItem = nullptr;
+  a.VScrollDialog = nullptr;
+  a.HScrollDialog = nullptr;
+  ClearClients();
+  ResetMenuState();
+  Menu.AppFlags = flags;
+  a.AppOpen = true;
+
+  InitVirtualMemory();
+  ReadMemoryConfig();
+  if ((flags & NoFontFile) == 0) {
+    if (!LoadFont()) error = static_cast<ErrorCode>(TakeKernelError());
+    if (error != 0) return error;
+  }
+  if (!LoadVideoDriver()) return static_cast<ErrorCode>(TakeKernelError());
+
+  if (!OpenMenuManager(a.Name)) error = kErrNoMenu;
+  if ((flags & WithScrollBars) == 0) {
+    Dispatcher.MainClient = RegisterClient(handler, KindApplication, flags, a.Name, 0,
+                                           I16(CharHeight + 8), VdiMaxX(), VdiMaxY());
+  } else {
+    RegisterWithScrollBars(handler, flags);
+  }
+  if (Dispatcher.MainClient == NoClient) error = kErrNoMainClient;
+
+  DrawMenuBar(Menu.MenuRoot);
+  DrawScrollBar(a.VScrollItem, a.VScrollClient, a.VScrollDialog);
+  DrawScrollBar(a.HScrollItem, a.HScrollClient, a.HScrollDialog);
+  SetClientClip(Dispatcher.MainClient);
+  a.BlinkTimerSlot = CreateTimer(kBlinkTimerId, Periodic, kBlinkTimerMs);
+  a.RepeatTimerSlot = CreateTimer(kRepeatTimerId, Periodic, kRepeatTimerMs);
+  Dispatcher.FocusClient = Dispatcher.MainClient;
+  return error;
+}
+
+void CloseMainApplication() {
+  ApplicationState& a = Application;
+  ShowClosingNotice();
+  if (a.BlinkTimerSlot != -1) KillTimer(kBlinkTimerId, a.BlinkTimerSlot);
+  if (a.RepeatTimerSlot != -1) KillTimer(kRepeatTimerId, a.RepeatTimerSlot);
+  a.BlinkTimerSlot = a.RepeatTimerSlot = -1;
+  // Done destroys the items; the strips' clients stay registered, so their
+  // handlers must find no item from here on.
+  if (a.VScrollDialog != nullptr) a.VScrollDialog->Done(false);
+  if (a.HScrollDialog != nullptr) a.HScrollDialog->Done(false);
+  a.VScrollDialog = a.HScrollDialog = nullptr;
+  a.VScrollItem = nullptr;
+  a.HScrollItem = nullptr;
+  CloseGraphics();
+  DoneVirtualMemory();
+}
+
+}  // namespace ombrix

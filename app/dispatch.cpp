@@ -1,0 +1,182 @@
+// The client table and DispatchEvent. Look-ups by client number go through
+// SlotOf, which finds the first slot carrying that Id; only 0 to 7 can match,
+// so a slot that was never registered (Id kNeverRegistered) is never found.
+#include "app/dispatch.h"
+
+#include "app/application.h"
+#include "dialogs/msgbox.h"
+#include "dialogs/scrollbar.h"
+#include "gfx/draw.h"
+#include "gfx/graphics.h"
+#include "gfx/vdi.h"
+#include "input/mouse.h"
+#include "menus/menuman.h"
+
+namespace ombrix {
+
+DispatcherState Dispatcher;
+
+namespace {
+
+// The slot whose Id equals id, first in slot order, or nullptr.
+Client* SlotOf(int16_t id) {
+  if (id < 0 || id >= kClientSlots) return nullptr;
+  for (Client& c : Dispatcher.Clients) {
+    if (c.Id == id) return &c;
+  }
+  return nullptr;
+}
+
+Rect RectOf(const Client& c) { return {c.X1, c.Y1, c.X2, c.Y2}; }
+
+}  // namespace
+
+void NILProc(Event) { MessageBox(40, 40, "NILProc schluckt das Event! "); }
+
+void ClearClients() {
+  Dispatcher.CaptureClient = NoClient;
+  Dispatcher.MainClient = NoClient;
+  Dispatcher.MenuManClient = NoClient;
+  for (Client& c : Dispatcher.Clients) c.Kind = KindFree;
+}
+
+int16_t RegisterClient(EventHandler handler, uint8_t kind, uint16_t flags, std::string_view name,
+                       int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  for (int16_t n = 0; n < kClientSlots; ++n) {
+    Client& c = Dispatcher.Clients[n];
+    if (c.Kind != KindFree) continue;
+    c.Kind = kind;
+    c.Handler = handler;
+    c.X1 = x1;
+    c.Y1 = y1;
+    c.X2 = x2;
+    c.Y2 = y2;
+    c.Id = n;
+    c.Flags = flags;
+    c.Name = name;
+    return n;
+  }
+  return NoClient;
+}
+
+Rect GetClientRect(int16_t id) {
+  const Client* c = SlotOf(id);
+  return c != nullptr ? RectOf(*c) : Rect{0, 0, 1, 1};
+}
+
+void SetClientClip(int16_t id) {
+  if (const Client* c = SlotOf(id)) SetViewport(RectOf(*c));
+}
+
+void ClipEventToClient(int16_t id, Event& e) {
+  if (e.Class != MouseEvent) return;
+  const Rect r = GetClientRect(id);
+  if (r.Holds(e.X, e.Y)) {
+    e.X = static_cast<int16_t>(e.X - r.x1);
+    e.Y = static_cast<int16_t>(e.Y - r.y1);
+  } else {
+    e.Class = MouseOutside;
+  }
+}
+
+int16_t FindClientAt(const Event& e) {
+  if (e.Class != MouseEvent) return NoClient;
+  for (int16_t n = 0; n < kClientSlots; ++n) {
+    const Client& c = Dispatcher.Clients[n];
+    if (c.Kind == KindFree || c.Kind == KindNoMouse) continue;
+    if (RectOf(c).Holds(e.X, e.Y)) return n;
+  }
+  return NoClient;
+}
+
+EventHandler GetClientHandler(int16_t id) {
+  const Client* c = SlotOf(id);
+  // A registered slot always has a handler; a null one (a caller's mistake)
+  // falls back like an unknown number rather than calling nowhere.
+  return c != nullptr && c->Handler != nullptr ? c->Handler : NILProc;
+}
+
+void SetCapture(int16_t id) { Dispatcher.CaptureClient = id; }
+void ReleaseCapture() { Dispatcher.CaptureClient = NoClient; }
+int16_t GetMainClient() { return Dispatcher.MainClient; }
+
+void DispatchEvent(Event e) {
+  DispatcherState& d = Dispatcher;
+  if (d.CaptureClient != NoClient) {
+    const int16_t capture = d.CaptureClient;
+    ClipEventToClient(capture, e);
+    EventHandler handler = GetClientHandler(capture);
+    SetClientClip(capture);
+    handler(e);
+    return;
+  }
+  if (e.Class == MouseEvent) {
+    const int16_t n = FindClientAt(e);
+    if (n == NoClient) {
+      EventHandler handler = GetClientHandler(d.MainClient);
+      SetClientClip(d.MainClient);
+      handler(e);
+      d.FocusClient = d.MainClient;
+      return;
+    }
+    EventHandler handler = GetClientHandler(n);
+    d.FocusClient = n;
+    ClipEventToClient(n, e);
+    SetClientClip(n);
+    handler(e);
+    return;
+  }
+  if (IsMenuKey(e)) {
+    MenuHandler(e);
+    return;
+  }
+  if (e.Class == CommandEvent) d.FocusClient = 0;
+  if (d.FocusClient == 0) d.FocusClient = d.MainClient;  // 0 means no focus
+  EventHandler handler = GetClientHandler(d.FocusClient);
+  SetClientClip(d.FocusClient);
+  if (handler == NILProc) {
+    handler = GetClientHandler(d.MainClient);
+    SetClientClip(d.MainClient);
+  }
+  handler(e);
+}
+
+int16_t OpenClientWindow(EventHandler handler, uint16_t flags, std::string_view name, int16_t x1,
+                         int16_t y1, int16_t x2, int16_t y2) {
+  const BoundedString<kClientNameMax> kept(name);
+  const Rect saved = GetViewport();
+  SetViewport(0, 0, VdiMaxX(), VdiMaxY());
+  int16_t n;
+  if ((flags & ClientNoFrame) != 0) {
+    n = RegisterClient(handler, KindWindow, flags, kept, x1, y1, x2, y2);
+  } else {
+    const uint8_t mode = VdiGetMode();
+    VdiSetMode(0);
+    DrawFrame(x1, y1, x2, y2, ColorScheme[WinFrame]);
+    VdiSetMode(mode);
+    n = RegisterClient(handler, KindWindow, flags, kept, static_cast<int16_t>(x1 + 1),
+                       static_cast<int16_t>(y1 + 1), static_cast<int16_t>(x2 - 1),
+                       static_cast<int16_t>(y2 - 1));
+  }
+  // With a full table there is no client to clear: SetClientClip(-1) keeps
+  // the whole screen as viewport, so nothing is cleared rather than all of it.
+  if (n != NoClient) {
+    SetClientClip(n);
+    HideMouse();
+    ClearViewport();
+    ShowMouse();
+  }
+  SetViewport(saved);
+  return n;
+}
+
+// The strips' client rectangles equal their dialogs' inner areas, so the
+// event is already in the item's coordinates.
+void VScrollBarHandler(Event e) {
+  if (Application.VScrollItem != nullptr) Application.VScrollItem->HandleEvent(e);
+}
+void HScrollBarHandler(Event e) {
+  if (Application.HScrollItem != nullptr) Application.HScrollItem->HandleEvent(e);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,102 @@
+// The client table and the dispatcher: which client gets an event.
+//
+// A few clients share the screen (the menu bar, the application's main area,
+// client windows such as the scroll-bar strips), each with a rectangle and a
+// handler in one of eight fixed slots. DispatchEvent hands one event to one
+// handler: the capturing client first; mouse events by hit test (the lowest
+// slot wins, and the focus follows the pointer); menu keys to the menu
+// manager; commands to the main client; everything else to the focus client.
+// The viewport is set to the receiving client's rectangle before its handler
+// runs, and mouse positions arrive relative to it, so a handler draws in its
+// own coordinates. There is no call that removes a single client.
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <string_view>
+
+#include "app/bstring.h"
+#include "app/rect.h"
+#include "input/event.h"
+#include "platform/fixedtable.h"
+
+namespace ombrix {
+
+enum ClientKind : uint8_t {
+  KindFree = 0,         // slot free
+  KindApplication = 1,  // the main client
+  KindMenu = 2,         // the menu manager
+  KindWindow = 3,       // a client window
+  KindNoMouse = 4,      // skipped by the mouse hit test (no built-in client uses it)
+};
+
+inline constexpr int kClientSlots = 8;        // slots 0 to 7; client numbers are slot numbers
+inline constexpr int16_t NoClient = -1;       // "no client" in every client-number variable
+inline constexpr uint16_t ClientNoFrame = 4;  // OpenClientWindow flag: no frame line
+inline constexpr std::size_t kClientNameMax = 31;
+// Id of a slot that was never registered. Look-ups only ever match ids 0 to
+// 7, so this value is found by none of them.
+inline constexpr int16_t kNeverRegistered = INT16_MIN;
+
+struct Client {
+  uint8_t Kind = KindFree;  // ClientKind
+  EventHandler Handler = nullptr;
+  int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // screen pixels, all edges inclusive
+  int16_t Id = kNeverRegistered;           // equals the slot number once registered
+  uint16_t Flags = 0;                      // stored, not interpreted
+  BoundedString<kClientNameMax> Name;
+};
+
+struct DispatcherState {
+  plat::FixedTable<Client, 0, kClientSlots - 1> Clients;
+  int16_t CaptureClient = NoClient;  // receives every event while not -1
+  int16_t MainClient = NoClient;
+  int16_t MenuManClient = NoClient;
+  // Receives non-mouse events. 0 means "no focus" and is replaced by
+  // MainClient when used, so slot 0 (the menu manager) never holds the focus.
+  int16_t FocusClient = 0;
+};
+extern DispatcherState Dispatcher;
+
+// The fallback handler for a client number no slot carries: shows
+// "NILProc schluckt das Event! " in a message box and drops the event.
+void NILProc(Event e);
+
+// Capture, main and menu client -1, every slot free; handlers, rectangles,
+// ids and names of the slots stay.
+void ClearClients();
+// The lowest free slot, or -1 when all 8 are in use (then nothing changes).
+int16_t RegisterClient(EventHandler handler, uint8_t kind, uint16_t flags, std::string_view name,
+                       int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// First slot with this Id; (0, 0, 1, 1) when none has it.
+Rect GetClientRect(int16_t id);
+// Viewport := the client's rectangle; nothing when no slot has this Id.
+void SetClientClip(int16_t id);
+// Mouse events only: inside the client's rectangle the position becomes
+// relative to it; outside, Class becomes MouseOutside with screen coordinates.
+void ClipEventToClient(int16_t id, Event& e);
+// The lowest slot (not free, not KindNoMouse) under a MouseEvent, else -1.
+int16_t FindClientAt(const Event& e);
+// The slot's handler whatever its Kind; NILProc when no slot has this Id.
+EventHandler GetClientHandler(int16_t id);
+void SetCapture(int16_t id);  // only the menu manager captures
+void ReleaseCapture();
+int16_t GetMainClient();
+// Hands e to exactly one client handler; never fails. Handlers may call it
+// again (the menu manager dispatches its command from inside its handler).
+void DispatchEvent(Event e);
+// Registers a KindWindow client and clears its area in "ScrnBkGnd". Without
+// ClientNoFrame in flags a "WinFrame" outline is drawn on the rectangle and
+// the client gets the rectangle shrunk by one pixel. The viewport is kept.
+// Returns the client number or -1.
+int16_t OpenClientWindow(EventHandler handler, uint16_t flags, std::string_view name, int16_t x1,
+                         int16_t y1, int16_t x2, int16_t y2);
+inline int16_t OpenClientWindow(EventHandler handler, uint16_t flags, std::string_view name,
+                                const Rect& r) {
+  return OpenClientWindow(handler, flags, name, r.x1, r.y1, r.x2, r.y2);
+}
+// Handlers of the clients "VScrollBar" and "HScrollBar": pass the event on to
+// the main window's scroll-bar item (its HandleEvent); nothing while none exists.
+void VScrollBarHandler(Event e);
+void HScrollBarHandler(Event e);
+
+}  // namespace ombrix

@@ -1,0 +1,49 @@
+# Installing the toolkit as a package: `cmake --install build --prefix P`
+# puts the libraries, the headers, the video drivers, the font and the tools
+# under P, with a CMake package configuration, so an application elsewhere
+# builds with find_package(Ombrix) and links Ombrix::ombrix.
+#
+#   P/lib/libombrix.a, libombrix_platform.a
+#   P/include/ombrix/<folder>/*.h     (included as "dialogs/dialog.h")
+#   P/share/ombrix/*.VDI, STANDARD.FNT (the application's VDIDir and FontDir)
+#   P/bin/vdipack, mkfnt, mkrsc
+#   P/lib/cmake/Ombrix/OmbrixConfig.cmake
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(OMBRIX_INSTALL_INCLUDE ${CMAKE_INSTALL_INCLUDEDIR}/ombrix)
+set(OMBRIX_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ombrix)
+set(OMBRIX_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/Ombrix)
+
+target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
+install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT OmbrixTargets NAMESPACE Ombrix:: DESTINATION ${OMBRIX_INSTALL_CMAKE})
+
+# The interface headers of the toolkit and of the layers it exposes.
+foreach(dir platform app input gfx mem dialogs menus help)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir}
+          FILES_MATCHING PATTERN "*.h")
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/drivers/vdi_abi.h DESTINATION ${OMBRIX_INSTALL_INCLUDE}/drivers)
+
+# Drivers and the font, as the build left them in the bin folder.
+install(FILES ${OMBRIX_BIN_DIR}/HEADLESS.VDI ${OMBRIX_BIN_DIR}/HEADL4.VDI
+              ${OMBRIX_BIN_DIR}/HEADLNC.VDI ${OMBRIX_BIN_DIR}/SDL.VDI
+              ${OMBRIX_BIN_DIR}/STANDARD.FNT ${OMBRIX_BIN_DIR}/STANDARD.FNT.LICENSE
+        DESTINATION ${OMBRIX_INSTALL_DATA})
+
+foreach(tool vdipack mkfnt mkrsc)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake
+                              INSTALL_DESTINATION ${OMBRIX_INSTALL_CMAKE}
+                              PATH_VARS OMBRIX_INSTALL_DATA)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
+                                 VERSION 1.0 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake ${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
+        DESTINATION ${OMBRIX_INSTALL_CMAKE})

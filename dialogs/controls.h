@@ -1,0 +1,52 @@
+// The simple dialog items: static text (a label that clicks and Tab pass
+// over), push button (three-dimensional, reports NotifyPressed) and check box
+// (box with a cross and a label, reports NotifyChecked / NotifyUnchecked).
+//
+// Texts hold at most 64 characters (longer ones are cut) and are drawn as
+// stored: items have no hot keys, "&" is an ordinary character. None of the
+// three can change its text after construction.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "app/bstring.h"
+#include "dialogs/dialog.h"
+#include "dialogs/item.h"
+
+namespace ombrix {
+
+struct DlgStaticText : DlgItem {
+  BoundedString<kDialogTextMax> Text;
+
+  // NoFocus and NoMouse; Bounds stay (X, Y, 0, 0), so no click hits it.
+  DlgStaticText(int16_t x, int16_t y, int16_t id, std::string_view text);
+  void Draw() override;  // the text at (X, Y) in "DlgItemColor"; the background is not cleared
+  // Passes every event on to the parent or ItemHandler: it sees events only as
+  // the dialog's first focus item at Run, so the handler sees them twice.
+  void HandleEvent(Event e) override;
+};
+
+struct DlgButton : DlgItem {
+  BoundedString<kDialogTextMax> Caption;
+
+  // Bounds (X, Y, X + w, Y + h).
+  DlgButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t id, std::string_view caption);
+  void Draw() override;  // raised or (Pressed) pressed look; the same when Disabled
+  // A release inside or Space, unless Disabled: Draw, then NotifyPressed.
+  void HandleEvent(Event e) override;
+};
+
+struct DlgCheckBox : DlgItem {
+  BoundedString<kDialogTextMax> Label;
+
+  // Off; Bounds cover the 13 x 13 box and the label: (X, Y, X + 18 + cw * len, Y + ch - 2).
+  DlgCheckBox(int16_t x, int16_t y, int16_t id, std::string_view label);
+  void Check() override;    // sets Checked and draws, unless NotDrawn; notifies nothing
+  void Uncheck() override;  // clears Checked and draws, unless NotDrawn; notifies nothing
+  void Draw() override;
+  // A release inside (box or label) or Space, unless Disabled or Hidden:
+  // toggles, draws, then NotifyChecked / NotifyUnchecked.
+  void HandleEvent(Event e) override;
+};
+
+}  // namespace ombrix

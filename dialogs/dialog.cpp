@@ -1,0 +1,329 @@
+// The dialog: centring, drawing into saved windows, the modal loop with its
+// routing of events to the items (focus, press tracking, Tab, Enter, Esc,
+// F1), and destruction with the screen restored beneath.
+//
+// Item drawing outside Draw is bracketed with HideMouse/ShowMouse by the
+// dialog, so a visible pointer over an item never keeps a stale picture; the
+// bracket is never held across GetEvent, so the pointer moves during a press.
+#include "dialogs/dialog.h"
+
+#include "gfx/draw.h"
+#include "gfx/graphics.h"
+#include "gfx/vdi.h"
+#include "help/help.h"
+#include "input/mouse.h"
+#include "mem/winstack.h"
+
+namespace ombrix {
+
+HelpEntryProc DialogHelpEntry = OnlineHelp;
+
+bool NeverStop() { return false; }
+
+namespace {
+
+Event DialogNotify(Dialog* d, int16_t itemId, uint16_t code, uint16_t time) {
+  Event e{};
+  e.Time = time;
+  e.Class = NotifyEvent;
+  e.ItemId = itemId;
+  e.NotifyCode = code;
+  e.DialogRef = d;
+  return e;
+}
+
+void DrawBracketed(DlgItem* item) {
+  HideMouse();
+  item->Draw();
+  ShowMouse();
+}
+
+}  // namespace
+
+Dialog::Dialog(int16_t width, int16_t height, uint16_t options, EventHandler handler)
+    : X(static_cast<int16_t>(VdiMaxX() / 2 - width / 2)),
+      Y(static_cast<int16_t>(VdiMaxY() / 2 - height / 2 - CharHeight - 8)),
+      Width(width),
+      Height(height),
+      Flags(options),
+      Ended(false),
+      Tracking(false),
+      FocusedItem(nullptr),
+      Items(nullptr),
+      ClientRect{},
+      Handler(handler),
+      Background(ColorScheme[DlgBkGnd]),
+      StopCheck(NeverStop),
+      SavedMode(0),
+      WindowsOpened(0) {
+  if ((options & HasCaption) != 0) Height = static_cast<int16_t>(Height + CharHeight + 2);
+  if ((options & HasCaption) != 0 && Y < CharHeight + 2) Y = static_cast<int16_t>(CharHeight + 2);
+  ClientRect = {static_cast<int16_t>(X + 1), static_cast<int16_t>(Y + CharHeight + 10),
+                static_cast<int16_t>(X + 1 + Width),
+                static_cast<int16_t>(Y + CharHeight + 10 + Height)};
+}
+
+void Dialog::SetCaption(std::string_view text) { Caption = text; }
+void Dialog::SetHelpTopic(std::string_view text) { HelpTopic = text; }
+
+void Dialog::Insert(DlgItem* item) {
+  if (item == nullptr) return;
+  item->Next = nullptr;
+  DlgItem** link = &Items;
+  while (*link != nullptr) link = &(*link)->Next;
+  *link = item;
+  item->Owner = this;
+  item->ItemHandler = Handler;
+  if ((item->Flags & DlgItem::IsGroup) == 0) return;
+  for (DlgItem* c = static_cast<DlgGroup*>(item)->FirstChild; c != nullptr; c = c->Next) {
+    c->Parent = static_cast<DlgGroup*>(item);
+    c->Owner = this;
+  }
+}
+
+void Dialog::MoveTo(int16_t x, int16_t y) {
+  if ((Flags & Drawn) != 0) {
+    CloseOwnWindows();
+    X = x;
+    Y = y;
+    // Children too: the frame is filled afresh, so a group redraws them whole.
+    for (DlgItem* it = Items; it != nullptr; it = it->NextItem()) it->MarkNotDrawn();
+    Draw();
+    return;
+  }
+  X = x;
+  Y = y;
+  if ((Flags & HasCaption) != 0 && Y < CharHeight + 2) Y = static_cast<int16_t>(CharHeight + 2);
+  ClientRect = {static_cast<int16_t>(X + 1), static_cast<int16_t>(Y + CharHeight + 10),
+                static_cast<int16_t>(X + 1 + Width),
+                static_cast<int16_t>(Y + CharHeight + 10 + Height)};
+}
+
+void Dialog::Draw() {
+  HideMouse();
+  SavedMode = VdiGetMode();
+  VdiSetMode(0);
+  const int16_t ch = CharHeight;
+  if ((Flags & HasCaption) != 0) {
+    OpenSavedWindow(X, static_cast<int16_t>(Y - ch - 2), static_cast<int16_t>(X + Width),
+                    static_cast<int16_t>(Y - 1));
+    ++WindowsOpened;
+    VdiBar(0, 0, Width, static_cast<int16_t>(ch + 1), ColorScheme[DlgCaptionBar]);
+    const int16_t tx =
+        static_cast<int16_t>(Width / 2 - (CharWidth * static_cast<int>(Caption.size())) / 2);
+    VdiText(tx, 0, Caption.view(), ColorScheme[DlgCaptionText], 0);
+  }
+  const bool save = (Flags & NoSave) == 0;
+  OpenWindow(X, Y, static_cast<int16_t>(X + Width), static_cast<int16_t>(Y + Height), save ? 3 : 1,
+             0);
+  if (save) ++WindowsOpened;
+  if (Background != ColorScheme[DlgBkGnd]) VdiBar(0, 0, Width, Height, Background);
+  if (save) ClientRect = GetViewport();
+  Flags |= Drawn;
+  for (DlgItem* it = Items; it != nullptr; it = it->Next) it->Draw();
+  ShowMouse();
+}
+
+void Dialog::Run() {
+  Tracking = false;
+  Ended = false;
+  Flags &= static_cast<uint16_t>(~Cancelled);
+  ClientRect = GetViewport();
+  FocusedItem = Items;
+  if (FocusedItem != nullptr) FocusStep(FocusedItem, true);
+  for (;;) {
+    Event e{};
+    GetDialogEvent(e);
+    HandleDialogEvent(e);
+    if (Ended) break;
+    if (StopCheck != nullptr && StopCheck()) break;
+  }
+  if (!Ended) Flags |= Stopped;
+}
+
+void Dialog::EndDialog() {
+  Ended = true;
+  if (Handler != nullptr) Handler(DialogNotify(this, -1, NotifyEnded, 0));
+}
+
+DlgItem* Dialog::ItemById(int16_t id) {
+  if (id == -1) return nullptr;
+  for (DlgItem* it = Items; it != nullptr; it = it->NextItem())
+    if (it->Id == id) return it;
+  return nullptr;
+}
+
+void Dialog::FocusItem(int16_t id) {
+  DlgItem* t = ItemById(id);
+  if (t == nullptr || (t->Flags & DlgItem::NoFocus) != 0 || t == FocusedItem) return;
+  // Called from handlers too, after the loop has restored the outer viewport.
+  const Rect saved = GetViewport();
+  SetViewport(ClientRect);
+  if (FocusedItem != nullptr) FocusStep(FocusedItem, false);
+  FocusedItem = t;
+  FocusStep(t, true);
+  SetViewport(saved);
+}
+
+DlgItem* Dialog::ItemAt(const Event& e) {
+  for (DlgItem* it = Items; it != nullptr; it = it->NextItem())
+    if (it->Contains(e) && (it->Flags & DlgItem::NoMouse) == 0) return it;
+  return nullptr;
+}
+
+void Dialog::GetDialogEvent(Event& e) {
+  GetEvent(e);
+  if (e.Class != MouseEvent) return;
+  const Rect& r = ClientRect;
+  const int16_t capTop = static_cast<int16_t>(r.y1 - CharHeight - 2);
+  if (r.Holds(e.X, e.Y)) {
+    e.X = static_cast<int16_t>(e.X - r.x1);
+    e.Y = static_cast<int16_t>(e.Y - r.y1);
+  } else if (e.X >= r.x1 && e.X <= r.x2 && e.Y >= capTop && e.Y < r.y1) {
+    // On the caption bar only a press is converted; other events stay as they came.
+    if (IsLeftPress(e)) {
+      e.X = static_cast<int16_t>(e.X - r.x1);
+      e.Y = static_cast<int16_t>(e.Y - capTop);
+      e.Class = CaptionEvent;
+    }
+  } else {
+    e.X = 0;  // hits no item: item bounds are strict
+    e.Y = 0;
+  }
+}
+
+void Dialog::FocusStep(DlgItem* item, bool gained) {
+  if (gained) {
+    item->Focus();
+  } else {
+    item->Unfocus();
+  }
+  DrawBracketed(item);
+}
+
+void Dialog::TabFocus() {
+  if (FocusedItem != nullptr) FocusStep(FocusedItem, false);
+  int wraps = 0;
+  for (;;) {
+    FocusedItem = FocusedItem != nullptr ? FocusedItem->NextFocus() : nullptr;
+    if (FocusedItem == nullptr) {
+      FocusedItem = Items;
+      ++wraps;
+    }
+    if (FocusedItem == nullptr) return;  // no items at all
+    if ((FocusedItem->Flags & (DlgItem::NoFocus | DlgItem::Disabled)) == 0) break;
+    if (wraps >= 2) break;
+  }
+  if ((FocusedItem->Flags & DlgItem::NoFocus) == 0) FocusStep(FocusedItem, true);
+}
+
+void Dialog::PressTracking(Event& e) {
+  DlgItem* p = ItemAt(e);
+  if (p == nullptr || (p->Flags & DlgItem::Disabled) != 0) return;
+  if (p != FocusedItem && FocusedItem != nullptr) FocusStep(FocusedItem, false);
+  FocusedItem = p;
+  if ((p->Flags & DlgItem::NoFocus) == 0) p->Focus();
+  p->SetPressed();
+  p->HandleEvent(e);
+  DrawBracketed(p);
+  Tracking = true;
+  // Every event goes to the pressed item while the button is held.
+  do {
+    GetDialogEvent(e);
+    if (!IsLeftRelease(e)) p->HandleEvent(e);
+    if (e.Class == MouseEvent) {
+      if (!p->Contains(e)) {
+        p->ClearPressed();
+        if (Tracking) DrawBracketed(p);
+        Tracking = false;
+      } else if (!Tracking) {
+        p->SetPressed();
+        DrawBracketed(p);
+        Tracking = true;
+      }
+    }
+  } while (!IsLeftRelease(e));
+  p->ClearPressed();
+  DrawBracketed(p);
+  p->HandleEvent(e);
+}
+
+void Dialog::HandleDialogEvent(Event e) {
+  const Rect saved = GetViewport();
+  SetViewport(ClientRect);
+  DlgItem* f = FocusedItem;
+  switch (e.Class) {
+    case TimerEvent:
+      if (f != nullptr) f->HandleEvent(e);
+      break;
+    case NotifyEvent:
+      if (e.NotifyCode == NotifyFocusRequest) {
+        DlgItem* t = ItemById(e.ItemId);
+        if (t != FocusedItem) {
+          FocusedItem = t;
+          if (f != nullptr) FocusStep(f, false);
+          if (t != nullptr) FocusStep(t, true);
+        }
+      } else if (e.NotifyCode == NotifyEndRequest) {
+        EndDialog();
+      }
+      break;
+    case MouseEvent:
+      if (IsLeftPress(e)) PressTracking(e);
+      break;
+    case FuncKey:
+      if (e.Code == KeyF1 && !HelpTopic.empty()) {
+        if (DialogHelpEntry != nullptr) DialogHelpEntry(HelpTopic.view());
+      } else if (f != nullptr) {
+        f->HandleEvent(e);
+      }
+      break;
+    case CtrlKey:
+      if (e.Code == 'i') {
+        TabFocus();  // Tab goes to no item
+      } else {
+        if (f != nullptr) f->HandleEvent(e);
+        if (e.Code == 'm') e = DialogNotify(this, 0, NotifyOk, e.Time);
+      }
+      break;
+    case CharKey:
+      if (f != nullptr) f->HandleEvent(e);
+      if (e.Code == 27) e = DialogNotify(this, 0, NotifyCancel, e.Time);
+      break;
+    default:  // AltKey, CaptionEvent, NoEvent, other notifications: for the handler only
+      break;
+  }
+  SetViewport(saved);
+  if (Handler != nullptr) Handler(e);
+}
+
+void Dialog::CloseOwnWindows() {
+  // The frame was opened last, so it closes first; CloseWindow is LIFO.
+  for (; WindowsOpened > 0; --WindowsOpened) CloseWindow();
+}
+
+void Dialog::Done(bool freeIt) {
+  DlgItem* it = Items;
+  Items = nullptr;
+  FocusedItem = nullptr;
+  while (it != nullptr) {
+    DlgItem* next = it->Next;
+    it->Done(true);
+    it = next;
+  }
+  CloseOwnWindows();
+  if ((Flags & Drawn) != 0) VdiSetMode(SavedMode);
+  if (freeIt) delete this;
+}
+
+void StdDialogHandler(Event e) {
+  if (e.Class != NotifyEvent || e.DialogRef == nullptr) return;
+  if (e.NotifyCode == NotifyOk) {
+    e.DialogRef->EndDialog();
+  } else if (e.NotifyCode == NotifyCancel) {
+    e.DialogRef->Flags |= Dialog::Cancelled;
+    e.DialogRef->EndDialog();
+  }
+}
+
+}  // namespace ombrix

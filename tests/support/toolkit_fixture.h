@@ -1,0 +1,106 @@
+// Shared fixture of the toolkit's upper layers (dialogs, menus, help, the
+// application): the real platform on the virtual clock, the kernel in its
+// start-up state, the headless driver loaded from the build's bin folder,
+// virtual memory and the window stack ready, as a program finds them after
+// loading its driver. Scripted input drives the modal loops; the screen is
+// read back as one byte a pixel.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gfx/draw.h"
+#include "gfx/graphics.h"
+#include "gfx/ini.h"
+#include "gfx/vdi.h"
+#include "input/event.h"
+#include "input/mouse.h"
+#include "input/timer.h"
+#include "mem/vm.h"
+#include "mem/winstack.h"
+#include "platform/heap.h"
+#include "platform/intr.h"
+#include "platform/script.h"
+#include "tests/support/test_support.h"
+
+namespace tktest {
+
+using namespace ombrix;
+
+inline constexpr int kScreenW = 640, kScreenH = 480;
+
+// The headless driver's pixels (colour numbers), row after row, pitch 640.
+inline uint8_t* Pixels() {
+  uint8_t* px = nullptr;
+  int32_t pitch = 0;
+  VdiCall(vdi::kFramebuffer, {reinterpret_cast<intptr_t>(&px), reinterpret_cast<intptr_t>(&pitch)});
+  return px;
+}
+inline uint8_t Pixel(int x, int y) { return Pixels()[y * kScreenW + x]; }
+inline std::vector<uint8_t> Screen() {
+  const uint8_t* px = Pixels();
+  return std::vector<uint8_t>(px, px + kScreenW * kScreenH);
+}
+// Writes the screen to a PNG file (tests keep the pictures a person looks at).
+inline bool Snap(const std::string& hostPath) {
+  return VdiCall(vdi::kSnapshot, {reinterpret_cast<intptr_t>(hostPath.c_str())}) == 0;
+}
+// Makes text the running input script; its commands are carried out as the
+// program under test takes input (GetEvent), one when the program is idle.
+inline void RunScript(const std::string& text) {
+  std::string error;
+  ASSERT_TRUE(plat::ScriptLoadText(text, error)) << error;
+}
+
+class ToolkitTest : public ::testing::Test {
+ protected:
+  // Extra INI text after the paths and hardware blocks (colours, memory).
+  virtual std::string IniExtra() { return ""; }
+  virtual uint32_t HeapSize() { return 450000; }
+
+  void SetUp() override {
+    char buf[PATH_MAX];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    oldCwd = buf;
+    temp = dir.path() + "/temp";
+    ASSERT_EQ(::mkdir(temp.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    DoneVirtualMemory();
+    setenv("OMBRIX_EMS", "128", 1);
+    setenv("OMBRIX_HEAP", std::to_string(HeapSize()).c_str(), 1);
+    plat::PlatformResetForTests();
+    plat::PlatformInit();
+    plat::HeapInit(HeapSize());
+    MouseKernelInit();
+    GraphicsKernelInit();
+    KernelError = 0;
+    SetProgramDirForTests(dir.path() + "/");
+    SetAppName("TKTEST");
+    testsupport::WriteFile(dir.path() + "/TKTEST.INI",
+                           std::string("[paths]\nVDIDir=") + OMBRIX_BIN_DIR +
+                               "/\n[hardware]\nvideo=HEADLESS\n" + IniExtra());
+    ASSERT_TRUE(LoadVideoDriver()) << "HEADLESS.VDI in " << OMBRIX_BIN_DIR << ": " << KernelError;
+    ResetWindowStack();
+    setenv("TEMP", temp.c_str(), 1);
+    InitVirtualMemory();
+    SetDesktopViewport();
+  }
+  void TearDown() override {
+    std::string error;
+    plat::ScriptLoadText("", error);  // no script left for the next test
+    DoneVirtualMemory();
+    CloseGraphics();
+    unsetenv("TEMP");
+    EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+  }
+
+  testsupport::TempDir dir;
+  std::string oldCwd, temp;
+};
+
+}  // namespace tktest
