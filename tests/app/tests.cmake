@@ -12,7 +12,7 @@ if(TARGET ombrix_fonts)
   add_dependencies(app_e2e ombrix_fonts)
 endif()
 set(ombrix_e2e_script ${CMAKE_CURRENT_SOURCE_DIR}/app/e2e/run_e2e.sh)
-set(ombrix_e2e_snaps /work/snapshots/app)
+set(ombrix_e2e_snaps ${CMAKE_BINARY_DIR}/snapshots/app)
 add_test(NAME app_e2e_headless
          COMMAND ${ombrix_e2e_script} $<TARGET_FILE:app_e2e> ${OMBRIX_BIN_DIR} HEADLESS
                  ${ombrix_e2e_snaps})

@@ -180,9 +180,7 @@ TEST_F(MenuBarTest, OpenPullDownPixelsAndState) {
   // The title is highlighted.
   EXPECT_EQ(Pixel(2 * cw() - 3, 2), hiBk);
 
-  mkdir("/work/snapshots", 0755);
-  mkdir("/work/snapshots/menus", 0755);
-  EXPECT_TRUE(tktest::Snap("/work/snapshots/menus/pulldown.png"));
+  EXPECT_TRUE(tktest::Snap(tktest::SnapshotDir("menus") + "pulldown.png"));
   CloseTitle(1);
 }
 
@@ -385,9 +383,7 @@ namespace {
 std::vector<uint8_t> gShown;  // the screen while the message box waits
 bool CaptureScreen(const char*) {
   gShown = Screen();
-  mkdir("/work/snapshots", 0755);
-  mkdir("/work/snapshots/menus", 0755);
-  return tktest::Snap("/work/snapshots/menus/unsaved.png");
+  return tktest::Snap(tktest::SnapshotDir("menus") + "unsaved.png");
 }
 int CountIn(const std::vector<uint8_t>& px, int x1, int y1, int x2, int y2, uint8_t c) {
   int n = 0;
@@ -434,6 +430,26 @@ TEST_F(MenuBarTest, UnsavedBackgroundIsToldAndClearedOnClose) {
           inside ? ColorScheme[ScrnBkGnd] : before[static_cast<std::size_t>(y * 640 + x)];
       ASSERT_EQ(after[static_cast<std::size_t>(y * 640 + x)], want) << x << "," << y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Titles too wide for the padding: the help title follows the last title in
+// the bar text, while its highlight and hit area stay right-aligned and win.
+TEST_F(MenuBarTest, TooWideTitlesKeepTheHelpTitleRightAligned) {
+  const std::string wide(19, 'W');
+  LoadMenu(File(Header(), Title(wide, 'A'), Title(wide, 'B'), Title(wide, 'C'),
+                Title("&Zehn Zeich", 'Z')));
+  const MenuBarText b = BuildMenuBarText(Menu.MenuRoot);
+  EXPECT_EQ(VisibleLength(b), 2 + 3 * 21 + 12 + 10);
+  EXPECT_EQ(b.view().substr(b.size() - 14), "  &F&1=Hilfe  ");
+  EXPECT_EQ(TitleColumns(Menu.MenuRoot, 5).Start, 70);
+  EXPECT_EQ(TitleColumns(Menu.MenuRoot, 4).Start, 65);
+  EXPECT_EQ(MenuBarHit(Menu.MenuRoot, Mouse(66 * cw(), 8)), 4);
+  EXPECT_EQ(MenuBarHit(Menu.MenuRoot, Mouse(70 * cw(), 8)), 5);
+  EXPECT_EQ(MenuBarHit(Menu.MenuRoot, Mouse(75 * cw(), 8)), 5);
 }
 
 }  // namespace
