@@ -65,9 +65,12 @@ bool TakeDelivered();
 void ClearWake();
 
 // Script runner, called from a keyboard test that found nothing pending and
-// nothing was delivered since the previous test. True when a command was
-// carried out (its input shows from the next test on).
-bool ScriptStep();
+// nothing was delivered since the previous test; again says the test before
+// found nothing either. True when a command was carried out (its input shows
+// from the next test on). The first command waits for such a second empty
+// test: emptying the buffer while the program starts (the driver loader's
+// flush) ends with one empty test long before the program is idle.
+bool ScriptStep(bool again);
 // At every interrupt point: the headless time-out.
 void ScriptCheckTimeout();
 // The poll hook changed: a window stops the time-out, its end starts it again.

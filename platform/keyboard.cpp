@@ -83,7 +83,7 @@ bool OnEmpty() {
   // Something was just delivered (a tick, a mouse change): answer at once so
   // the program takes it before any wait.
   if (dev::TakeDelivered()) return true;
-  if (dev::ScriptStep()) return false;
+  if (dev::ScriptStep(K.emptyStreak >= 1)) return false;
   if (K.emptyStreak < 2) ++K.emptyStreak;
   if (K.emptyStreak >= 2) IdleWait();
   return true;

@@ -65,6 +65,7 @@ struct Runner {
   uint64_t extraNs = 0;         // a real-clock wait extends the time-out
   uint8_t buttons = 0;          // button state the script has set
   bool heldShiftFlags = false;  // the last keystroke set the BIOS shift flags
+  bool started = false;         // the first command ran
 };
 Runner R;
 
@@ -457,8 +458,9 @@ void ScriptLoadFromSettings() {
   Start(std::move(commands));
 }
 
-bool ScriptStep() {
+bool ScriptStep(bool again) {
   if (!R.loaded || R.next >= R.commands.size()) return false;
+  if (!R.started && !again) return false;
   if (R.waitUntilNs != 0) {
     if (NowNs() < R.waitUntilNs) return false;
     R.waitUntilNs = 0;
@@ -469,6 +471,7 @@ bool ScriptStep() {
     SetShiftFlags(0);
     R.heldShiftFlags = false;
   }
+  R.started = true;
   Execute(R.commands[R.next]);
   R.progressNs = RealNowNs();
   if (R.waitUntilNs == 0) R.extraNs = 0;

@@ -147,7 +147,9 @@ void Load(const char* text) {
 
 TEST_F(ScriptTest, CommandWaitsUntilEarlierInputIsTaken) {
   Load("key a\nkey b\n");
-  EXPECT_TRUE(Kbd(0x01).zf);  // idle: "key a" runs; seen from the next test
+  // One empty test, as a flush of the buffer at start-up ends: not idle yet.
+  EXPECT_TRUE(Kbd(0x01).zf);
+  EXPECT_TRUE(Kbd(0x01).zf);  // tested again: "key a" runs; seen from the next test
   EXPECT_EQ(Kbd(0x01).ax, (30 << 8) | 'a');
   EXPECT_EQ(Kbd(0x11).ax, (30 << 8) | 'a');  // not taken yet: "key b" waits
   EXPECT_EQ(Kbd(0x00).ax, (30 << 8) | 'a');
@@ -180,6 +182,7 @@ void InstallRoutine() {
 TEST_F(ScriptTest, PointerCommandsPostTheDistanceFromWhereThePointerIs) {
   InstallRoutine();
   Load("move 330 250\nkey x\nclick 300 240\npress right\nrelease right\n");
+  EXPECT_TRUE(Kbd(0x01).zf);  // the first empty test starts nothing
   EXPECT_TRUE(Kbd(0x01).zf);  // "move" runs
   EXPECT_TRUE(gCalls.empty());
   EXPECT_TRUE(Kbd(0x01).zf);  // delivered here: not idle, so "key x" waits
@@ -233,6 +236,7 @@ TEST_F(ScriptTest, WaitOnTheVirtualClockLetsTimePassAtOnce) {
   plat::SetIntVec(plat::kIntTimerTick, plat::RegisterFar(CountTick));
   gTicks = 0;
   Load("wait 1000\nkey a\n");
+  EXPECT_TRUE(Kbd(0x01).zf);  // the first empty test starts nothing
   EXPECT_TRUE(Kbd(0x01).zf);  // "wait" runs
   EXPECT_EQ(gTicks, 0);
   EXPECT_TRUE(Kbd(0x01).zf);  // 18 ticks delivered: not idle yet
@@ -272,6 +276,8 @@ TEST_F(ScriptTest, SnapCallsTheDriversHookWithAPathFromTheStartDirectory) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   plat::SetSnapshotHook(Snap);
   Load("snap shots/one.png\nsnap /tmp/two.png\n");
+  Kbd(0x01);
+  EXPECT_TRUE(gSnapPath.empty());  // the first empty test starts nothing
   Kbd(0x01);
   EXPECT_EQ(gSnapPath, std::string(cwd) + "/shots/one.png");
   Kbd(0x01);
