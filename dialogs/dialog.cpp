@@ -114,8 +114,8 @@ void Dialog::Draw() {
     VdiText(tx, 0, Caption.view(), ColorScheme[DlgCaptionText], 0);
   }
   const bool save = (Flags & NoSave) == 0;
-  OpenWindow(X, Y, static_cast<int16_t>(X + Width), static_cast<int16_t>(Y + Height),
-             save ? 3 : 1, 0);
+  OpenWindow(X, Y, static_cast<int16_t>(X + Width), static_cast<int16_t>(Y + Height), save ? 3 : 1,
+             0);
   if (save) ++WindowsOpened;
   if (Background != ColorScheme[DlgBkGnd]) VdiBar(0, 0, Width, Height, Background);
   if (save) ClientRect = GetViewport();

@@ -68,11 +68,16 @@ void MessageBoxHandler(Event e) {
     e.DialogRef->EndDialog();
 }
 
-void MessageBox(int16_t x, int16_t y, std::string_view text) {
+int16_t MessageBoxColumns(std::size_t textLength) {
+  const std::size_t n = textLength < kMessageTextMax ? textLength : kMessageTextMax;
+  return static_cast<int16_t>(
+      n > static_cast<std::size_t>(kMessageBoxMinColumns) ? n + 2 : kMessageBoxMinColumns);
+}
+
+void MessageBoxPrepare(Dialog& box, int16_t x, int16_t y, std::string_view text) {
   const BoundedString<kMessageTextMax> line(text);
   const int len = static_cast<int>(line.size());
-  const int w = len > kMessageBoxMinColumns ? len + 2 : kMessageBoxMinColumns;
-  Dialog box(static_cast<int16_t>(CharWidth * w), kMessageBoxHeight, 0, MessageBoxHandler);
+  const int w = MessageBoxColumns(line.size());
   box.MoveTo(x, y);
   box.SetBackground(ColorScheme[ErrorBkGnd]);
   // The static text keeps 64 characters; a longer line starts one column in.
@@ -86,8 +91,14 @@ void MessageBox(int16_t x, int16_t y, std::string_view text) {
   HideMouse();
   DrawBitmap(kIconX, kIconY, kWarningIconWidth, kWarningIconHeight, 0, 0, WarningIcon);
   ShowMouse();
+}
+
+void MessageBox(int16_t x, int16_t y, std::string_view text) {
+  Dialog box(static_cast<int16_t>(CharWidth * MessageBoxColumns(text.size())), kMessageBoxHeight, 0,
+             MessageBoxHandler);
+  MessageBoxPrepare(box, x, y, text);
   box.Run();
-  box.Done(false);
+  box.Done(false);  // the box lives in this call; this restores the screen beneath
 }
 
 }  // namespace ombrix

@@ -11,6 +11,8 @@
 
 namespace ombrix {
 
+struct Dialog;
+
 inline constexpr std::size_t kMessageTextMax = 255;
 inline constexpr int16_t kMessageBoxHeight = 95;      // pixels, whatever the font
 inline constexpr int16_t kMessageBoxMinColumns = 40;  // longer texts: length + 2 columns
@@ -27,5 +29,12 @@ extern const uint8_t WarningIcon[kWarningIconHeight * kWarningIconRowBytes];
 void MessageBox(int16_t x, int16_t y, std::string_view text);
 // The box's handler: NotifyOk ends it; NotifyCancel and all else are ignored.
 void MessageBoxHandler(Event e);
+
+// MessageBox in steps, for callers that watch the open box (tests): the width
+// in columns for a text of that length, and the filling of a dialog made as
+//   Dialog box(CharWidth * MessageBoxColumns(n), kMessageBoxHeight, 0, MessageBoxHandler);
+// with position, colour, text, button, drawing and icon. Then Run and Done(false).
+int16_t MessageBoxColumns(std::size_t textLength);
+void MessageBoxPrepare(Dialog& box, int16_t x, int16_t y, std::string_view text);
 
 }  // namespace ombrix

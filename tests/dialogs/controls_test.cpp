@@ -50,28 +50,48 @@ TEST_F(ControlsTest, ButtonRaisedAndPressedLooks) {
 
   // Raised, not focused: light top/left edges, shadow bottom/right, face inside.
   Expect("raised", 20, 20,
-         {{-1, -1, DlgBkGnd},       {0, 0, DlgItemColor},         {w, h, DlgItemColor},
-          {1, 1, DlgItemBkGnd},     {5, 2, DlgItemBkGnd},         {1, 10, DlgItemBkGnd},
-          {2, 10, DlgItemBkGnd},    {w - 2, 1, DlgItemBkGnd},     {3, 3, DlgButtonArea},
-          {w - 3, h - 3, DlgButtonArea}, {10, h - 2, DlgButtonShadow}, {1, h - 1, DlgButtonShadow},
-          {w - 1, 1, DlgButtonShadow},   {w - 2, 10, DlgButtonShadow}, {w - 1, 10, DlgButtonShadow},
+         {{-1, -1, DlgBkGnd},
+          {0, 0, DlgItemColor},
+          {w, h, DlgItemColor},
+          {1, 1, DlgItemBkGnd},
+          {5, 2, DlgItemBkGnd},
+          {1, 10, DlgItemBkGnd},
+          {2, 10, DlgItemBkGnd},
+          {w - 2, 1, DlgItemBkGnd},
+          {3, 3, DlgButtonArea},
+          {w - 3, h - 3, DlgButtonArea},
+          {10, h - 2, DlgButtonShadow},
+          {1, h - 1, DlgButtonShadow},
+          {w - 1, 1, DlgButtonShadow},
+          {w - 2, 10, DlgButtonShadow},
+          {w - 1, 10, DlgButtonShadow},
           {tx - 2, ty - 1, DlgButtonArea}});
 
   // Focused: the ring outside and the dotted mark round the caption.
   b->Focus();
   b->Draw();
   Expect("raised focused", 20, 20,
-         {{-1, -1, DlgItemColor}, {w + 1, h + 1, DlgItemColor}, {tx - 2, ty - 1, DlgItemColor},
+         {{-1, -1, DlgItemColor},
+          {w + 1, h + 1, DlgItemColor},
+          {tx - 2, ty - 1, DlgItemColor},
           {tx - 2, ty + ch - 1, DlgItemColor}});
 
   // Pressed: shadow on top and left only, the face from (2, 2), the mark one pixel on.
   b->SetPressed();
   b->Draw();
   Expect("pressed focused", 20, 20,
-         {{1, 1, DlgButtonShadow},      {10, 1, DlgButtonShadow},     {1, 10, DlgButtonShadow},
-          {w - 1, 1, DlgButtonShadow},  {5, 2, DlgButtonArea},        {2, 10, DlgButtonArea},
-          {w - 1, h - 1, DlgButtonArea}, {10, h - 2, DlgButtonArea},  {0, h, DlgItemColor},
-          {tx - 1, ty, DlgItemColor},   {tx - 1, ty + ch, DlgItemColor}, {-1, -1, DlgItemColor}});
+         {{1, 1, DlgButtonShadow},
+          {10, 1, DlgButtonShadow},
+          {1, 10, DlgButtonShadow},
+          {w - 1, 1, DlgButtonShadow},
+          {5, 2, DlgButtonArea},
+          {2, 10, DlgButtonArea},
+          {w - 1, h - 1, DlgButtonArea},
+          {10, h - 2, DlgButtonArea},
+          {0, h, DlgItemColor},
+          {tx - 1, ty, DlgItemColor},
+          {tx - 1, ty + ch, DlgItemColor},
+          {-1, -1, DlgItemColor}});
 
   // Unfocused again: the ring is erased in the dialog's background.
   b->Unfocus();
@@ -80,7 +100,8 @@ TEST_F(ControlsTest, ButtonRaisedAndPressedLooks) {
   Expect("raised again", 20, 20,
          {{-1, -1, DlgBkGnd}, {1, 1, DlgItemBkGnd}, {tx - 2, ty - 1, DlgButtonArea}});
   // The caption is drawn inside the face, in the item colour.
-  EXPECT_TRUE(AnyPixel(20 + tx, 20 + ty, 20 + tx + 2 * half - 1, 20 + ty + ch - 1, C(DlgItemColor)));
+  EXPECT_TRUE(
+      AnyPixel(20 + tx, 20 + ty, 20 + tx + 2 * half - 1, 20 + ty + ch - 1, C(DlgItemColor)));
 }
 
 TEST_F(ControlsTest, CheckBoxCrossFocusMarkAndDisabledLook) {
@@ -96,18 +117,31 @@ TEST_F(ControlsTest, CheckBoxCrossFocusMarkAndDisabledLook) {
                                static_cast<int16_t>(100 + CharHeight - 2)}));
 
   Expect("checked", 30, 100,
-         {{0, 0, DlgItemColor},   {12, 12, DlgItemColor}, {12, 0, DlgItemColor},
-          {6, 6, DlgItemColor},   {3, 3, DlgItemColor},   {9, 3, DlgItemColor},
-          {1, 1, DlgItemColor},   {3, 9, DlgItemColor},   {2, 1, DlgItemBkGnd},
-          {6, 3, DlgItemBkGnd},   {16, -1, DlgBkGnd}});
+         {{0, 0, DlgItemColor},
+          {12, 12, DlgItemColor},
+          {12, 0, DlgItemColor},
+          {6, 6, DlgItemColor},
+          {3, 3, DlgItemColor},
+          {9, 3, DlgItemColor},
+          {1, 1, DlgItemColor},
+          {3, 9, DlgItemColor},
+          {2, 1, DlgItemBkGnd},
+          {6, 3, DlgItemBkGnd},
+          {16, -1, DlgBkGnd}});
   EXPECT_TRUE(AnyPixel(48, 100, 30 + lw - 1, 100 + CharHeight - 3, C(DlgItemColor)));
 
   box->Uncheck();  // drawn: the cross is erased in the box colour
   box->Focus();
   box->Draw();
   Expect("unchecked focused", 30, 100,
-         {{6, 6, DlgItemBkGnd}, {3, 3, DlgItemBkGnd}, {9, 3, DlgItemBkGnd}, {0, 0, DlgItemColor},
-          {12, 12, DlgItemColor}, {16, -1, DlgItemColor}, {17, -1, DlgItemColor}, {16, 0, DlgItemColor}});
+         {{6, 6, DlgItemBkGnd},
+          {3, 3, DlgItemBkGnd},
+          {9, 3, DlgItemBkGnd},
+          {0, 0, DlgItemColor},
+          {12, 12, DlgItemColor},
+          {16, -1, DlgItemColor},
+          {17, -1, DlgItemColor},
+          {16, 0, DlgItemColor}});
 
   box->SetPressed();
   box->Draw();
@@ -136,8 +170,8 @@ TEST_F(ControlsTest, TextsAreCutToSixtyFourCharacters) {
   EXPECT_EQ(t->Text.size(), 64u);
   EXPECT_EQ(t->Flags, DlgItem::NotDrawn | DlgItem::NoFocus | DlgItem::NoMouse);
   EXPECT_EQ(t->Bounds, (Rect{0, 0, 0, 0}));
-  for (DlgItem* it : {static_cast<DlgItem*>(box), static_cast<DlgItem*>(b),
-                      static_cast<DlgItem*>(t)})
+  for (DlgItem* it :
+       {static_cast<DlgItem*>(box), static_cast<DlgItem*>(b), static_cast<DlgItem*>(t)})
     dlg->Insert(it);
 }
 
@@ -161,8 +195,8 @@ TEST_F(ControlsTest, ReleaseOnTheLabelTogglesAndADisabledBoxIgnoresInput) {
   dlg->Insert(off);  // first item: holds the focus at Run although disabled
   dlg->Insert(on);
   dlg->Draw();
-  RunScript("key space\nclick " + Pt(*dlg, 40, 15) + "\nclick " + Pt(*dlg, 60, 45) +
-            "\nclick " + Pt(*dlg, 60, 45) + "\nkey esc\n");
+  RunScript("key space\nclick " + Pt(*dlg, 40, 15) + "\nclick " + Pt(*dlg, 60, 45) + "\nclick " +
+            Pt(*dlg, 60, 45) + "\nkey esc\n");
   dlg->Run();
   EXPECT_FALSE(off->IsChecked());
   EXPECT_FALSE(on->IsChecked());

@@ -31,8 +31,8 @@ inline std::ostream& operator<<(std::ostream& os, const Note& n) {
 using Notes = std::vector<Note>;
 
 struct Recorder {
-  Notes notes;                // NotifyEvents, in order
-  std::vector<Event> others;  // every other event except NoEvent
+  Notes notes;                     // NotifyEvents, in order
+  std::vector<Event> others;       // every other event except NoEvent
   void (*extra)(Event) = nullptr;  // a test's own reaction, after recording
 };
 inline Recorder Rec;

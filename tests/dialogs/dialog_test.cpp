@@ -22,7 +22,8 @@ struct LookButton : DlgButton {
     DlgButton::Draw();
     // The light edge at (x1 + 1, y1 + 2) is raised only; pressed it is face.
     const Rect vp = GetViewport();
-    looks.push_back(Pixel(vp.x1 + Bounds.x1 + 1, vp.y1 + Bounds.y1 + 2) != ColorScheme[DlgItemBkGnd]);
+    looks.push_back(Pixel(vp.x1 + Bounds.x1 + 1, vp.y1 + Bounds.y1 + 2) !=
+                    ColorScheme[DlgItemBkGnd]);
   }
 };
 
@@ -48,9 +49,10 @@ TEST_F(DialogRunTest, InitCentresTheFrame) {
     EXPECT_EQ(d.Y, c.y);
     EXPECT_EQ(d.Width, c.w);
     EXPECT_EQ(d.Height, c.height);
-    EXPECT_EQ(d.ClientRect, (Rect{static_cast<int16_t>(d.X + 1), static_cast<int16_t>(d.Y + ch + 10),
-                                  static_cast<int16_t>(d.X + 1 + d.Width),
-                                  static_cast<int16_t>(d.Y + ch + 10 + d.Height)}));
+    EXPECT_EQ(d.ClientRect,
+              (Rect{static_cast<int16_t>(d.X + 1), static_cast<int16_t>(d.Y + ch + 10),
+                    static_cast<int16_t>(d.X + 1 + d.Width),
+                    static_cast<int16_t>(d.Y + ch + 10 + d.Height)}));
     EXPECT_EQ(d.Background, ColorScheme[DlgBkGnd]);
     EXPECT_EQ(d.StopCheck, &NeverStop);
     d.Draw();
@@ -70,8 +72,8 @@ TEST_F(DialogRunTest, EnterWithAnEditLikeFocusSendsItsDoneThenOk) {
   d.Draw();
   RunScript("key enter\n");
   d.Run();
-  EXPECT_EQ(Rec.notes, (Notes{{1, NotifyFocusGained}, {1, NotifyEditDone}, {0, NotifyOk},
-                              {-1, NotifyEnded}}));
+  EXPECT_EQ(Rec.notes,
+            (Notes{{1, NotifyFocusGained}, {1, NotifyEditDone}, {0, NotifyOk}, {-1, NotifyEnded}}));
   EXPECT_TRUE(d.Accepted());
   ASSERT_EQ(edit->seen.size(), 1u);
   EXPECT_EQ(edit->seen[0].Class, CtrlKey);

@@ -85,7 +85,7 @@ TEST_F(ItemTest, ContainsIsStrict) {
     int16_t x, y;
     bool in;
   };
-  const Case cases[] = {{11, 21, true}, {29, 39, true}, {20, 30, true}, {10, 30, false},
+  const Case cases[] = {{11, 21, true},  {29, 39, true},  {20, 30, true},  {10, 30, false},
                         {30, 30, false}, {20, 20, false}, {20, 40, false}, {9, 30, false}};
   for (const Case& c : cases) {
     Event e{};
@@ -102,9 +102,12 @@ TEST_F(ItemTest, LeftPressAndReleaseTests) {
     bool press, release;
   };
   const Case cases[] = {
-      {MouseEvent, LeftDown, true, false},          {MouseOutside, LeftDown, true, false},
-      {MouseEvent, LeftUp, false, true},            {MouseOutside, LeftUp | MouseMoved, false, true},
-      {MouseEvent, RightDown | MouseMoved, false, false}, {CharKey, LeftDown, false, false},
+      {MouseEvent, LeftDown, true, false},
+      {MouseOutside, LeftDown, true, false},
+      {MouseEvent, LeftUp, false, true},
+      {MouseOutside, LeftUp | MouseMoved, false, true},
+      {MouseEvent, RightDown | MouseMoved, false, false},
+      {CharKey, LeftDown, false, false},
       {CaptionEvent, LeftDown, false, false},
   };
   for (const Case& c : cases) {

@@ -379,3 +379,61 @@ TEST_F(MenuBarTest, MenuEntryTextTakesTheFirstInMenuOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> gShown;  // the screen while the message box waits
+bool CaptureScreen(const char*) {
+  gShown = Screen();
+  mkdir("/work/snapshots", 0755);
+  mkdir("/work/snapshots/menus", 0755);
+  return tktest::Snap("/work/snapshots/menus/unsaved.png");
+}
+int CountIn(const std::vector<uint8_t>& px, int x1, int y1, int x2, int y2, uint8_t c) {
+  int n = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) n += px[static_cast<std::size_t>(y * 640 + x)] == c;
+  return n;
+}
+
+// A pull-down too tall for one memory block: the message box tells so, the
+// pull-down opens without a saved screen and closing clears its area.
+TEST_F(MenuBarTest, UnsavedBackgroundIsToldAndClearedOnClose) {
+  std::string file = File(Header(), Title("&Lang", 'L'));
+  for (int i = 0; i < 61; ++i)
+    file += Bytes(Entry("neunzehn Zeichen xx", static_cast<uint16_t>(i)));
+  LoadMenu(file);
+  PaintDesktop();
+  DrawMenuBar(Menu.MenuRoot);
+  const std::vector<uint8_t> before = Screen();
+  const int freeBlocks = FreeVmBlocks();
+  const PullDownGeometry g = PullDownOf(Menu.MenuRoot, 1);
+  ASSERT_GT(VdiImageSize(g.Frame.x1, g.Frame.y1, g.Frame.x2, g.Frame.y2), 65535);
+  plat::SetSnapshotHook(CaptureScreen);
+  gShown.clear();
+  tktest::RunScript("snap box\nkey enter\n");
+  OpenTitle(1);
+  plat::SetSnapshotHook(nullptr);
+  EXPECT_TRUE(plat::ScriptDone());  // the box took the Enter
+  ASSERT_FALSE(gShown.empty());
+  const uint8_t errBk = ColorScheme[ErrorBkGnd];
+  // The box near desktop (40, 40): its background fills most of its area.
+  EXPECT_GT(CountIn(gShown, 40, 40, 360, 200, errBk),
+            CountIn(before, 40, 40, 360, 200, errBk) + 20000);
+  EXPECT_EQ(Menu.SaveHandle, -1);
+  EXPECT_EQ(FreeVmBlocks(), freeBlocks);
+  EXPECT_EQ(Pixel(g.Frame.x1, g.Frame.y1), ColorScheme[MenueFrame]);  // opened anyway
+  EXPECT_EQ(Pixel((g.Left + 1) * cw(), ch() + 12), ColorScheme[HighBkGnd]);
+  CloseTitle(1);
+  EXPECT_EQ(FreeVmBlocks(), freeBlocks);
+  const std::vector<uint8_t> after = Screen();
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = g.Frame.Holds(static_cast<int16_t>(x), static_cast<int16_t>(y));
+      const uint8_t want =
+          inside ? ColorScheme[ScrnBkGnd] : before[static_cast<std::size_t>(y * 640 + x)];
+      ASSERT_EQ(after[static_cast<std::size_t>(y * 640 + x)], want) << x << "," << y;
+    }
+}
+
+}  // namespace
