@@ -350,11 +350,10 @@ void DlgListBox::PageDown() {
 // The last page, its first row highlighted; nothing when the rest already fits.
 void DlgListBox::ToEnd() {
   int16_t rest = 1;
-  const ListEntry* last = TopEntry;
-  for (; last->NextEntry != nullptr; last = last->NextEntry) rest++;
+  ListEntry* top = TopEntry;
+  for (; top->NextEntry != nullptr; top = top->NextEntry) rest++;
   if (rest <= Rows) return;
-  ListEntry* top = const_cast<ListEntry*>(last);
-  for (int16_t i = 0; i < Rows - 1; i++) top = top->PrevEntry;
+  for (int16_t i = 0; i < Rows - 1; i++) top = top->PrevEntry;  // from the last entry back
   TopEntry = CurrentEntry = top;
   TopIndex = I16(Count - Rows);
   CursorRow = 0;

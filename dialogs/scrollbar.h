@@ -43,7 +43,9 @@ struct DlgScrollBar : DlgItem {
   // pos + 1 to pos + ElevatorSize along the axis.
   int32_t ElevatorPos() const;
   void Draw() override;
-  void HandleEvent(Event e) override;  // press on the elevator, drag, release
+  // A press on the elevator starts a drag, moves inside follow it, a release
+  // anywhere ends it with Value kept within 0 .. Range - Page.
+  void HandleEvent(Event e) override;
 
  protected:
   DlgScrollBar(int16_t x, int16_t y, int16_t length, int16_t page, int16_t range, int16_t id,

@@ -98,6 +98,40 @@ bool ReadHeader(plat::File& f, uint8_t* header) {
   return records == 1;
 }
 
+// What tells a driver file and a font file apart, and the codes of their failures.
+struct FileKind {
+  uint16_t magic1, magic2;
+  bool (*versionOk)(uint16_t version);
+  uint16_t notFound, badMagic, badVersion;  // KernelError
+};
+
+// Major number 1, minor at least that of the version the kernel requires.
+bool DriverVersionOk(uint16_t v) {
+  return (v >> 4) == (vdi::kVdiVersion >> 4) && v >= vdi::kVdiVersion;
+}
+bool FontVersionOk(uint16_t v) { return v >= vdi::kFntVersion; }
+
+constexpr FileKind kDriverFile{vdi::kVdiMagic1, vdi::kVdiMagic2, DriverVersionOk, 10, 11, 12};
+constexpr FileKind kFontFile{vdi::kFntMagic1, vdi::kFntMagic2, FontVersionOk, 13, 14, 15};
+
+// Opens the file and checks its header record; false with the reason in
+// KernelError (the file closed again) when it cannot be opened or is not of
+// the kind, or not of a version the kernel takes.
+bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f) {
+  if (plat::FileOpen(path, plat::OpenMode::Read, f, kRecord) != plat::kDosOk) {
+    KernelError = kind.notFound;
+    return false;
+  }
+  uint8_t header[kRecord];
+  const bool whole = ReadHeader(f, header);
+  const uint8_t* m = header + vdi::kMagicOffset;
+  const bool magic = whole && Word(m) == kind.magic1 && Word(m + 2) == kind.magic2;
+  if (magic && kind.versionOk(Word(m + 4))) return true;
+  plat::FileClose(f);
+  KernelError = magic ? kind.badVersion : kind.badMagic;
+  return false;
+}
+
 // The block size (length div 256) x 256 must fit its 16 bits: a file of 64 KB
 // or more is a range-check run-time error, as for any value out of its range.
 uint16_t BlockSizeOf(plat::File& f) {
@@ -186,19 +220,7 @@ bool LoadFont() {
   std::string path;
   if (!BuildFileName("Paths", "FontDir", "Hardware", "Font", 4, ".FNT", path)) return false;
   plat::File f;
-  if (plat::FileOpen(path, plat::OpenMode::Read, f, kRecord) != plat::kDosOk) {
-    KernelError = 13;
-    return false;
-  }
-  uint8_t header[kRecord];
-  const bool whole = ReadHeader(f, header);
-  const uint8_t* m = header + vdi::kMagicOffset;
-  const bool magic = whole && Word(m) == vdi::kFntMagic1 && Word(m + 2) == vdi::kFntMagic2;
-  if (!magic || Word(m + 4) < vdi::kFntVersion) {
-    plat::FileClose(f);
-    KernelError = magic ? 15 : 14;
-    return false;
-  }
+  if (!OpenChecked(path, kFontFile, f)) return false;
   const uint16_t blockSize = BlockSizeOf(f);
   auto* block = static_cast<uint8_t*>(plat::HeapTryReserve(blockSize));
   if (!block) {
@@ -225,20 +247,7 @@ bool LoadVideoDriver() {
   if (!BuildFileName("paths", "VDIDir", "hardware", "video", 3, ".VDI", path)) return false;
   // 1-2: open and check the header.
   plat::File f;
-  if (plat::FileOpen(path, plat::OpenMode::Read, f, kRecord) != plat::kDosOk) {
-    KernelError = 10;
-    return false;
-  }
-  uint8_t header[kRecord];
-  const bool whole = ReadHeader(f, header);
-  const uint8_t* m = header + vdi::kMagicOffset;
-  const bool magic = whole && Word(m) == vdi::kVdiMagic1 && Word(m + 2) == vdi::kVdiMagic2;
-  const uint16_t version = Word(m + 4);
-  if (!magic || (version >> 4) != (vdi::kVdiVersion >> 4) || version < vdi::kVdiVersion) {
-    plat::FileClose(f);
-    KernelError = magic ? 12 : 11;
-    return false;
-  }
+  if (!OpenChecked(path, kDriverFile, f)) return false;
   // 3-4: the image into an aligned heap block.
   const uint16_t blockSize = BlockSizeOf(f);
   auto* image = static_cast<uint8_t*>(plat::HeapTryReserve(blockSize));

@@ -86,8 +86,11 @@ Lookup FindValue(std::string_view block, std::string_view keyword, std::string& 
   const std::string wanted = UpCased(keyword);
   std::string line;
   bool blockFound = false;
-  while (!blockFound && ReadLine(t, line))
+  for (bool first = true; !blockFound && ReadLine(t, line); first = false) {
+    // A UTF-8 byte-order mark (from a host editor) is no part of the first line.
+    if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     blockFound = UpCased(FirstToken(PrepareLine(line))) == target;
+  }
   Lookup result = blockFound ? Lookup::NoKeyword : Lookup::NoBlock;
   while (blockFound && ReadLine(t, line)) {
     std::string_view s = PrepareLine(line);
@@ -124,18 +127,14 @@ bool Report(Lookup r) {
 
 }  // namespace
 
-// The host path is kept whole. Only ASCII letters are raised: bytes from 0x80
-// up are parts of UTF-8 names on the host, and the national table would turn
-// them into other characters. The path lookup of the file layer matches
-// components without regard to case, so the raised path still opens.
+// The host path is kept exactly as the system reports it: raised to upper
+// case it could name another folder (/OPT/DEMO beside /opt/demo), since the
+// file layer prefers an exact spelling. Case is folded only where names are
+// compared.
 std::string ProgramDirFromPath(std::string_view programPath) {
   std::size_t cut = programPath.size();
   while (cut > 0 && !IsSeparator(programPath[cut - 1])) cut--;
-  std::string dir(programPath.substr(0, cut));
-  for (char& c : dir)
-    if (static_cast<uint8_t>(c) < 0x80)
-      c = static_cast<char>(NationalUpCase(static_cast<uint8_t>(c)));
-  return dir;
+  return std::string(programPath.substr(0, cut));
 }
 
 void InitProgramDir() { ProgramDir = ProgramDirFromPath(plat::ProgramPath()); }
@@ -152,29 +151,8 @@ uint16_t TakeKernelError() {
   return code;
 }
 
-uint8_t NationalUpCase(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
-  switch (ch) {
-    case 0x81:
-      return 0x9A;  // u-umlaut
-    case 0x82:
-      return 0x90;  // e-acute
-    case 0x84:
-      return 0x8E;  // a-umlaut
-    case 0x86:
-      return 0x8F;  // a-ring
-    case 0x87:
-      return 0x80;  // c-cedilla
-    case 0x91:
-      return 0x92;  // ae
-    case 0x94:
-      return 0x99;  // o-umlaut
-    case 0xA4:
-      return 0xA5;  // n-tilde
-    default:
-      return ch;
-  }
-}
+// The host layer's DOS upper case: names compare there as they do here.
+uint8_t NationalUpCase(uint8_t ch) { return plat::DosUpCase(ch); }
 
 void NationalUpCaseStr(std::string& s) {
   for (char& c : s) c = static_cast<char>(NationalUpCase(static_cast<uint8_t>(c)));

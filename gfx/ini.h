@@ -8,7 +8,7 @@
 
 namespace ombrix {
 
-extern std::string ProgramDir;  // directory of the program file with its trailing separator
+extern std::string ProgramDir;  // the program file's host directory as found, trailing separator
 extern std::string AppName;     // at most 12 characters
 extern uint16_t KernelError;    // 0 at start-up; set by failing lookups and loaders
 

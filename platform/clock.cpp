@@ -195,6 +195,7 @@ void WakeIdle() {
 void SetPollHook(PollHook hook, void* ctx) {
   C.hook = hook;
   C.hookCtx = ctx;
+  dev::ScriptPublishDeadline();
 }
 
 }  // namespace plat

@@ -9,13 +9,16 @@
 
 namespace plat::dev {
 
+// A scripted run longer than an hour is taken for a mistake.
+inline constexpr int64_t kMaxScriptTimeoutS = 3600;
+
 // Settings read once by PlatformInit and again by PlatformResetForTests.
 struct Settings {
   bool virtualClock = false;
   bool mousePresent = true;
   uint16_t emsPages = 128;
   std::string script;            // OMBRIX_SCRIPT, empty for none
-  uint32_t scriptTimeoutS = 10;  // OMBRIX_SCRIPT_TIMEOUT
+  uint32_t scriptTimeoutS = 10;  // OMBRIX_SCRIPT_TIMEOUT, 1 to kMaxScriptTimeoutS
   std::string startDir;          // the directory the program was started in
 };
 const Settings& CurrentSettings();
@@ -67,6 +70,11 @@ void ClearWake();
 bool ScriptStep();
 // At every interrupt point: the headless time-out.
 void ScriptCheckTimeout();
+// The poll hook changed: a window stops the time-out, its end starts it again.
+void ScriptPublishDeadline();
+// The break watch, on its own thread: fires the time-out when it is due at
+// nowNs (monotonic); returns when it falls due, 0 when there is none to watch.
+uint64_t ScriptWatch(uint64_t nowNs);
 // Loads the script file named by the setting; a line that cannot be read
 // ends the process with 2 and a message naming file and line.
 void ScriptLoadFromSettings();

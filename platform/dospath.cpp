@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -35,7 +36,7 @@ std::string ToDosChars(std::string_view host, bool& lossless) {
     char32_t cp;
     uint8_t ch;
     if (DecodeUtf8(host, i, cp) && cp >= 0x20 && UnicodeToCp437(cp, ch)) {
-      out.push_back(static_cast<char>(FoldByte(ch)));
+      out.push_back(static_cast<char>(DosUpCase(ch)));
     } else {
       out.push_back('_');
       lossless = false;
@@ -86,42 +87,58 @@ void Expand(std::string_view s, char out[11]) {
         while (k < width) field[k++] = '?';
         break;
       }
-      field[k++] = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
+      field[k++] = static_cast<char>(DosUpCase(static_cast<uint8_t>(c)));
     }
   };
   fill(base, out, 8);
   fill(ext, out + 8, 3);
 }
 
-}  // namespace
+// The aliases handed out in one folder. They stay for the life of the
+// process, also when their file goes, so an alias never comes to name another
+// file; new ones take numbers above every number used before.
+struct FolderAliases {
+  std::map<std::string, std::string> byHost;   // host name -> alias
+  std::map<std::string, std::string> byAlias;  // alias -> host name
+  std::map<std::string, int> lastNumber;       // "STEM.EXT" -> highest number used
+};
 
-uint8_t FoldByte(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
-  switch (c) {
-    case 0x81:
-      return 0x9A;  // ü
-    case 0x82:
-      return 0x90;  // é
-    case 0x84:
-      return 0x8E;  // ä
-    case 0x86:
-      return 0x8F;  // å
-    case 0x87:
-      return 0x80;  // ç
-    case 0x91:
-      return 0x92;  // æ
-    case 0x94:
-      return 0x99;  // ö
-    case 0xA4:
-      return 0xA5;  // ñ
-    default:
-      return c;
+// Keyed by the folder's real path, so "." and its full path share their aliases.
+FolderAliases& AliasesOf(const std::string& hostDir) {
+  static std::map<std::string, FolderAliases> folders;
+  std::string key = hostDir.empty() ? "." : hostDir;
+  if (char* real = realpath(key.c_str(), nullptr)) {
+    key = real;
+    std::free(real);
   }
+  return folders[key];
 }
+
+// A new alias STEM~N.EXT for a name that needs one, N above every number used
+// in the folder for that stem and extension, and no name of the folder now.
+std::string NewAlias(FolderAliases& fa, std::string_view chars,
+                     const std::set<std::string>& taken) {
+  while (!chars.empty() && chars.front() == '.') chars.remove_prefix(1);
+  std::size_t dot = chars.rfind('.');
+  std::string stem = AliasPart(chars.substr(0, dot), 6);
+  std::string ext =
+      dot == std::string_view::npos ? std::string() : AliasPart(chars.substr(dot + 1), 3);
+  if (stem.empty()) stem = "_";
+  int& n = fa.lastNumber[stem + "." + ext];
+  std::string alias;
+  do {
+    std::string num = "~" + std::to_string(++n);
+    alias = stem.substr(0, 8 - std::min<std::size_t>(num.size(), 7)) + num;
+    if (!ext.empty()) alias += "." + ext;
+  } while (taken.count(alias) || fa.byAlias.count(alias));
+  return alias;
+}
+
+}  // namespace
 
 std::string Fold(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<uint8_t>(c)));
+  for (char& c : out) c = static_cast<char>(DosUpCase(static_cast<uint8_t>(c)));
   return out;
 }
 
@@ -166,30 +183,25 @@ bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out) {
     taken.insert(dosName);
   }
 
+  // An alias handed out before is kept, unless a file of exactly that name
+  // has come since: an exact name always wins.
+  FolderAliases& fa = AliasesOf(hostDir);
   out.resize(names.size());
-  std::map<std::string, int> nextNumber;
   for (std::size_t i = 0; i < names.size(); ++i) {
     out[i].host = names[i];
     if (plain[i]) {
       out[i].dos = chars[i];
       continue;
     }
-    std::string_view c = chars[i];
-    while (!c.empty() && c.front() == '.') c.remove_prefix(1);
-    std::size_t dot = c.rfind('.');
-    std::string stem = AliasPart(c.substr(0, dot), 6);
-    std::string ext =
-        dot == std::string_view::npos ? std::string() : AliasPart(c.substr(dot + 1), 3);
-    if (stem.empty()) stem = "_";
-    int& n = nextNumber[stem + "." + ext];
-    std::string alias;
-    do {
-      std::string num = "~" + std::to_string(++n);
-      alias = stem.substr(0, 8 - std::min<std::size_t>(num.size(), 7)) + num;
-      if (!ext.empty()) alias += "." + ext;
-    } while (taken.count(alias));
-    taken.insert(alias);
-    out[i].dos = alias;
+    auto known = fa.byHost.find(names[i]);
+    if (known == fa.byHost.end() || taken.count(known->second)) {
+      std::string alias = NewAlias(fa, chars[i], taken);
+      fa.byHost[names[i]] = alias;
+      fa.byAlias[alias] = names[i];
+      known = fa.byHost.find(names[i]);
+    }
+    taken.insert(known->second);
+    out[i].dos = known->second;
   }
   return true;
 }
@@ -230,14 +242,49 @@ std::string ResolveComponent(const std::string& hostDir, const std::string& comp
   const DirEntry* best = nullptr;
   for (const DirEntry& e : entries) {
     if (e.dos == want || e.dos == wantUtf8) return e.host;  // the plain name or the alias
-    if (!best && (Fold(e.host) == want || ToDosChars(e.host, lossless) == want)) best = &e;
+    if (best) continue;
+    const std::string dosChars = ToDosChars(e.host, lossless);
+    if (Fold(e.host) == want || dosChars == want || (!wantUtf8.empty() && dosChars == wantUtf8))
+      best = &e;
   }
-  return best ? best->host : std::string();
+  if (best) return best->host;
+  // An alias handed out for a file that now shows its plain name still names it.
+  const FolderAliases& fa = AliasesOf(hostDir);
+  auto known = fa.byAlias.find(want);
+  if (known == fa.byAlias.end()) return {};
+  for (const DirEntry& e : entries)
+    if (e.host == known->second) return e.host;
+  return {};
 }
 
 }  // namespace plat::dos
 
 namespace plat {
+
+// The one table of the national letters; the toolkit's NationalUpCase uses it too.
+uint8_t DosUpCase(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  switch (c) {
+    case 0x81:
+      return 0x9A;  // ü
+    case 0x82:
+      return 0x90;  // é
+    case 0x84:
+      return 0x8E;  // ä
+    case 0x86:
+      return 0x8F;  // å
+    case 0x87:
+      return 0x80;  // ç
+    case 0x91:
+      return 0x92;  // æ
+    case 0x94:
+      return 0x99;  // ö
+    case 0xA4:
+      return 0xA5;  // ñ
+    default:
+      return c;
+  }
+}
 
 std::string HostPath(std::string_view dosPath) {
   if (dosPath.empty()) return {};

@@ -6,7 +6,10 @@
 // several host names fold to the same 8.3 name, get an alias STEM~N.EXT: the
 // names of a directory that share a stem and extension are numbered in byte
 // order of their host names, skipping numbers whose alias is already a real
-// name. Aliases are therefore stable while the directory's contents stay.
+// name. An alias once handed out keeps naming its host file for the life of
+// the process and never names another one: a name that comes later takes a
+// number above all used before. (A host file of exactly the alias's spelling
+// that appears later is the one exception: an exact name always wins.)
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,8 +26,7 @@ struct DirEntry {
 // All entries of a host directory but "." and "..", sorted by host name.
 bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out);
 
-// DOS upper case of one byte: a-z and the eight national letters of CP437.
-uint8_t FoldByte(uint8_t c);
+// DOS upper case (DosUpCase, files.h) of every byte.
 std::string Fold(std::string_view s);
 
 // DOS wildcard match (FCB style: 8 + 3 fields, '*' fills its field with '?').

@@ -10,7 +10,9 @@
 // The process ends through std::exit (stdio flushed, atexit work such as the
 // leak check still done) with the low byte of the code, as DOS keeps only AL.
 // Halt inside an exit procedure goes on with the rest of the chain and the
-// new code; the interrupted procedure never resumes.
+// new code; the interrupted procedure never resumes. A process that ends
+// without Halt (a return from main, a call of exit) runs the chain too, once,
+// with ExitCode() 0; the process status is then the one given to exit.
 #pragma once
 #include <cstdint>
 
@@ -37,14 +39,22 @@ FaultAddr FaultAddrOf(const void* codeAddr);  // offset in the image (program or
                                               // it, split into two words
 
 // Ctrl+C, Ctrl+Break, SIGINT, SIGTERM and closing the window end the program
-// with 255 through the same chain, but only at a safe point on the main thread.
+// with 255 through the same chain, at a safe point on the main thread. A main
+// thread that reaches no safe point within the grace period (2 s) is
+// interrupted where it is and runs the chain there; a chain that has not
+// ended the process a grace period later is cut short (_exit 255). The break
+// watch, a thread of its own, keeps that time (should it fail to start, a line
+// on stderr says so, and a break then waits for a safe point).
 void RequestBreak();  // any thread or signal handler: a break is pending
 bool BreakPending();
 void CheckBreak();  // at a safe point: Halt(255) if a break is pending; ignored once the program is
                     // ending
-void InstallBreakHandlers();  // SIGINT/SIGTERM -> RequestBreak (idempotent); a third signal
-                              // before a safe point took the break ends the process at once (_exit
-                              // 255)
+void InstallBreakHandlers();  // SIGINT/SIGTERM -> RequestBreak (idempotent), and the break
+                              // watch; a third signal before a safe point took the break ends the
+                              // process at once (_exit 255)
+void StartBreakWatch();       // the watch alone (idempotent; a forked child starts its own)
+void WakeBreakWatch();        // any thread or signal handler: a time it watches has moved
+void SetBreakGraceForTests(uint32_t ms);
 
 // Run-time error numbers used by the toolkit.
 inline constexpr uint16_t kRunErrDiskRead = 100;

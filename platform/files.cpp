@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+#include "platform/dospath.h"
+
 namespace plat {
 namespace {
 
@@ -74,6 +76,11 @@ DosError DoOpen(std::string_view path, int flags, File& f, uint16_t recSize) {
 }  // namespace
 
 DosError FileCreate(std::string_view path, File& f, uint16_t recSize) {
+  // DOS refuses to create a name with wildcards; a host would make "WILD*.TXT".
+  if (dos::HasWildcards(path)) {
+    if (f.IsOpen()) FileClose(f);
+    return kDosPathNotFound;
+  }
   IgnoreFileSizeSignal();
   return DoOpen(path, O_RDWR | O_CREAT | O_TRUNC, f, recSize);
 }

@@ -10,8 +10,9 @@
 //
 // Aliases: the names of a directory that need one and share a stem and
 // extension are numbered ~1, ~2, ... in byte order of their host names,
-// skipping aliases that are real names; they stay the same while the
-// directory's contents do.
+// skipping aliases that are real names. An alias keeps naming the same host
+// file for the life of the process, however the directory changes, and never
+// comes to name another one (dospath.h tells the one exception).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -32,6 +33,10 @@ inline constexpr DosError kDosWriteFault = 29;
 inline constexpr DosError kDosReadFault = 30;
 inline constexpr DosError kDosDiskFull = 39;
 
+// DOS upper case of one code page 437 byte: a-z and the eight national
+// letters (ü é ä å ç æ ö ñ); every other byte, the sharp s too, stays.
+uint8_t DosUpCase(uint8_t c);
+
 // The host path a DOS path names (existing components resolved by case and
 // alias; the rest kept as written). Relative paths stay relative to the cwd.
 std::string HostPath(std::string_view dosPath);
@@ -47,7 +52,7 @@ struct File {
 
 // Create and open pass an already open f to FileClose first; a directory is
 // kDosAccessDenied, a missing file kDosFileNotFound, a missing directory above
-// it kDosPathNotFound.
+// it kDosPathNotFound. Create refuses a path with * or ? (kDosPathNotFound).
 DosError FileCreate(std::string_view path, File& f,
                     uint16_t recSize = 1);  // create or truncate, read/write
 DosError FileOpen(std::string_view path, OpenMode mode, File& f, uint16_t recSize = 1);

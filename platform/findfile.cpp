@@ -82,15 +82,17 @@ DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
     std::free(real);
     if (!root) list.insert(list.begin(), {{"..", ".."}, {".", "."}});
   }
-  bool literal = !dos::HasWildcards(rec.pattern);
-  std::string foldedPattern = dos::Fold(rec.pattern);
+  // A name without wildcards lists the one file that opening it would open,
+  // as DOS lists one, even when several host names fold to it.
+  const bool literal = !dos::HasWildcards(rec.pattern);
+  const std::string named = literal ? dos::ResolveComponent(rec.dir, rec.pattern) : std::string();
   std::vector<std::size_t> hits;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const dos::DirEntry& e = list[i];
+    if (literal ? e.host != named : !dos::WildcardMatch(rec.pattern, e.dos)) continue;
     uint8_t attr;
     if (!AttrOf(Join(rec.dir, e.host), e.host, st, attr) || !Wanted(attr, attrMask)) continue;
-    if (dos::WildcardMatch(rec.pattern, e.dos) || (literal && dos::Fold(e.host) == foldedPattern))
-      hits.push_back(i);
+    hits.push_back(i);
   }
   std::stable_sort(hits.begin(), hits.end(), [&](std::size_t a, std::size_t b) {
     return list[a].dos < list[b].dos;  // "." and ".." sort first by their bytes

@@ -28,6 +28,7 @@ namespace plat {
 namespace {
 
 constexpr uint32_t kGranule = 16;
+constexpr uint32_t kMinArena = 4096;       // the smallest OMBRIX_HEAP taken
 constexpr uint32_t kMaxArena = 64u << 20;  // far beyond 640 KB; keeps the side table small
 
 struct Span {
@@ -69,10 +70,8 @@ void Create(uint32_t size) {
 
 void EnsureArena() {
   if (g_heap.base) return;
-  int64_t size = SettingInt("OMBRIX_HEAP", kDefaultHeapSize);
-  if (size < static_cast<int64_t>(kGranule)) size = kDefaultHeapSize;
-  if (size > static_cast<int64_t>(kMaxArena)) size = kMaxArena;
-  Create(static_cast<uint32_t>(size));
+  Create(static_cast<uint32_t>(
+      SettingInt("OMBRIX_HEAP", kMinArena, kMaxArena, kDefaultHeapSize, "bytes of heap")));
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ uint8_t NationalScan(uint8_t cp437) {
   }
 }
 
+// Alt with a key of the top row (scan codes 2 to 13) gives the scan codes 120 to 131.
+uint8_t AltScan(uint8_t scan) {
+  return scan >= 2 && scan <= 13 ? static_cast<uint8_t>(scan + 118) : scan;
+}
+
 bool TranslateChar(uint8_t c, uint8_t mods, uint8_t& ch, uint8_t& scan) {
   const bool shift = mods & kModShift, ctrl = mods & kModCtrl, alt = mods & kModAlt;
   if (ctrl && alt) return false;
@@ -137,6 +142,7 @@ bool TranslateChar(uint8_t c, uint8_t mods, uint8_t& ch, uint8_t& scan) {
     if (ctrl) return false;
     if (alt) {
       ch = 0;
+      scan = AltScan(scan);  // the sharp s sits on the top row
       return scan != 0;
     }
     ch = c;
@@ -147,9 +153,8 @@ bool TranslateChar(uint8_t c, uint8_t mods, uint8_t& ch, uint8_t& scan) {
   if (k == nullptr) return false;
   scan = k->scan;
   if (alt) {
-    // Alt with the top row gives the scan codes 120 to 131.
     ch = 0;
-    if (scan >= 2 && scan <= 13) scan = static_cast<uint8_t>(scan + 118);
+    scan = AltScan(scan);
     return true;
   }
   if (ctrl) {

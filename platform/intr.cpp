@@ -12,8 +12,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
-#include <climits>
 #include <cstdio>
 
 #include "platform/devices.h"
@@ -54,26 +52,17 @@ IntrState S;
 
 dev::Settings gSettings;
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && b[i] == 0;
-}
-
-int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 void ReadSettings() {
+  ReportUnknownSettings({"OMBRIX_HEAP", "OMBRIX_EMS", "OMBRIX_MOUSE", "OMBRIX_CLOCK", "OMBRIX_SCALE",
+                         "OMBRIX_SCRIPT", "OMBRIX_SCRIPT_TIMEOUT"});
   dev::Settings s;
-  s.virtualClock = EqualsNoCase(GetEnv("OMBRIX_CLOCK"), "virtual");
-  s.mousePresent = SettingInt("OMBRIX_MOUSE", 1) != 0;
+  s.virtualClock = SettingWord("OMBRIX_CLOCK", {"real", "virtual"}, 0) == 1;
+  s.mousePresent = SettingWord("OMBRIX_MOUSE", {"0", "1"}, 1) == 1;
   // 2048 pages (32 MB) is the most an expanded-memory manager can address.
-  s.emsPages = static_cast<uint16_t>(Clamp(SettingInt("OMBRIX_EMS", 128), 0, 2048));
+  s.emsPages = static_cast<uint16_t>(SettingInt("OMBRIX_EMS", 0, 2048, 128, "16 KB EMS pages"));
   s.script = GetEnv("OMBRIX_SCRIPT");
-  s.scriptTimeoutS =
-      static_cast<uint32_t>(Clamp(SettingInt("OMBRIX_SCRIPT_TIMEOUT", 10), 0, INT32_MAX));
+  s.scriptTimeoutS = static_cast<uint32_t>(SettingInt(
+      "OMBRIX_SCRIPT_TIMEOUT", 1, dev::kMaxScriptTimeoutS, 10, "seconds of real time"));
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd)) s.startDir = cwd;
   gSettings = std::move(s);

@@ -19,11 +19,14 @@
 // OMBRIX_SCRIPT_TIMEOUT seconds of real time after the last command gets a
 // user break. The same holds while the script stalls, so a program that never
 // becomes idle cannot hang a scripted run either; a real-clock `wait`
-// extends the time-out by its own length.
+// extends the time-out by its own length. The time-out falls due also while
+// the program reaches no interrupt point: the break watch (exitchain.h) fires
+// it then, and ends a program that does not take the break in time.
 #include "platform/script.h"
 
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,9 +65,17 @@ struct Runner {
   uint64_t extraNs = 0;         // a real-clock wait extends the time-out
   uint8_t buttons = 0;          // button state the script has set
   bool heldShiftFlags = false;  // the last keystroke set the BIOS shift flags
-  bool timedOut = false;
 };
 Runner R;
+
+// What the break watch reads from its own thread: when the time-out falls
+// due (0: none to watch) and how far the script got.
+struct TimeoutWatch {
+  std::atomic<uint64_t> deadlineNs{0};
+  std::atomic<bool> finished{false};
+  std::atomic<bool> timedOut{false};
+};
+TimeoutWatch T;
 SnapshotHook gSnapshot = nullptr;
 
 uint64_t RealNowNs() {
@@ -312,11 +323,39 @@ bool ParseAll(std::string_view text, std::vector<Command>& out, int& lineNo, std
   return true;
 }
 
+// The time-out as the main thread knows it, for the watch.
+void PublishDeadline() {
+  uint64_t d = 0;
+  if (R.loaded && !dev::HasPollHook())
+    d = R.progressNs + static_cast<uint64_t>(dev::CurrentSettings().scriptTimeoutS) * 1000000000u +
+        R.extraNs;
+  // Called at every interrupt point: stores only what changed.
+  const bool finished = R.next >= R.commands.size();
+  if (T.finished.load(std::memory_order_relaxed) != finished) T.finished = finished;
+  const uint64_t old = T.deadlineNs.load();
+  if (old == d) return;
+  T.deadlineNs = d;
+  if (d != 0 && (old == 0 || d < old)) WakeBreakWatch();
+}
+
+// Either thread: the first to see the time-out due reports it and posts the break.
+void FireTimeout() {
+  if (T.timedOut.exchange(true)) return;
+  T.deadlineNs = 0;
+  std::fprintf(stderr, "script: %s after %u s, user break\n",
+               T.finished ? "program still running" : "no progress",
+               static_cast<unsigned>(dev::CurrentSettings().scriptTimeoutS));
+  PostUserBreak();
+}
+
 void Start(std::vector<Command>&& commands) {
   R = Runner{};
   R.loaded = true;
   R.commands = std::move(commands);
   R.progressNs = RealNowNs();
+  T.timedOut = false;
+  StartBreakWatch();
+  PublishDeadline();
 }
 
 // Carries out the command at R.next (or the next part of a `type`).
@@ -385,7 +424,11 @@ void Execute(const Command& c) {
 
 namespace dev {
 
-void ScriptReset() { R = Runner{}; }
+void ScriptReset() {
+  R = Runner{};
+  T.timedOut = false;
+  PublishDeadline();
+}
 
 void ScriptLoadFromSettings() {
   const std::string& file = CurrentSettings().script;
@@ -429,20 +472,26 @@ bool ScriptStep() {
   Execute(R.commands[R.next]);
   R.progressNs = RealNowNs();
   if (R.waitUntilNs == 0) R.extraNs = 0;
+  PublishDeadline();
   return true;
 }
 
 void ScriptCheckTimeout() {
-  if (!R.loaded || R.timedOut || HasPollHook()) return;
-  const uint64_t limit =
-      static_cast<uint64_t>(CurrentSettings().scriptTimeoutS) * 1000000000u + R.extraNs;
-  const uint64_t now = RealNowNs();
-  if (now - R.progressNs < limit) return;
-  R.timedOut = true;
-  std::fprintf(stderr, "script: %s after %u s, user break\n",
-               R.next >= R.commands.size() ? "program still running" : "no progress",
-               static_cast<unsigned>(CurrentSettings().scriptTimeoutS));
-  PostUserBreak();
+  if (!R.loaded || T.timedOut) return;
+  PublishDeadline();
+  const uint64_t d = T.deadlineNs.load();
+  if (d != 0 && RealNowNs() >= d) FireTimeout();
+}
+
+void ScriptPublishDeadline() {
+  if (!T.timedOut) PublishDeadline();
+}
+
+uint64_t ScriptWatch(uint64_t nowNs) {
+  const uint64_t d = T.deadlineNs.load();
+  if (d == 0 || nowNs < d) return d;
+  FireTimeout();
+  return 0;
 }
 
 }  // namespace dev

@@ -3,6 +3,8 @@
 // poll hook) the driver takes the window's events and, when the pixels have
 // changed, presents them scaled by a whole factor, at most once a display
 // frame. Everything runs on the program's thread.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,12 +18,43 @@ Driver g;
 
 namespace {
 
+// The window scale: OMBRIX_SCALE, a whole number from 1 up (default 2); a
+// value not understood is reported and the default used. The scale is then
+// lowered to the largest factor whose window fits the usable area of the
+// display (SDL must be up), with a report when the value was given.
 int ScaleSetting() {
+  constexpr int kDefault = 2, kMost = 16;
   const char* s = g.host->getEnv ? g.host->getEnv("OMBRIX_SCALE") : nullptr;
-  if (!s || !*s) return 2;
-  char* end = nullptr;
-  const long v = std::strtol(s, &end, 10);
-  return (*end == 0 && v >= 1 && v <= 8) ? static_cast<int>(v) : 2;
+  const bool given = s && *s;
+  long want = kDefault;
+  if (given) {
+    char* end = nullptr;
+    errno = 0;
+    want = std::strtol(s, &end, 10);
+    if (errno == ERANGE && want > 0) want = kMost + 1;  // far too large: lowered below
+    if (end == s || *end != 0 || want < 1) {
+      std::fprintf(stderr,
+                   "SDL.VDI: OMBRIX_SCALE=%s is not accepted: a whole number from 1 up (window "
+                   "scale); using %d\n",
+                   s, kDefault);
+      want = kDefault;
+    }
+  }
+  const fb::Engine& e = g.engine;
+  int fits = kMost;
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(0, &area) == 0 && e.width > 0 && e.height > 0) {
+    fits = std::min(area.w / e.width, area.h / e.height);
+    fits = std::clamp(fits, 1, kMost);
+  }
+  if (want > fits) {
+    if (given)
+      std::fprintf(stderr,
+                   "SDL.VDI: OMBRIX_SCALE=%s: the largest scale that fits is %d; using it\n", s,
+                   fits);
+    want = fits;
+  }
+  return static_cast<int>(want);
 }
 
 void Present() {

@@ -83,12 +83,13 @@ class DialogTest : public ToolkitTest {
     ToolkitTest::SetUp();
     HideMouse();
     Rec = Recorder{};
-    DialogHelpEntry = nullptr;
+    savedHelp = DialogHelpEntry;
+    DialogHelpEntry = nullptr;  // tests that route F1 install their own
     ::mkdir("/work/snapshots", 0755);
     ::mkdir(kSnapDir.c_str(), 0755);
   }
   void TearDown() override {
-    DialogHelpEntry = nullptr;
+    DialogHelpEntry = savedHelp;
     ToolkitTest::TearDown();
   }
   // The screen position of a point of the dialog's inner area, as a pixel.
@@ -96,6 +97,9 @@ class DialogTest : public ToolkitTest {
     return Pixel(d.ClientRect.x1 + x, d.ClientRect.y1 + y);
   }
   static uint8_t C(ColorName n) { return ColorScheme[n]; }
+
+ private:
+  HelpEntryProc savedHelp = nullptr;
 };
 
 }  // namespace dlgtest

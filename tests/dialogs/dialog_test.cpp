@@ -3,6 +3,7 @@
 // Tab with its wraps, F1 routing, nesting, and Done restoring the screen.
 #include <string>
 
+#include "dialogs/editline.h"
 #include "dialogs/msgbox.h"
 #include "tests/dialogs/dialog_fixture.h"
 
@@ -55,6 +56,10 @@ TEST_F(DialogRunTest, InitCentresTheFrame) {
                     static_cast<int16_t>(d.Y + ch + 10 + d.Height)}));
     EXPECT_EQ(d.Background, ColorScheme[DlgBkGnd]);
     EXPECT_EQ(d.StopCheck, &NeverStop);
+    d.MoveTo(d.X, 0);  // not drawn: only the position, kept below the desktop's top for a caption
+    EXPECT_EQ(d.Y, (c.options & Dialog::HasCaption) != 0 ? ch + 2 : 0);
+    EXPECT_EQ(d.ClientRect.y1, d.Y + ch + 10);
+    d.MoveTo(c.x, c.y);
     d.Draw();
     EXPECT_EQ(d.ClientRect,
               (Rect{static_cast<int16_t>(d.X + 1), static_cast<int16_t>(d.Y + ch + 10),
@@ -93,6 +98,43 @@ TEST_F(DialogRunTest, EscReachesTheFocusItemFirstThenCancels) {
   EXPECT_EQ(edit->seen[0].Class, CharKey);
   EXPECT_EQ(edit->seen[0].Code, 27);
   d.Done(false);
+}
+
+TEST_F(DialogRunTest, RealEditLineEndsItsEditBeforeTheDialogsOkOrCancel) {
+  struct Case {
+    const char* key;
+    Notes want;
+    const char* text;  // Esc is inserted as a character first
+  };
+  const Case cases[] = {
+      {"enter",
+       {{1, NotifyFocusGained},
+        {1, NotifyFocusLost},
+        {1, NotifyEditDone},
+        {0, NotifyOk},
+        {-1, NotifyEnded}},
+       "abc"},
+      {"esc",
+       {{1, NotifyFocusGained},
+        {1, NotifyFocusLost},
+        {1, NotifyEditChanged},
+        {0, NotifyCancel},
+        {-1, NotifyEnded}},
+       "abc\x1b"},
+  };
+  for (const Case& c : cases) {
+    Rec = Recorder{};
+    Dialog d(300, 150, 0, RecordingHandler);
+    auto* edit = new DlgEditLine(10, 10, 20, 40, 1, "abc");
+    d.Insert(edit);
+    d.Draw();
+    RunScript(std::string("key ") + c.key + "\n");
+    d.Run();
+    EXPECT_EQ(Rec.notes, c.want) << c.key;
+    EXPECT_EQ(edit->GetText(), c.text) << c.key;
+    EXPECT_EQ(d.Accepted(), std::string(c.key) == "enter");
+    d.Done(false);
+  }
 }
 
 TEST_F(DialogRunTest, DefaultButtonClickedSendsPressedThenOkWithItsId) {
@@ -295,8 +337,16 @@ TEST_F(DialogRunTest, FocusRequestMovesTheFocusWhenTaken) {
   Rec.extra = [](Event e) {
     if (e.Class == CharKey && e.Code == 'a') Current->ItemById(2)->RequestFocus();
     if (e.Class == CharKey && e.Code == 'b') Current->ItemById(1)->RequestFocus();
+    if (e.Class == CharKey && e.Code == 'c') {
+      Event r{};
+      r.Class = NotifyEvent;
+      r.ItemId = 99;  // no such item: the focus is left nowhere
+      r.NotifyCode = NotifyFocusRequest;
+      r.DialogRef = Current;
+      PutEvent(r);
+    }
   };
-  RunScript("key a\nkey b\nkey esc\n");
+  RunScript("key a\nkey b\nkey c\nkey esc\n");
   d.Run();
   EXPECT_EQ(Rec.notes, (Notes{{1, NotifyFocusGained},
                               {1, NotifyFocusLost},
@@ -305,8 +355,11 @@ TEST_F(DialogRunTest, FocusRequestMovesTheFocusWhenTaken) {
                               {2, NotifyFocusLost},
                               {1, NotifyFocusGained},
                               {1, NotifyFocusRequest},
+                              {1, NotifyFocusLost},
+                              {99, NotifyFocusRequest},
                               {0, NotifyCancel},
                               {-1, NotifyEnded}}));
+  EXPECT_EQ(d.FocusedItem, nullptr);
   d.Done(false);
 }
 

@@ -1,9 +1,10 @@
 // The message box: its fixed layout for short and long texts, the warning
 // icon bit by bit, what confirms it (Enter, the button) and what does not
 // (Esc, Space on the text), and the screen restored beneath it.
+#include "dialogs/msgbox.h"
+
 #include <string>
 
-#include "dialogs/msgbox.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 using namespace dlgtest;

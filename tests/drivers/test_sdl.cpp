@@ -67,6 +67,7 @@ class SdlDriver : public ::testing::Test {
     // Offscreen always: under a real X server its own pointer would move the window's pointer too.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("OMBRIX_SCALE", "3", 1);
+    setenv("SDL_DISPLAY_USABLE_BOUNDS", "0,0,1920,1440", 1);  // a display where 3 just fits
     plat::PlatformInit();
     plat::PlatformResetForTests();
     const std::vector<uint8_t> file = testsupport::ReadBytes(drvtest::kBin + "/SDL.VDI");
@@ -175,6 +176,52 @@ TEST_F(SdlDriver, WindowIsTitledAndScaled) {
   EXPECT_EQ(h, 480 * kScale);
   EXPECT_STREQ(SDL_GetWindowTitle(window_), "test_drivers");
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);  // the host pointer is hidden
+}
+
+// The driver opened again under each setting and display size.
+TEST_F(SdlDriver, ScaleSettingIsCheckedAndFitsTheDisplay) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    const char* display;
+    int scale;
+    const char* message;  // nullptr: none
+  } cases[] = {
+      {"3", "0,0,1920,1440", 3, nullptr},
+      {nullptr, "0,0,1920,1440", 2, nullptr},
+      {"1", "0,0,1920,1440", 1, nullptr},
+      {"0", "0,0,1920,1440", 2, "OMBRIX_SCALE=0 is not accepted: a whole number from 1 up"},
+      {"abc", "0,0,1920,1440", 2, "OMBRIX_SCALE=abc is not accepted"},
+      {"2x", "0,0,1920,1440", 2, "OMBRIX_SCALE=2x is not accepted"},
+      {"5", "0,0,1920,1440", 3, "OMBRIX_SCALE=5: the largest scale that fits is 3"},
+      {"99999999999999999999", "0,0,1920,1440", 3, "the largest scale that fits is 3"},
+      {"3", "0,0,1919,1440", 2, "OMBRIX_SCALE=3: the largest scale that fits is 2"},
+      {nullptr, "0,0,1024,768", 1, nullptr},  // the default lowered without a word
+      {"2", "0,0,600,400", 1, "OMBRIX_SCALE=2: the largest scale that fits is 1"},
+  };
+  for (const Case& c : cases) {
+    Call(vdi::kDone);
+    if (c.value)
+      setenv("OMBRIX_SCALE", c.value, 1);
+    else
+      unsetenv("OMBRIX_SCALE");
+    setenv("SDL_DISPLAY_USABLE_BOUNDS", c.display, 1);
+    testing::internal::CaptureStderr();
+    Call(vdi::kInit);
+    const std::string err = testing::internal::GetCapturedStderr();
+    SDL_Window* window = nullptr;
+    for (uint32_t id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 640 * c.scale) << (c.value ? c.value : "unset") << " on " << c.display;
+    EXPECT_EQ(h, 480 * c.scale) << (c.value ? c.value : "unset") << " on " << c.display;
+    if (c.message)
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    else
+      EXPECT_EQ(err, "");
+  }
+  setenv("OMBRIX_SCALE", "3", 1);
+  setenv("SDL_DISPLAY_USABLE_BOUNDS", "0,0,1920,1440", 1);
 }
 
 TEST_F(SdlDriver, PresentsChangedPixelsScaled) {

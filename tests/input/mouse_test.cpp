@@ -253,5 +253,21 @@ TEST_F(InputTest, SetMouseLimitsMovesToTheTopLeftCorner) {
   EXPECT_EQ(Mouse.MouseY, 150);
 }
 
+// Limits whose minimum lies above their maximum tell the two clamping orders
+// apart: SetMousePos raises to the minimum first and so ends at the maximum,
+// the callback lowers to the maximum first and so ends at the minimum.
+TEST_F(InputTest, InvertedLimitsFollowEachClampingOrder) {
+  SetMouseLimits(200, 150, 100, 50);
+  EXPECT_EQ(Mouse.MouseX, 100);
+  EXPECT_EQ(Mouse.MouseY, 50);
+  SetMousePos(0, 479);
+  EXPECT_EQ(Mouse.MouseX, 100);
+  EXPECT_EQ(Mouse.MouseY, 50);
+  Callback(0, 10, -10);
+  EXPECT_EQ(Mouse.MouseX, 200);
+  EXPECT_EQ(Mouse.MouseY, 150);
+  EXPECT_EQ(DrainQueue(), "1 200 150\n");
+}
+
 }  // namespace
 }  // namespace inputtest

@@ -15,6 +15,7 @@
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "platform/heap.h"
+#include "platform/hostinput.h"
 #include "platform/intr.h"
 #include "tests/support/test_support.h"
 
@@ -121,6 +122,23 @@ TEST_F(GraphicsTest, LoadsTheRealDriver) {
   const uint8_t full[kColorCount] = {7,  0, 9, 11, 8, 0, 12, 15, 7,  15, 4, 0, 15, 15, 0,
                                      11, 1, 6, 15, 7, 8, 7,  0,  15, 7,  8, 7, 1,  11};
   for (int i = 0; i < kColorCount; i++) EXPECT_EQ(ColorScheme[i], full[i]) << ColorSchemeName(i);
+}
+
+// Input that waited before the driver came up is gone: keystrokes, posted
+// events and mouse records.
+TEST_F(GraphicsTest, LoadingTheDriverFlushesPendingInput) {
+  Ini("");
+  plat::PostKeystroke('x', 45);
+  Event posted{};
+  posted.Class = CommandEvent;
+  posted.Command = 101;
+  PutEvent(posted);
+  Mouse.MouseQueue[Mouse.QueueWrite] = MouseRecord{LeftDown, 5, 6};
+  Mouse.QueueWrite = static_cast<uint8_t>((Mouse.QueueWrite + 1) % 16);
+  ASSERT_TRUE(LoadVideoDriver()) << KernelError;
+  Event e{};
+  GetEvent(e);
+  EXPECT_EQ(e.Class, NoEvent);
 }
 
 TEST_F(GraphicsTest, FewerColoursDefaults) {

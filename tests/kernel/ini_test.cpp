@@ -85,6 +85,10 @@ const LineCase kLineCases[] = {
     {"long line cut to 255", "[a]\nk=" + kLong + "\n", "a", "k", true, std::string(253, 'x'), 0},
     {"line after a long line", "[a]\nz=" + kLong + "k=bad\nk=good\n", "a", "k", true, "good", 0},
     {"empty file", "", "a", "k", false, "", 6},
+    {"UTF-8 byte-order mark before the first block", "\xEF\xBB\xBF[a]\nk=v\n", "a", "k", true, "v",
+     0},
+    {"byte-order mark only at the file's start", "[b]\n\xEF\xBB\xBF[a]\nk=v\n", "a", "k", false, "",
+     6},
 };
 
 TEST_F(IniTest, LineRules) {
@@ -248,13 +252,30 @@ TEST_F(IniTest, ReadErrorIsRunTimeError100) {
       ::testing::ExitedWithCode(100), "");
 }
 
-TEST(ProgramDir, HostPathKeptWholeAndRaisedInAscii) {
-  std::string longDir = "/tmp/" + std::string(120, 'd') + "/";
-  EXPECT_EQ(ProgramDirFromPath(longDir + "prog"), "/TMP/" + std::string(120, 'D') + "/");
-  // UTF-8 bytes of host names are kept: "gr\u00fcn" stays readable.
-  EXPECT_EQ(ProgramDirFromPath("/opt/gr\xC3\xBCn/a\xC3\xA4/demo"), "/OPT/GR\xC3\xBCN/A\xC3\xA4/");
-  EXPECT_EQ(ProgramDirFromPath("C:\\APPS\\DEMO.EXE"), "C:\\APPS\\");
-  EXPECT_EQ(ProgramDirFromPath("demo"), "");
+TEST(ProgramDir, HostPathKeptExactly) {
+  const struct {
+    std::string path, dir;
+  } cases[] = {
+      {"/tmp/" + std::string(120, 'd') + "/prog", "/tmp/" + std::string(120, 'd') + "/"},
+      {"/opt/gr\xC3\xBCn/a\xC3\xA4/demo", "/opt/gr\xC3\xBCn/a\xC3\xA4/"},
+      {"/Opt/Demo/doc1", "/Opt/Demo/"},
+      {"C:\\APPS\\DEMO.EXE", "C:\\APPS\\"},
+      {"demo", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramDirFromPath(c.path), c.dir) << c.path;
+}
+
+TEST(ProgramDir, FilesComeFromTheProgramsFolderNotItsUpperCaseTwin) {
+  testsupport::TempDir dir;
+  for (const char* sub : {"opt", "opt/demo", "OPT", "OPT/DEMO"})
+    std::filesystem::create_directory(dir / sub);
+  testsupport::WriteFile(dir / "opt/demo/doc1.INI", "[a]\nk=ours\n");
+  testsupport::WriteFile(dir / "OPT/DEMO/doc1.INI", "[a]\nk=twin\n");
+  ProgramDir = ProgramDirFromPath(dir / "opt/demo/doc1");
+  SetAppName("doc1");
+  std::string s;
+  EXPECT_TRUE(IniGetString("a", "k", s));
+  EXPECT_EQ(s, "ours");
 }
 
 TEST(ProgramDir, IniFoundInLowerCaseFolderWithUtf8Name) {
@@ -275,13 +296,10 @@ TEST(ProgramDir, InitUsesTheProgramFolder) {
   InitProgramDir();
   const std::string exe = plat::ProgramPath();
   const std::string dir = exe.substr(0, exe.rfind('/') + 1);
-  std::string want = dir;
-  for (char& c : want)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  EXPECT_EQ(ProgramDir, want);
+  EXPECT_EQ(ProgramDir, dir);
   std::string got;
   GetProgramDir(got);
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(got, dir);
   // An INI beside the program (lower-case folder and name) is found.
   const std::string name = "kini" + std::to_string(getpid() % 100000000);
   testsupport::WriteFile(dir + name + ".ini", "[a]\nk=beside\n");

@@ -144,17 +144,19 @@ void LoadDriverIn(const testsupport::TempDir& dir) {
 
 TEST(ExitReport, GraphicsShutDownBeforeReportAndChainGoesOn) {
   testsupport::TempDir dir;
-  for (int code : {0, 43}) {
+  // A negative code stands for a return from main: exit without Halt.
+  for (int code : {0, 43, -1}) {
     auto r = Child([&dir, code] {
       gPrevious = plat::GetExitProc();
       plat::SetExitProc(EarlierExitProc);
       KernelInit();
       LoadDriverIn(dir);
+      if (code < 0) std::exit(0);
       plat::Halt(static_cast<uint16_t>(code));
     });
-    EXPECT_EQ(r.code, code);
+    EXPECT_EQ(r.code, code < 0 ? 0 : code);
     std::string want = "earlier: driver closed, tick free\n";
-    if (code)
+    if (code > 0)
       want =
           "Interner Fehler Nummer 43\nFensterstack ist \xC3\xBC"
           "bergelaufen.\n" +

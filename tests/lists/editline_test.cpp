@@ -317,6 +317,9 @@ TEST_F(EditLineTest, InitAndSetTextPlaceTheCursorAsEnd) {
   EXPECT_EQ(ed.Bounds, (Rect{8, 4, int16_t(8 + 13 * CharWidth + 5), int16_t(4 + CharHeight + 4)}));
   EXPECT_EQ(ed.InputMode, EditAnyChar);
   EXPECT_FALSE(ed.Modified);
+  const DlgEditLine odd(0, 0, 0, 300, 1, "");  // outside the declared ranges
+  EXPECT_EQ(odd.Width, 1);
+  EXPECT_EQ(odd.MaxLen, kEditTextMax);
 }
 
 // A full text that fits the window is shown from its first character.

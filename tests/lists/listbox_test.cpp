@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -428,6 +429,38 @@ INSTANTIATE_TEST_SUITE_P(Room, FullHeap,
                                            HeapCase{"SomeEntries", 8192, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Everything the arena has goes to fillers (the program ends in these tests).
+void ReserveAll() {
+  while (plat::HeapMaxAvail() > 0) plat::HeapReserve(plat::HeapMaxAvail());
+}
+void GrabTheHeapThenDeliver(BoundedString<kListEntryMax>& text, bool& done) {
+  ReserveAll();
+  GetNextEntry(text, done);
+}
+
+// No room for an arrow or for an entry that the test let through: the heap's
+// run-time error ends the program (a forked child here).
+TEST_F(ListBoxTest, NoRoomForAChildOrAnEntryIsRunTimeError203) {
+  const auto noRoomForChildren = [] {
+    void* box = plat::HeapReserve(sizeof(DlgListBox));
+    ReserveAll();
+    plat::HeapRelease(box);  // the only free block: the list box fits, its arrows do not
+    SetEntries(5);
+    new DlgListBox(kX, kY, 12, 8, kListId, GetFirstEntry, GetNextEntry);
+  };
+  const auto heapTakenByGetNext = [] {
+    SetEntries(5);
+    new DlgListBox(kX, kY, 12, 8, kListId, GetFirstEntry, GrabTheHeapThenDeliver);
+  };
+  for (const auto& body :
+       {std::function<void()>(noRoomForChildren), std::function<void()>(heapTakenByGetNext)}) {
+    const testsupport::ChildResult r = testsupport::RunChild(body, {.withStderr = true});
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 203) << r.out;
+    EXPECT_NE(r.out.find("203"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(ListBoxTest, ReloadRefillsFromTheTop) {
   Dialog d(300, 200, 0, RecordingHandler);
   DlgListBox* lb = Build(d, 20);
@@ -462,15 +495,19 @@ TEST_F(ListBoxTest, DoneFreesEveryEntryAndChild) {
   EXPECT_EQ(plat::HeapMemAvail(), before);
 }
 
-// Hide clears the text area, the arrows, the bar and the scroll column.
+// Hide clears the text area, the arrows, the bar and the scroll column; Show
+// brings the same picture back.
 TEST_F(ListBoxTest, HideFillsTheWholeBoxWithTheBackground) {
   Dialog d(300, 200, 0, RecordingHandler);
   DlgListBox* lb = Build(d, 20);
+  const std::vector<uint8_t> shown = Area(d, Whole(lb));
   lb->Hide();
   const std::vector<uint8_t> area = Area(d, Whole(lb));
   EXPECT_EQ(area, std::vector<uint8_t>(area.size(), d.Background));
   RunScripted(d, "key down");
   EXPECT_EQ(lb->CursorRow, 0);
+  lb->Show();
+  EXPECT_EQ(Area(d, Whole(lb)), shown);
   d.Done(false);
 }
 

@@ -4,8 +4,7 @@
 // of a dialog that end when the script is done, and a switch to the driver
 // variant without VdiCopyRect (HEADLNC.VDI), so both pictures can be compared.
 #pragma once
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,11 +54,15 @@ inline std::vector<int16_t> IdsWithCode(uint16_t code) {
   return ids;
 }
 
+// /work/snapshots/lists where it can be made, else a folder in the system's temp directory.
 inline std::string SnapDir() {
-  const std::string dir = "/work/snapshots/lists";
-  ::mkdir("/work/snapshots", 0755);
-  ::mkdir(dir.c_str(), 0755);
-  return dir;
+  std::error_code ec;
+  std::filesystem::path dir = "/work/snapshots/lists";
+  if (!std::filesystem::create_directories(dir, ec) && !std::filesystem::is_directory(dir, ec)) {
+    dir = std::filesystem::temp_directory_path() / "ombrix-snapshots-lists";
+    std::filesystem::create_directories(dir, ec);
+  }
+  return dir.string();
 }
 
 class ListsTest : public tktest::ToolkitTest {

@@ -501,6 +501,7 @@ TEST_F(VmTest, EveryEndOfTheProgramLeavesNothingBehind) {
   };
   const Case cases[] = {
       {"normal end", [] { plat::Halt(0); }, 0, ""},
+      {"return from main", [] { std::exit(0); }, 0, ""},
       {"stop", [] { StopProgram(43); }, 43, "Interner Fehler Nummer 43\n"},
       {"run-time error", [] { (void)Vm.Blocks[65]; }, 201, "Laufzeitfehler Nummer 201 bei "},
       {"user break",

@@ -87,22 +87,78 @@ TEST(Console, WritesUtf8ToStandardOutput) {
   EXPECT_EQ(r.out, "Interner Fehler Nummer 43\nBenutzer Abbruch äöüß █\n");
 }
 
+// A value that is set but not taken is reported on stderr, naming the
+// variable, what it accepts and the value used instead.
 TEST(Env, SettingsAndVariables) {
   struct Case {
     const char* value;
     int64_t expect;
-  } cases[] = {{"42", 42},         {" 7", 7},     {"-3", -3},
-               {"+5", 5},          {"0100", 100}, {"12x", -1},
-               {"", -1},           {"0x10", -1},  {"99999999999999999999", -1},
-               {"450000 ", 450000}};
+    bool reported;
+  } cases[] = {{"42", 42, false},
+               {" 7", 7, false},
+               {"-3", -3, false},
+               {"+5", 5, false},
+               {"0100", 100, false},
+               {"12x", -1, true},
+               {"", -1, false},
+               {"0x10", -1, true},
+               {"99999999999999999999", -1, true},
+               {"450000 ", 450000, false},
+               {"1000001", -1, true},
+               {"-101", -1, true},
+               {"1000000", 1000000, false}};
   for (const Case& c : cases) {
     setenv("OMBRIX_CORE_TEST", c.value, 1);
-    EXPECT_EQ(SettingInt("OMBRIX_CORE_TEST", -1), c.expect) << c.value;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SettingInt("OMBRIX_CORE_TEST", -100, 1000000, -1, "test units"), c.expect) << c.value;
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(GetEnv("OMBRIX_CORE_TEST"), c.value);
+    const std::string want =
+        c.reported ? "ombrix: OMBRIX_CORE_TEST=" + std::string(c.value) +
+                         " is not accepted: a whole number from -100 to 1000000 (test units); "
+                         "using -1\n"
+                   : "";
+    EXPECT_EQ(err, want) << c.value;
   }
   unsetenv("OMBRIX_CORE_TEST");
-  EXPECT_EQ(SettingInt("OMBRIX_CORE_TEST", 17), 17);
+  EXPECT_EQ(SettingInt("OMBRIX_CORE_TEST", 0, 20, 17, "test units"), 17);
   EXPECT_EQ(GetEnv("OMBRIX_CORE_TEST"), "");
+}
+
+TEST(Env, WordSettings) {
+  struct Case {
+    const char* value;
+    int expect;
+    bool reported;
+  } cases[] = {{"real", 0, false}, {"VIRTUAL", 1, false}, {"Virtual", 1, false},
+               {"", 0, false},     {"fast", 0, true},     {"virtuals", 0, true}};
+  for (const Case& c : cases) {
+    setenv("OMBRIX_CORE_TEST", c.value, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SettingWord("OMBRIX_CORE_TEST", {"real", "virtual"}, 0), c.expect) << c.value;
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string want = c.reported ? "ombrix: OMBRIX_CORE_TEST=" + std::string(c.value) +
+                                              " is not accepted: real or virtual; using real\n"
+                                        : "";
+    EXPECT_EQ(err, want) << c.value;
+  }
+  unsetenv("OMBRIX_CORE_TEST");
+}
+
+TEST(Env, UnknownSettingsAreReported) {
+  setenv("OMBRIX_SCIPRT", "x", 1);
+  setenv("OMBRIX_KNOWN", "y", 1);
+  testing::internal::CaptureStderr();
+  ReportUnknownSettings({"OMBRIX_KNOWN", "OMBRIX_CLOCK"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("OMBRIX_SCIPRT");
+  unsetenv("OMBRIX_KNOWN");
+  EXPECT_NE(err.find("ombrix: OMBRIX_SCIPRT is no setting of this program (they are "
+                     "OMBRIX_KNOWN, OMBRIX_CLOCK); ignored\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("OMBRIX_KNOWN is"), std::string::npos) << err;
+  EXPECT_EQ(err.find("OMBRIX_CLOCK is"), std::string::npos) << err;
 }
 
 TEST(Env, ProgramPathNamesThisProgram) {

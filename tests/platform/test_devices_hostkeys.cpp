@@ -59,6 +59,16 @@ TEST(HostKeyTable, MatchesThePcKeyboard) {
       {Ch('2'), C, 0, 3},
       {Ch('6'), C, 30, 7},
       {Ch('1'), C, kNo, 0},
+      // National letters of code page 437 on their German keys; Alt+sharp s is
+      // Alt on the top row's key 12, as Alt+minus on the US layout.
+      {HostKey(0xE1), 0, 0xE1, 12},
+      {HostKey(0xE1), A, 0, 130},
+      {HostKey(0x81), A, 0, 26},
+      {HostKey(0x94), A, 0, 39},
+      {HostKey(0x84), A, 0, 40},
+      {HostKey(0x8E), S, 0x8E, 40},
+      {HostKey(0x82), A, kNo, 0},
+      {HostKey(0x84), C, kNo, 0},
       // Named keys.
       {HostKey::Enter, 0, 13, 28},
       {HostKey::Enter, C, 10, 28},

@@ -4,10 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/devices.h"
+#include "platform/exitchain.h"
 #include "test_devices_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -307,6 +310,84 @@ TEST(ScriptDeathTest, HeadlessRunTimesOutAfterTheScript) {
         std::_Exit(3);
       },
       testing::ExitedWithCode(255), "script: program still running");
+}
+
+// Each setting of the platform: a value it does not take is reported and
+// the default used, the script time-out bounded above as well.
+TEST(HostSettings, ValuesNotTakenAreReportedAndGiveTheDefault) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* message;  // nullptr: taken in silence
+    uint32_t (*field)(const plat::dev::Settings&);
+    uint32_t expect;
+  };
+  auto timeout = [](const plat::dev::Settings& s) { return s.scriptTimeoutS; };
+  auto ems = [](const plat::dev::Settings& s) { return uint32_t{s.emsPages}; };
+  auto mouse = [](const plat::dev::Settings& s) { return uint32_t{s.mousePresent}; };
+  auto clock = [](const plat::dev::Settings& s) { return uint32_t{s.virtualClock}; };
+  const Case cases[] = {
+      {"OMBRIX_SCRIPT_TIMEOUT", "3600", nullptr, timeout, 3600},
+      {"OMBRIX_SCRIPT_TIMEOUT", "1", nullptr, timeout, 1},
+      {"OMBRIX_SCRIPT_TIMEOUT", "3601", "from 1 to 3600 (seconds of real time); using 10", timeout,
+       10},
+      {"OMBRIX_SCRIPT_TIMEOUT", "0", "from 1 to 3600", timeout, 10},
+      {"OMBRIX_SCRIPT_TIMEOUT", "abc", "from 1 to 3600", timeout, 10},
+      {"OMBRIX_EMS", "0", nullptr, ems, 0},
+      {"OMBRIX_EMS", "2049", "from 0 to 2048 (16 KB EMS pages); using 128", ems, 128},
+      {"OMBRIX_MOUSE", "0", nullptr, mouse, 0},
+      {"OMBRIX_MOUSE", "yes", "0 or 1; using 1", mouse, 1},
+      {"OMBRIX_CLOCK", "Virtual", nullptr, clock, 1},
+      {"OMBRIX_CLOCK", "fast", "real or virtual; using real", clock, 0},
+  };
+  for (const Case& c : cases) {
+    ResetPlatform();
+    setenv(c.name, c.value, 1);
+    testing::internal::CaptureStderr();
+    plat::PlatformResetForTests();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const uint32_t got = c.field(plat::dev::CurrentSettings());
+    ResetPlatform();
+    EXPECT_EQ(got, c.expect) << c.name << "=" << c.value;
+    if (c.message) {
+      EXPECT_NE(err.find(std::string("ombrix: ") + c.name + "=" + c.value + " is not accepted: "),
+                std::string::npos)
+          << err;
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "") << c.name << "=" << c.value;
+    }
+  }
+}
+
+// The program takes the first key and then loops without ever calling a
+// keyboard service: the time-out still falls due, and the program, reaching
+// no interrupt point, is ended through the exit chain.
+TEST(ScriptDeathTest, BusyProgramWithoutInterruptPointsIsEndedAfterTheTimeOut) {
+  auto r = testsupport::RunChild(
+      [] {
+        ResetPlatform();
+        setenv("OMBRIX_SCRIPT_TIMEOUT", "1", 1);
+        plat::PlatformResetForTests();
+        plat::SetBreakGraceForTests(100);
+        plat::SetExitProc([] { std::printf("chain %u\n", plat::ExitCode()); });
+        std::string error;
+        plat::ScriptLoadText("key a\nkey b\n", error);
+        Kbd(0x01);  // "key a" is carried out here
+        Kbd(0x00);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        std::printf("survived\n");
+        std::fflush(stdout);
+        _exit(3);
+      },
+      {.withStderr = true});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 255) << r.out;
+  EXPECT_NE(r.out.find("script: no progress after 1 s, user break"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("chain 255\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("survived"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,6 +82,30 @@ TEST(ExitChain, HaltInsideAnExitProcedureGoesOnWithTheNewCode) {
   });
   EXPECT_EQ(r.out, "C4 B4 A9 ");
   EXPECT_EQ(r.code, 9);
+}
+
+TEST(ExitChain, ExitWithoutHaltRunsTheChainOnceWithCode0) {
+  // A return from main is a call of exit with main's result.
+  struct Case {
+    int exitStatus;
+    int haltInB;
+    const char* out;
+    int status;
+  } cases[] = {
+      {0, -1, "C0 B0 b A0 ", 0},
+      {5, -1, "C0 B0 b A0 ", 5},
+      {0, 9, "C0 B0 A9 ", 9},  // Halt inside that chain ends with its code
+  };
+  for (const Case& c : cases) {
+    auto r = coretest::RunInChild([&] {
+      InstallABC();
+      g_haltInB = c.haltInB;
+      std::exit(c.exitStatus);
+    });
+    EXPECT_EQ(r.out, c.out) << c.exitStatus << " " << c.haltInB;
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, c.status) << c.out;
+  }
 }
 
 [[gnu::noinline]] void FailHere() {
@@ -168,6 +193,84 @@ TEST(Breaks, SignalsEndThroughTheChainAtASafePoint) {
     EXPECT_EQ(r.code, 255) << sig;
     EXPECT_EQ(r.out, "alive1 C255 B255 b A255 ") << sig;
   }
+}
+
+// A second signal before the safe point changes nothing; a third ends the
+// process at once, without the chain.
+TEST(Breaks, SecondSignalWaitsForTheSafePointThirdEndsAtOnce) {
+  struct Case {
+    int signals;
+    const char* out;
+  } cases[] = {{1, "alive C255 B255 b A255 "}, {2, "alive C255 B255 b A255 "}, {3, ""}};
+  for (const Case& c : cases) {
+    auto r = coretest::RunInChild([&] {
+      InstallBreakHandlers();
+      InstallABC();
+      for (int i = 0; i < c.signals; ++i) raise(SIGINT);
+      std::printf("alive ");
+      CheckBreak();
+      std::printf("never");
+    });
+    EXPECT_TRUE(r.exited) << c.signals;
+    EXPECT_EQ(r.code, 255) << c.signals;
+    EXPECT_EQ(r.out, c.out) << c.signals;
+  }
+}
+
+// Spins without any safe point for up to five seconds of real time.
+void SpinWithoutSafePoints() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
+
+TEST(Breaks, AProgramThatReachesNoSafePointIsEndedThroughTheChain) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    auto r = testsupport::RunChild(
+        [sig] {
+          SetBreakGraceForTests(100);
+          InstallBreakHandlers();
+          InstallABC();
+          raise(sig);
+          SpinWithoutSafePoints();
+          std::printf("survived");
+          std::fflush(stdout);
+          _exit(3);
+        },
+        {.withStderr = true});
+    EXPECT_TRUE(r.exited) << sig;
+    EXPECT_EQ(r.code, 255) << sig;
+    EXPECT_NE(r.out.find("no interrupt point"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("C255 B255 b A255 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("survived"), std::string::npos) << r.out;
+  }
+}
+
+// A chain that itself never ends, after the break cut into a busy program.
+TEST(Breaks, AChainThatDoesNotEndIsCutShort) {
+  auto r = testsupport::RunChild(
+      [] {
+        SetBreakGraceForTests(100);
+        StartBreakWatch();
+        SetExitProc([] {
+          std::printf("stuck ");
+          std::fflush(stdout);
+          SpinWithoutSafePoints();
+          std::printf("unstuck");
+        });
+        RequestBreak();
+        SpinWithoutSafePoints();
+        std::printf("survived");
+        std::fflush(stdout);
+        _exit(3);
+      },
+      {.withStderr = true});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 255);
+  EXPECT_NE(r.out.find("stuck "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("did not end in time"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("unstuck"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("survived"), std::string::npos) << r.out;
 }
 
 TEST(Breaks, ABreakDuringTheChainIsIgnored) {

@@ -99,6 +99,10 @@ TEST_F(PathTest, FailuresAreDosCodes) {
   EXPECT_EQ(FileOpen(dir / "DATA", OpenMode::Read, f), kDosAccessDenied);
   EXPECT_EQ(FileCreate(dir / "DATA", f), kDosAccessDenied);
   EXPECT_EQ(FileCreate(dir / "NoDir/new.txt", f), kDosPathNotFound);
+  for (const char* wild : {"WILD*.TXT", "Q?.TXT", "*", "da?a/new.txt"}) {
+    EXPECT_EQ(FileCreate(dir / wild, f), kDosPathNotFound) << wild;
+    EXPECT_FALSE(coretest::HostExists(dir / wild)) << wild;
+  }
   EXPECT_EQ(FileOpen("", OpenMode::Read, f), kDosPathNotFound);
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(FileDelete(dir / "nothere.txt"), kDosFileNotFound);

@@ -207,6 +207,11 @@ TEST(FindAliases, NationalAndUnmappableNames) {
   EXPECT_EQ(HostPath(dir.path() + "\\M\x81LLER.TXT"), dir / "müller.txt");  // CP437 ü folds to Ü
   EXPECT_EQ(HostPath(dir.path() + "\\__~1.TXT"), dir / "日本.txt");
   EXPECT_EQ(HostPath(dir.path() + "\\MÜLLER.TXT"), dir / "müller.txt");  // typed in UTF-8
+  // A long name, matched by folding: its national letter in either spelling and case.
+  ASSERT_TRUE(WriteFile(dir / "müller-lang.txt", "l"));
+  for (const char* spelling : {"M\x9ALLER-LANG.TXT", "m\x81ller-LANG.txt", "MÜLLER-LANG.TXT",
+                               "Müller-Lang.txt", "mÜller-lang.TXT"})
+    EXPECT_EQ(HostPath(dir.path() + "\\" + spelling), dir / "müller-lang.txt") << spelling;
 }
 
 }  // namespace
@@ -230,5 +235,65 @@ TEST(FindAliases, TwoDigitNumbersShortenTheStem) {
   }
   EXPECT_EQ(HostPath(dir.path() + "\\REPOR~11.TXT"), dir / "Report number 11.txt");
   EXPECT_EQ(HostPath(dir.path() + "\\REPORT~1.TXT"), dir / "Report number 01.txt");
+}
+}  // namespace
+
+namespace {
+// Three long names: deleting by the aliases listed first must delete exactly
+// those files, and a name that comes later must not take a number in use.
+TEST(FindAliases, AnAliasKeepsNamingItsFileWhileTheFolderChanges) {
+  TempDir dir;
+  for (const char* n : {"report-alpha.txt", "report-beta.txt", "report-gamma.txt"})
+    ASSERT_TRUE(WriteFile(dir / n, n));
+  const std::string in = dir.path() + "\\";
+  EXPECT_EQ(Names(FindAll(in + "*.TXT", 0)), (V{"REPORT~1.TXT", "REPORT~2.TXT", "REPORT~3.TXT"}));
+  EXPECT_EQ(FileDelete(in + "REPORT~1.TXT"), kDosOk);
+  ASSERT_TRUE(WriteFile(dir / "report-aaa.txt", "new"));  // sorts before all the others
+  EXPECT_EQ(Names(FindAll(in + "*.TXT", 0)), (V{"REPORT~2.TXT", "REPORT~3.TXT", "REPORT~4.TXT"}));
+  EXPECT_EQ(FileDelete(in + "REPORT~2.TXT"), kDosOk);
+  EXPECT_EQ(FileDelete(in + "REPORT~1.TXT"), kDosFileNotFound);  // gone with its file
+  for (const char* n : {"report-alpha.txt", "report-beta.txt"})
+    EXPECT_FALSE(coretest::HostExists(dir / n)) << n;
+  for (const char* n : {"report-gamma.txt", "report-aaa.txt"})
+    EXPECT_TRUE(coretest::HostExists(dir / n)) << n;
+  EXPECT_EQ(HostPath(in + "REPORT~3.TXT"), dir / "report-gamma.txt");
+  EXPECT_EQ(HostPath(in + "REPORT~4.TXT"), dir / "report-aaa.txt");
+}
+
+// A name without wildcards lists the one file that opening it opens, though
+// several host names fold to it.
+TEST(FindAliases, ANameWithoutWildcardsListsOneFile) {
+  TempDir dir;
+  for (const char* n : {"both.txt", "BOTH.TXT", "Both.Txt", "Long Name A.html"})
+    ASSERT_TRUE(WriteFile(dir / n, n));
+  struct Case {
+    const char* pattern;
+    V names;
+  } cases[] = {
+      {"BOTH.TXT", V{"BOTH.TXT"}},         {"both.txt", V{"BOTH~2.TXT"}},
+      {"Both.Txt", V{"BOTH~1.TXT"}},       {"bOTH.txt", V{"BOTH.TXT"}},
+      {"BOTH~1.TXT", V{"BOTH~1.TXT"}},     {"long name a.html", V{"LONGNA~1.HTM"}},
+      {"LONGNA~1.HTM", V{"LONGNA~1.HTM"}}, {"none.txt", V{}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Names(FindAll(dir.path() + "\\" + c.pattern, 0)), c.names) << c.pattern;
+    if (c.names.empty()) continue;
+    // Opening the pattern opens the file of the listed name.
+    EXPECT_EQ(HostPath(dir.path() + "\\" + c.pattern),
+              HostPath(dir.path() + "\\" + c.names.front()))
+        << c.pattern;
+  }
+}
+
+// A name that lost its 8.3 name to another keeps the alias it had when it
+// wins the name later.
+TEST(FindAliases, AnAliasStaysWhenItsFileGetsItsPlainName) {
+  TempDir dir;
+  for (const char* n : {"both.txt", "BOTH.TXT"}) ASSERT_TRUE(WriteFile(dir / n, n));
+  const std::string in = dir.path() + "\\";
+  EXPECT_EQ(Names(FindAll(in + "*.TXT", 0)), (V{"BOTH.TXT", "BOTH~1.TXT"}));
+  ASSERT_EQ(unlink((dir / "BOTH.TXT").c_str()), 0);
+  EXPECT_EQ(Names(FindAll(in + "*.TXT", 0)), (V{"BOTH.TXT"}));
+  EXPECT_EQ(HostPath(in + "BOTH~1.TXT"), dir / "both.txt");
 }
 }  // namespace

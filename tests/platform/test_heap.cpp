@@ -127,19 +127,33 @@ TEST(Heap, RandomTrafficKeepsBlocksApart) {
 }
 
 TEST(Heap, SizeFromTheEnvironment) {
-  auto r = coretest::RunInChild([] {
-    HeapDiscard();
-    setenv("OMBRIX_HEAP", "100000", 1);
-    std::printf("%u", HeapSize());
-    HeapDiscard();
-    unsetenv("OMBRIX_HEAP");
-    std::printf(" %u", HeapSize());
-    HeapDiscard();
-    setenv("OMBRIX_HEAP", "lots", 1);
-    std::printf(" %u", HeapMaxAvail());
-    std::exit(0);
-  });
-  EXPECT_EQ(r.out, "100000 450000 450000");
+  struct Case {
+    const char* value;  // nullptr: unset
+    uint32_t size;
+    bool reported;
+  } cases[] = {{"100000", 100000, false}, {nullptr, 450000, false}, {"4096", 4096, false},
+               {"lots", 450000, true},    {"abc", 450000, true},    {"8", 450000, true},
+               {"67108865", 450000, true}};
+  for (const Case& c : cases) {
+    auto r = testsupport::RunChild(
+        [&] {
+          HeapDiscard();
+          if (c.value)
+            setenv("OMBRIX_HEAP", c.value, 1);
+          else
+            unsetenv("OMBRIX_HEAP");
+          std::printf("[%u]", HeapSize());
+          std::fflush(stdout);
+          _exit(0);
+        },
+        {.withStderr = true});
+    EXPECT_NE(r.out.find("[" + std::to_string(c.size) + "]"), std::string::npos) << r.out;
+    const bool reported =
+        r.out.find(std::string("ombrix: OMBRIX_HEAP=") + (c.value ? c.value : "") +
+                   " is not accepted: a whole number from 4096 to 67108864 (bytes of heap); "
+                   "using 450000\n") != std::string::npos;
+    EXPECT_EQ(reported, c.reported) << r.out;
+  }
 }
 
 TEST(Heap, ExhaustedHeapIsRunTimeError203) {

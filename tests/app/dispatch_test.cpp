@@ -1,0 +1,329 @@
+// The client table and DispatchEvent: routing by capture, hit test, menu key,
+// command and focus; the viewport and coordinates a handler receives; the
+// table's limits; client windows with and without a frame.
+#include "app/dispatch.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "menus/menubar.h"
+#include "tests/support/toolkit_fixture.h"
+
+using namespace tktest;
+
+namespace {
+
+struct Received {
+  int client;  // which recorder got it
+  Event e;
+  Rect viewport;
+};
+std::vector<Received> got;
+
+template <int N>
+void Rec(Event e) {
+  got.push_back({N, e, GetViewport()});
+}
+
+Event Mouse(int16_t x, int16_t y, uint8_t code = LeftDown) {
+  Event e{};
+  e.Class = MouseEvent;
+  e.Code = code;
+  e.X = x;
+  e.Y = y;
+  return e;
+}
+Event Key(uint8_t cls, uint8_t code) {
+  Event e{};
+  e.Class = cls;
+  e.Code = code;
+  return e;
+}
+Event Command(uint16_t c) {
+  Event e{};
+  e.Class = CommandEvent;
+  e.Command = c;
+  return e;
+}
+
+// As at program start: no slot ever registered.
+void FreshDispatcher() {
+  static const DispatcherState fresh;
+  Dispatcher = fresh;
+}
+
+// Slot 0 a bar over the top, slot 1 the main area, slot 2 a window at the
+// right; x = 600 belongs to no client, like an uncovered frame line.
+constexpr Rect kBar{0, 0, 639, 23}, kMain{0, 24, 599, 479}, kWin{601, 24, 639, 479};
+enum { kBarRec = 0, kMainRec = 1, kWinRec = 2, kExtraRec = 3 };
+
+class DispatchTest : public ToolkitTest {
+ protected:
+  void SetUp() override {
+    ToolkitTest::SetUp();
+    FreshDispatcher();
+    ClearClients();
+    ResetMenuState();  // no menu loaded: no event is a menu key
+    got.clear();
+    ASSERT_EQ(RegisterClient(Rec<kBarRec>, KindMenu, 0, "Bar", kBar.x1, kBar.y1, kBar.x2, kBar.y2),
+              0);
+    Dispatcher.MenuManClient = 0;
+    Dispatcher.MainClient = RegisterClient(Rec<kMainRec>, KindApplication, 0, "Main", kMain.x1,
+                                           kMain.y1, kMain.x2, kMain.y2);
+    ASSERT_EQ(Dispatcher.MainClient, 1);
+    ASSERT_EQ(
+        RegisterClient(Rec<kWinRec>, KindWindow, 0, "Win", kWin.x1, kWin.y1, kWin.x2, kWin.y2), 2);
+    Dispatcher.FocusClient = Dispatcher.MainClient;
+  }
+};
+
+struct RouteCase {
+  const char* what;
+  std::vector<Event> before;  // dispatched first, not checked
+  Event e;
+  int client;  // recorder expected to get e
+  uint8_t cls;
+  int16_t x, y;  // expected position (mouse classes only)
+  Rect viewport;
+  int16_t focusAfter;
+};
+
+TEST_F(DispatchTest, RoutesEachEventToOneClient) {
+  const Event noEvent = Key(NoEvent, 0);
+  const RouteCase cases[] = {
+      {"click on the bar: bar coordinates", {}, Mouse(5, 6), kBarRec, MouseEvent, 5, 6, kBar, 0},
+      {"key after a click on the bar goes to main (slot 0 is no focus)",
+       {Mouse(5, 6)},
+       Key(CharKey, 'a'),
+       kMainRec,
+       CharKey,
+       0,
+       0,
+       kMain,
+       1},
+      {"edge x2, y2 of a client is inside",
+       {},
+       Mouse(639, 479),
+       kWinRec,
+       MouseEvent,
+       38,
+       455,
+       kWin,
+       2},
+      {"edge x1, y1 of a client is inside", {}, Mouse(601, 24), kWinRec, MouseEvent, 0, 0, kWin, 2},
+      {"no client there: main, screen coordinates, focus back to main",
+       {Mouse(620, 100)},
+       Mouse(600, 100),
+       kMainRec,
+       MouseEvent,
+       600,
+       100,
+       kMain,
+       1},
+      {"command after a click on a window goes to main",
+       {Mouse(620, 100)},
+       Command(7),
+       kMainRec,
+       CommandEvent,
+       0,
+       0,
+       kMain,
+       1},
+      {"key after click on window and command goes to main",
+       {Mouse(620, 100), Command(7)},
+       Key(CharKey, 'b'),
+       kMainRec,
+       CharKey,
+       0,
+       0,
+       kMain,
+       1},
+      {"NoEvent goes to the focus like a key",
+       {Mouse(620, 100)},
+       noEvent,
+       kWinRec,
+       NoEvent,
+       0,
+       0,
+       kWin,
+       2},
+      {"a mere movement onto a window moves the focus",
+       {Mouse(620, 100, MouseMoved)},
+       Key(FuncKey, KeyDown),
+       kWinRec,
+       FuncKey,
+       0,
+       0,
+       kWin,
+       2},
+      {"an Alt letter without a loaded menu goes to the focus",
+       {},
+       Key(AltKey, 'D'),
+       kMainRec,
+       AltKey,
+       0,
+       0,
+       kMain,
+       1},
+  };
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dispatcher.FocusClient = Dispatcher.MainClient;
+    for (const Event& b : c.before) DispatchEvent(b);
+    got.clear();
+    DispatchEvent(c.e);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].client, c.client);
+    EXPECT_EQ(got[0].e.Class, c.cls);
+    if (c.cls == MouseEvent) {
+      EXPECT_EQ(got[0].e.X, c.x);
+      EXPECT_EQ(got[0].e.Y, c.y);
+    }
+    if (c.cls == CommandEvent) {
+      EXPECT_EQ(got[0].e.Command, 7);
+    }
+    EXPECT_EQ(got[0].viewport, c.viewport);
+    EXPECT_EQ(Dispatcher.FocusClient, c.focusAfter);
+  }
+}
+
+TEST_F(DispatchTest, CaptureTakesEverythingAndKeepsTheFocus) {
+  SetCapture(0);
+  DispatchEvent(Mouse(300, 400));  // far below the bar
+  DispatchEvent(Mouse(10, 5));
+  DispatchEvent(Key(CharKey, 27));
+  DispatchEvent(Command(3));
+  ASSERT_EQ(got.size(), 4u);
+  for (const Received& r : got) {
+    EXPECT_EQ(r.client, kBarRec);
+    EXPECT_EQ(r.viewport, kBar);
+  }
+  EXPECT_EQ(got[0].e.Class, MouseOutside);
+  EXPECT_EQ(got[0].e.X, 300);
+  EXPECT_EQ(got[0].e.Y, 400);
+  EXPECT_EQ(got[1].e.Class, MouseEvent);
+  EXPECT_EQ(got[1].e.X, 10);
+  EXPECT_EQ(got[1].e.Y, 5);
+  EXPECT_EQ(got[2].e.Class, CharKey);
+  EXPECT_EQ(got[3].e.Class, CommandEvent);
+  EXPECT_EQ(Dispatcher.FocusClient, Dispatcher.MainClient);
+  ReleaseCapture();
+  EXPECT_EQ(Dispatcher.CaptureClient, NoClient);
+  DispatchEvent(Key(CharKey, 'x'));
+  EXPECT_EQ(got.back().client, kMainRec);
+}
+
+TEST_F(DispatchTest, OverlapGoesToTheLowerSlotAndNoMouseClientsAreSkipped) {
+  // Slot 3 covers the window; slot 2 still wins. A KindNoMouse client over
+  // the gap column is never hit.
+  ASSERT_EQ(RegisterClient(Rec<kExtraRec>, KindWindow, 0, "Over", 590, 24, 639, 479), 3);
+  ASSERT_EQ(RegisterClient(Rec<kExtraRec>, KindNoMouse, 0, "NoMouse", 600, 24, 600, 479), 4);
+  EXPECT_EQ(FindClientAt(Mouse(620, 100)), 2);
+  EXPECT_EQ(FindClientAt(Mouse(595, 100)), 1);
+  EXPECT_EQ(FindClientAt(Mouse(600, 100)), 3);
+  Event key = Key(CharKey, 'a');
+  EXPECT_EQ(FindClientAt(key), NoClient);  // not a mouse event
+}
+
+TEST_F(DispatchTest, NinthClientIsRefusedAndChangesNothing) {
+  for (int n = 3; n < kClientSlots; ++n) {
+    EXPECT_EQ(RegisterClient(Rec<kExtraRec>, KindWindow, 0, "W", 0, 0, 9, 9), n);
+  }
+  const DispatcherState before = Dispatcher;
+  EXPECT_EQ(RegisterClient(Rec<kExtraRec>, KindWindow, 0, "Ninth", 1, 2, 3, 4), NoClient);
+  for (int n = 0; n < kClientSlots; ++n) {
+    const Client &a = Dispatcher.Clients[n], &b = before.Clients[n];
+    EXPECT_EQ(a.Kind, b.Kind);
+    EXPECT_EQ(a.Id, b.Id);
+    EXPECT_EQ(a.X1, b.X1);
+    EXPECT_EQ(a.Name, b.Name.view());
+  }
+  EXPECT_EQ(OpenClientWindow(Rec<kExtraRec>, ClientNoFrame, "Tenth", 0, 0, 9, 9), NoClient);
+}
+
+TEST_F(DispatchTest, LookUpsFindOnlyRegisteredNumbers) {
+  FreshDispatcher();  // as at program start: nothing ever registered
+  const int16_t ids[] = {-1, 0, 3, 7, 8, kNeverRegistered};
+  for (int16_t id : ids) {
+    EXPECT_EQ(GetClientHandler(id), NILProc) << id;
+    EXPECT_EQ(GetClientRect(id), (Rect{0, 0, 1, 1})) << id;
+  }
+  SetViewport(10, 20, 30, 40);
+  SetClientClip(0);
+  EXPECT_EQ(GetViewport(), (Rect{10, 20, 30, 40}));
+  // Clearing frees the slots but the look-up still finds the old handler.
+  ASSERT_EQ(
+      RegisterClient(Rec<kMainRec>, KindApplication, 0x1234, std::string(40, 'n'), 1, 2, 3, 4), 0);
+  EXPECT_EQ(Dispatcher.Clients[0].Name.size(), kClientNameMax);
+  EXPECT_EQ(Dispatcher.Clients[0].Flags, 0x1234);
+  ClearClients();
+  EXPECT_EQ(Dispatcher.Clients[0].Kind, KindFree);
+  EXPECT_EQ(GetClientHandler(0), Rec<kMainRec>);
+  EXPECT_EQ(GetClientRect(0), (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(Dispatcher.MainClient, NoClient);
+  EXPECT_EQ(Dispatcher.MenuManClient, NoClient);
+  EXPECT_EQ(Dispatcher.CaptureClient, NoClient);
+}
+
+TEST_F(DispatchTest, ClipEventToClientTouchesOnlyMouseEvents) {
+  Event e = Mouse(601, 24);
+  ClipEventToClient(2, e);
+  EXPECT_EQ(e.Class, MouseEvent);
+  EXPECT_EQ(e.X, 0);
+  EXPECT_EQ(e.Y, 0);
+  e = Mouse(600, 24);
+  ClipEventToClient(2, e);
+  EXPECT_EQ(e.Class, MouseOutside);
+  EXPECT_EQ(e.X, 600);
+  Event k = Key(CharKey, 'q');
+  k.X = 5;
+  ClipEventToClient(2, k);
+  EXPECT_EQ(k.Class, CharKey);
+  EXPECT_EQ(k.X, 5);
+}
+
+TEST_F(DispatchTest, KeyWithoutMainClientEndsInNILProcWithItsMessage) {
+  Dispatcher.MainClient = NoClient;
+  Dispatcher.FocusClient = 0;
+  std::error_code ec;  // a missing folder only costs the picture
+  std::filesystem::create_directories("/work/snapshots/app", ec);
+  const std::vector<uint8_t> before = Screen();
+  RunScript("snap /work/snapshots/app/nilproc.png\nkey enter\n");
+  DispatchEvent(Key(CharKey, 'a'));
+  EXPECT_TRUE(got.empty());
+  EXPECT_TRUE(plat::ScriptDone());  // the box took the Enter that confirms it
+  Event next{};
+  GetEvent(next);
+  EXPECT_EQ(next.Class, NoEvent);
+  EXPECT_EQ(Screen(), before);  // and restored the screen beneath it
+}
+
+TEST_F(DispatchTest, ClientWindowWithAndWithoutFrame) {
+  FreshDispatcher();
+  ClearClients();
+  SetViewport(5, 5, 50, 50);
+  HideMouse();
+  VdiBar(0, 0, 639, 479, 12);  // viewport-relative, clipped: paint everything we can
+  SetViewport(0, 0, 639, 479);
+  VdiBar(0, 0, 639, 479, 12);
+  ShowMouse();
+  SetViewport(5, 5, 50, 50);
+  const int16_t framed = OpenClientWindow(Rec<kWinRec>, 0, "Framed", 100, 100, 199, 149);
+  const int16_t bare = OpenClientWindow(Rec<kWinRec>, ClientNoFrame, "Bare", 300, 100, 399, 149);
+  EXPECT_EQ(framed, 0);
+  EXPECT_EQ(bare, 1);
+  EXPECT_EQ(GetViewport(), (Rect{5, 5, 50, 50}));
+  EXPECT_EQ(GetClientRect(framed), (Rect{101, 101, 198, 148}));
+  EXPECT_EQ(GetClientRect(bare), (Rect{300, 100, 399, 149}));
+  EXPECT_EQ(Dispatcher.Clients[framed].Kind, KindWindow);
+  EXPECT_EQ(Dispatcher.Clients[bare].Name, "Bare");
+  EXPECT_EQ(Pixel(100, 100), ColorScheme[WinFrame]);
+  EXPECT_EQ(Pixel(199, 149), ColorScheme[WinFrame]);
+  EXPECT_EQ(Pixel(101, 101), ColorScheme[ScrnBkGnd]);
+  EXPECT_EQ(Pixel(99, 100), 12);
+  EXPECT_EQ(Pixel(300, 100), ColorScheme[ScrnBkGnd]);
+  EXPECT_EQ(Pixel(399, 149), ColorScheme[ScrnBkGnd]);
+  EXPECT_EQ(Pixel(400, 149), 12);
+}
+
+}  // namespace
