@@ -160,7 +160,7 @@ void DlgEditLine::ShiftLeft(int16_t col, int16_t n) {
 // ---- events ---------------------------------------------------------------
 
 void DlgEditLine::InsertChar(char c) {
-  if (InputMode != EditAnyChar && !Accepts(InputMode, static_cast<uint8_t>(c))) return;
+  if (!Accepts(InputMode, static_cast<uint8_t>(c))) return;
   const int16_t len = I16(Text.size());
   if (len >= MaxLen) return;
   Modified = true;
