@@ -437,3 +437,23 @@ TEST_F(MenuBarTest, UnsavedBackgroundIsToldAndClearedOnClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// Titles too wide for the padding: the help title follows the last title in
+// the bar text, while its highlight and hit area stay right-aligned and win.
+TEST_F(MenuBarTest, TooWideTitlesKeepTheHelpTitleRightAligned) {
+  const std::string wide(19, 'W');
+  LoadMenu(File(Header(), Title(wide, 'A'), Title(wide, 'B'), Title(wide, 'C'),
+                Title("&Zehn Zeich", 'Z')));
+  const MenuBarText b = BuildMenuBarText(Menu.MenuRoot);
+  EXPECT_EQ(VisibleLength(b), 2 + 3 * 21 + 12 + 10);
+  EXPECT_EQ(b.view().substr(b.size() - 14), "  &F&1=Hilfe  ");
+  EXPECT_EQ(TitleColumns(Menu.MenuRoot, 5).Start, 70);
+  EXPECT_EQ(TitleColumns(Menu.MenuRoot, 4).Start, 65);
+  EXPECT_EQ(MenuBarHit(Menu.MenuRoot, Mouse(66 * cw(), 8)), 4);
+  EXPECT_EQ(MenuBarHit(Menu.MenuRoot, Mouse(70 * cw(), 8)), 5);
+  EXPECT_EQ(MenuBarHit(Menu.MenuRoot, Mouse(75 * cw(), 8)), 5);
+}
+
+}  // namespace
