@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test test-sanitize fuzz bench clean
+.PHONY: deps build test package-test test-sanitize fuzz bench run clean
 
 deps:
 	./tools/install-deps.sh
@@ -14,6 +14,11 @@ build: deps
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
+# Installs the toolkit into a fresh prefix and builds and runs an application
+# outside this tree against it (find_package(Ombrix)).
+package-test: build
+	tests/package/run.sh build
+
 test-sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
@@ -21,6 +26,10 @@ test-sanitize: deps
 
 fuzz: deps
 	./tools/run-fuzz.sh
+
+# Builds (installing what is missing) and starts the example in a window.
+run: build
+	tools/run-demo.sh
 
 bench: build
 	for b in build/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
