@@ -154,9 +154,8 @@ class DemoRun : public ::testing::Test {
       std::string test = t->name();
       for (char& c : test)
         if (c == '/') c = '_';
-      std::filesystem::copy_file(
-          path, std::string(keep) + "/" + test + "_" + name + ".png",
-          std::filesystem::copy_options::overwrite_existing, ec);
+      std::filesystem::copy_file(path, std::string(keep) + "/" + test + "_" + name + ".png",
+                                 std::filesystem::copy_options::overwrite_existing, ec);
     }
     Picture p = ReadPicture(path);
     EXPECT_TRUE(p.ok()) << "no snapshot " << path;

@@ -17,7 +17,7 @@ using e2e::RunResult;
 // Screen places of the example dialog with the headless driver's 8x16 cell:
 // the dialog (35x13 cells, centred) has its inner area from (180, 137).
 constexpr int kDialogBgX = 185, kDialogBgY = 340;  // inside the dialog, below the list
-constexpr uint8_t kDlgBkGnd = 11, kScrnBkGnd = 0;
+constexpr uint8_t kDlgBkGnd = 11, kScrnBkGnd = 0, kMenueFrame = 9, kMenueBkGnd = 11;
 // The edit line's field: "DlgEditBkGnd" (15), highlighted "DlgItemColor" (0).
 constexpr int kFieldX1 = 190, kFieldY1 = 175, kFieldX2 = 295, kFieldY2 = 191;
 constexpr int kFieldEmptyX = 292, kFieldEmptyY = 183;  // right of any short text
@@ -75,9 +75,20 @@ class Doc1 : public e2e::DemoRun {
   }
 };
 
+// A script's first command waits for the program's first idle moment: the
+// start screen with the menu bar drawn.
+TEST_F(Doc1, FirstCommandSeesTheStartScreen) {
+  const RunResult r = Run(std::string("snap start\n") + kEndProgram);
+  ExpectCleanEnd(r);
+  const Picture start = Snap("start");
+  EXPECT_EQ(start.at(5, 0), kMenueFrame) << "the menu bar is drawn";
+  EXPECT_EQ(start.at(5, 5), kMenueBkGnd);
+}
+
 TEST_F(Doc1, MenuOpensTheDialogAndTheEndCommandShowsTheClosingNotice) {
-  const RunResult r = Run(std::string("snap start\n") + kOpenDialog + "snap dialog\nkey esc\n" +
-                          "snap closed\n" + kEndProgram);
+  // "wait 1" first: the start screen is complete after the first idle moment.
+  const RunResult r = Run(std::string("wait 1\nsnap start\n") + kOpenDialog +
+                          "snap dialog\nkey esc\n" + "snap closed\n" + kEndProgram);
   ExpectCleanEnd(r);
   const Picture start = Snap("start"), dialog = Snap("dialog"), closed = Snap("closed"),
                 notice = Snap("notice");
@@ -140,10 +151,9 @@ TEST_F(Doc1, OkWithAnEmptyNameKeepsTheDialogWithTheEditLineFocused) {
 TEST_F(Doc1, CheckBoxRefillsTheListWithHiddenFilesButNoDirectories) {
   ASSERT_TRUE(testsupport::WriteFile(app + "/.aaa", "versteckt"));
   std::filesystem::create_directory(app + "/Unterordner");
-  const RunResult r =
-      Run(std::string(kOpenDialog) + "snap plain\n" + kClickHidden + "\n" + kPointerAway +
-          "\nsnap hidden\n" + kClickHidden + "\n" + kPointerAway + "\nsnap again\n" +
-          kClickCancel + "\n" + kEndProgram);
+  const RunResult r = Run(std::string(kOpenDialog) + "snap plain\n" + kClickHidden + "\n" +
+                          kPointerAway + "\nsnap hidden\n" + kClickHidden + "\n" + kPointerAway +
+                          "\nsnap again\n" + kClickCancel + "\n" + kEndProgram);
   ExpectCleanEnd(r);
   const Picture plain = Snap("plain"), hidden = Snap("hidden"), again = Snap("again");
   EXPECT_EQ(FilledRows(plain), 6);
@@ -158,27 +168,27 @@ TEST_F(Doc1, CheckBoxRefillsTheListWithHiddenFilesButNoDirectories) {
 // exactly as when the same name is typed, and "Ok" shows it.
 TEST_F(Doc1, FileChosenFromTheListLandsInTheEditLine) {
   ASSERT_TRUE(testsupport::WriteFile(app + "/.aaa", "versteckt"));
-  RunResult r = Run(std::string(kOpenDialog) + kClickHidden + "\n" + RowClick(0) +
-                    "\nsnap chosen\n" + kClickOk + "\n" + kPointerAway + "\nsnap box\n" +
-                    "key enter\n" + kEndProgram);
+  RunResult r =
+      Run(std::string(kOpenDialog) + kClickHidden + "\n" + RowClick(0) + "\nsnap chosen\n" +
+          kClickOk + "\n" + kPointerAway + "\nsnap box\n" + "key enter\n" + kEndProgram);
   ExpectCleanEnd(r);
   const Picture chosen = Snap("chosen"), box = Snap("box");
-  r = Run(std::string(kOpenDialog) + "key tab\ntype AAA~1\nkey tab\nsnap typed\n" +
-          "key esc\n" + kEndProgram);
+  r = Run(std::string(kOpenDialog) + "key tab\ntype AAA~1\nkey tab\nsnap typed\n" + "key esc\n" +
+          kEndProgram);
   ExpectCleanEnd(r);
   const Picture typed = Snap("typed");
   EXPECT_FALSE(FieldHighlighted(chosen));
-  EXPECT_GT(std::count(Field(chosen).begin(), Field(chosen).end(), 0), 20) << "a name shows";
+  const std::vector<uint8_t> field = Field(chosen);
+  EXPECT_GT(std::count(field.begin(), field.end(), 0), 20) << "a name shows";
   EXPECT_EQ(Field(chosen), Field(typed)) << "the field shows AAA~1, the hidden file's name";
   EXPECT_TRUE(MessageBoxShown(box));
 }
 
 TEST_F(Doc1, SecondOpeningKeepsTheCheckBoxEvenAfterAbbruch) {
   ASSERT_TRUE(testsupport::WriteFile(app + "/.aaa", "versteckt"));
-  const RunResult r =
-      Run(std::string(kOpenDialog) + kClickHidden + "\n" + kPointerAway + "\nsnap first\n" +
-          kClickCancel + "\n" + kOpenDialog + kPointerAway + "\nsnap second\nkey esc\n" +
-          kEndProgram);
+  const RunResult r = Run(std::string(kOpenDialog) + kClickHidden + "\n" + kPointerAway +
+                          "\nsnap first\n" + kClickCancel + "\n" + kOpenDialog + kPointerAway +
+                          "\nsnap second\nkey esc\n" + kEndProgram);
   ExpectCleanEnd(r);
   const Picture first = Snap("first"), second = Snap("second");
   EXPECT_TRUE(DialogShown(second));
@@ -191,9 +201,11 @@ TEST_F(Doc1, SecondOpeningKeepsTheCheckBoxEvenAfterAbbruch) {
 // F1 in the dialog shows the online help's topic "Beispiel"; without that
 // topic in ONLINE.HLP the same key shows nothing.
 TEST_F(Doc1, F1InTheDialogShowsTheTopicBeispiel) {
-  const std::string script = std::string(kOpenDialog) + "snap dialog\nkey f1\nsnap help\n" +
-                             "key enter\nsnap back\nkey esc\n" + kEndProgram;
-  RunResult r = Run(script);
+  auto script = [](const std::string& run) {
+    return std::string(kOpenDialog) + "snap dialog" + run + "\nkey f1\nsnap help" + run +
+           "\nkey enter\nsnap back\nkey esc\n" + kEndProgram;
+  };
+  RunResult r = Run(script(""));
   ExpectCleanEnd(r);
   const Picture dialog = Snap("dialog"), help = Snap("help"), back = Snap("back");
   EXPECT_EQ(help.at(kHelpBgX, kHelpBgY), kDlgBkGnd);
@@ -207,15 +219,16 @@ TEST_F(Doc1, F1InTheDialogShowsTheTopicBeispiel) {
   ASSERT_NE(at, std::string::npos);
   hlp.replace(at, 10, "[Anderes]");
   ASSERT_TRUE(testsupport::WriteFile(app + "/ONLINE.HLP", hlp));
-  r = Run(script);
+  r = Run(script("_notopic"));
   ExpectCleanEnd(r);
-  EXPECT_EQ(Snap("help").px, Snap("dialog").px) << "no topic Beispiel, no help window";
+  EXPECT_EQ(Snap("help_notopic").px, Snap("dialog_notopic").px) << "no topic, no help window";
 }
 
-// The help texts fit their windows: 38 columns in the online help, 60 in the
-// keyword dialog's topic window; longer lines are drawn past the text box.
+// The help texts fit the text boxes of their windows: a line starts 2 pixels
+// inside the box, so 37 columns fit the online help's box (38 cells wide) and
+// 59 the keyword topic window's (60 cells); longer lines run over the frame.
 TEST_F(Doc1, HelpLinesFitTheirWindows) {
-  for (auto [file, width] : {std::pair{"ONLINE.HLP", 38}, std::pair{"DOC1.HLP", 60}}) {
+  for (auto [file, width] : {std::pair{"ONLINE.HLP", 37}, std::pair{"DOC1.HLP", 59}}) {
     std::ifstream in(app + "/" + file, std::ios::binary);
     std::string line;
     int n = 0;
@@ -266,8 +279,7 @@ const StartError kStartErrors[] = {
     {"NoIni", [](const std::string& d) { std::filesystem::remove(d + "/DOC1.INI"); }, 1},
     {"NoHardwareBlock", [](const std::string& d) { EditIni(d, "[hardware]", "[nothing]"); }, 2},
     {"NoVideoKeyword", [](const std::string& d) { EditIni(d, "video=", "vdeo="); }, 3},
-    {"MissingDriver", [](const std::string& d) { EditIni(d, "video=HEADLESS", "video=NIX"); },
-     10},
+    {"MissingDriver", [](const std::string& d) { EditIni(d, "video=HEADLESS", "video=NIX"); }, 10},
     {"DamagedDriver", [](const std::string& d) { PatchDriver(d, 0xE0, 0x00); }, 11},
     {"DriverVersion20", [](const std::string& d) { PatchDriver(d, 0xE4, 0x20); }, 12},
     {"DriverVersion11", [](const std::string& d) { PatchDriver(d, 0xE4, 0x11); }, 12},
@@ -280,9 +292,8 @@ TEST_P(Doc1Start, ReportsTheCodeAndEndsNormally) {
   const RunResult r = Run("");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out,
-            "Programm kann nicht gestartet werden. Fehler: " + std::to_string(GetParam().code) +
-                "\n");
+  EXPECT_EQ(r.out, "Programm kann nicht gestartet werden. Fehler: " +
+                       std::to_string(GetParam().code) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, Doc1Start, ::testing::ValuesIn(kStartErrors),
