@@ -34,6 +34,7 @@ constexpr const char* kPointerAway = "move 630 470";  // the pointer off everyth
 // The message box at (100, 100): its area in "ErrorBkGnd".
 constexpr int kMsgX = 110, kMsgY = 200;
 constexpr uint8_t kErrorBkGnd = 12;
+constexpr int kMsgTextX1 = 102, kMsgTextY1 = 128, kMsgTextX2 = 418, kMsgTextY2 = 150;  // its text
 // The online help window (51x13 cells, centred): its white text box left of
 // the example dialog, and its background right of it.
 constexpr int kHelpBoxX1 = 128, kHelpBoxY1 = 149, kHelpBoxX2 = 420, kHelpBoxY2 = 320;
@@ -173,15 +174,19 @@ TEST_F(Doc1, FileChosenFromTheListLandsInTheEditLine) {
           kClickOk + "\n" + kPointerAway + "\nsnap box\n" + "key enter\n" + kEndProgram);
   ExpectCleanEnd(r);
   const Picture chosen = Snap("chosen"), box = Snap("box");
-  r = Run(std::string(kOpenDialog) + "key tab\ntype AAA~1\nkey tab\nsnap typed\n" + "key esc\n" +
-          kEndProgram);
+  r = Run(std::string(kOpenDialog) + "key tab\ntype AAA~1\nkey tab\nsnap typed\n" + kClickOk +
+          "\n" + kPointerAway + "\nsnap typedbox\nkey enter\n" + kEndProgram);
   ExpectCleanEnd(r);
-  const Picture typed = Snap("typed");
+  const Picture typed = Snap("typed"), typedBox = Snap("typedbox");
   EXPECT_FALSE(FieldHighlighted(chosen));
   const std::vector<uint8_t> field = Field(chosen);
   EXPECT_GT(std::count(field.begin(), field.end(), 0), 20) << "a name shows";
   EXPECT_EQ(Field(chosen), Field(typed)) << "the field shows AAA~1, the hidden file's name";
   EXPECT_TRUE(MessageBoxShown(box));
+  EXPECT_GT(box.countNot(kMsgTextX1, kMsgTextY1, kMsgTextX2, kMsgTextY2, kErrorBkGnd), 20);
+  EXPECT_EQ(box.area(kMsgTextX1, kMsgTextY1, kMsgTextX2, kMsgTextY2),
+            typedBox.area(kMsgTextX1, kMsgTextY1, kMsgTextX2, kMsgTextY2))
+      << "the message box shows the chosen name";
 }
 
 TEST_F(Doc1, SecondOpeningKeepsTheCheckBoxEvenAfterAbbruch) {
