@@ -3,6 +3,8 @@
 #include "drivers/framebuffer.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -55,13 +57,6 @@ struct Rect {
 inline int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 inline int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
 
-inline int16_t Arg16(const intptr_t* args, int i) { return static_cast<int16_t>(args[i]); }
-inline uint8_t Arg8(const intptr_t* args, int i) { return static_cast<uint8_t>(args[i]); }
-template <typename T>
-inline T ArgPtr(const intptr_t* args, int i) {
-  return reinterpret_cast<T>(args[i]);
-}
-
 inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void PutWord(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -90,8 +85,10 @@ inline uint8_t* At(Engine& e, int32_t x, int32_t y) { return e.pixels + y * kPit
 const uint8_t* ValidFont(const uint8_t* f) {
   if (!f) return nullptr;
   const auto* h = reinterpret_cast<const vdi::FontHeader*>(f);
-  if (h->width < 1 || h->width > 8 || h->height < 1 || h->height > 32) return nullptr;
-  if (h->count < 1 || h->count > 256) return nullptr;
+  if (h->width < 1 || h->width > vdi::kFontMaxWidth || h->height < 1 ||
+      h->height > vdi::kFontMaxHeight)
+    return nullptr;
+  if (h->count < 1 || h->count > vdi::kFontMaxCount) return nullptr;
   return f;
 }
 
@@ -220,13 +217,12 @@ void FillRect(Engine& e, const Rect& r, uint8_t colour) {
   }
 }
 
-void Bar(Engine& e, const intptr_t* a) {
-  const uint8_t colour = Arg8(a, 4) & e.maxColor;
-  FillRect(e, ClippedRect(e, Arg16(a, 0), Arg16(a, 1), Arg16(a, 2), Arg16(a, 3)), colour);
+void Bar(Engine& e, uint8_t*, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+  FillRect(e, ClippedRect(e, x1, y1, x2, y2), colour & e.maxColor);
 }
 
-void InvertBar(Engine& e, const intptr_t* a) {
-  const Rect r = ClippedRect(e, Arg16(a, 0), Arg16(a, 1), Arg16(a, 2), Arg16(a, 3));
+void InvertBar(Engine& e, uint8_t*, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const Rect r = ClippedRect(e, x1, y1, x2, y2);
   if (r.Empty()) return;
   const int32_t n = r.x2 - r.x1 + 1;
   for (int32_t y = r.y1; y <= r.y2; ++y) {
@@ -235,11 +231,11 @@ void InvertBar(Engine& e, const intptr_t* a) {
   }
 }
 
-void Line(Engine& e, const intptr_t* a) {
+void Line(Engine& e, uint8_t*, int16_t ax, int16_t ay, int16_t bx, int16_t by, uint8_t c8) {
   const Rect c = Clip(e);
-  int32_t x = e.vx1 + Arg16(a, 0), y = e.vy1 + Arg16(a, 1);
-  const int32_t x2 = e.vx1 + Arg16(a, 2), y2 = e.vy1 + Arg16(a, 3);
-  const uint8_t colour = Arg8(a, 4) & e.maxColor;
+  int32_t x = e.vx1 + ax, y = e.vy1 + ay;
+  const int32_t x2 = e.vx1 + bx, y2 = e.vy1 + by;
+  const uint8_t colour = c8 & e.maxColor;
   const uint8_t pattern = static_cast<uint8_t>(e.linePattern);
   const int32_t dx = x2 > x ? x2 - x : x - x2, sx = x2 > x ? 1 : -1;
   const int32_t dy = y2 > y ? y2 - y : y - y2, sy = y2 > y ? 1 : -1;
@@ -305,26 +301,25 @@ void Bits(Engine& e, int32_t x0, int32_t y0, int32_t w, int32_t h, const uint8_t
   }
 }
 
-void Bitmap(Engine& e, const intptr_t* a) {
-  const int16_t w = Arg16(a, 2), h = Arg16(a, 3);
-  const auto* bits = ArgPtr<const uint8_t*>(a, 6);
+// The byte argument is not read: rows are whole bytes, (width + 7) / 8 of them.
+void Bitmap(Engine& e, uint8_t*, int16_t x0, int16_t y0, int16_t w, int16_t h, uint8_t, uint8_t c8,
+            const uint8_t* bits) {
   if (w <= 0 || h <= 0 || !bits) return;
-  Bits(e, e.vx1 + Arg16(a, 0), e.vy1 + Arg16(a, 1), w, h, bits, (w + 7) / 8,
-       Arg8(a, 5) & e.maxColor);
+  Bits(e, e.vx1 + x0, e.vy1 + y0, w, h, bits, (w + 7) / 8, c8 & e.maxColor);
 }
 
-void Text(Engine& e, const uint8_t* image, const intptr_t* a) {
-  const auto* s = ArgPtr<const uint8_t*>(a, 2);
+void Text(Engine& e, uint8_t* image, int16_t x0, int16_t y0, const uint8_t* s, uint8_t c8,
+          uint8_t attribute) {
   const uint8_t* font = FontOf(e, image);
   if (!s || !font) return;
   const auto* fh = reinterpret_cast<const vdi::FontHeader*>(font);
   const int32_t fw = fh->width, fhgt = fh->height;
-  const uint8_t colour = Arg8(a, 3) & e.maxColor;
-  const bool underline = Arg8(a, 4) == 1;
+  const uint8_t colour = c8 & e.maxColor;
+  const bool underline = attribute == 1;
   const int32_t underRow = fhgt - 1;  // the cell's last row: below every descender
   const Rect c = Clip(e);
-  int32_t x = e.vx1 + Arg16(a, 0);
-  const int32_t y = e.vy1 + Arg16(a, 1);
+  int32_t x = e.vx1 + x0;
+  const int32_t y = e.vy1 + y0;
   if (y > c.y2 || y + fhgt - 1 < c.y1) return;
   // Rows of the cell that lie in the clip area.
   const int32_t r1 = Max(0, c.y1 - y), r2 = Min(fhgt - 1, c.y2 - y);
@@ -459,11 +454,13 @@ int32_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   return data + 4 * k;
 }
 
-void GetImage(Engine& e, const intptr_t* a) {
-  auto* buf = ArgPtr<uint8_t*>(a, 4);
+// The whole rectangle is read, also where it leaves the viewport; what lies
+// off the screen reads as colour 0.
+void GetImage(Engine& e, uint8_t*, int16_t rx1, int16_t ry1, int16_t rx2, int16_t ry2,
+              uint8_t* buf) {
   if (!buf) return;
-  const int32_t x1 = e.vx1 + Arg16(a, 0), y1 = e.vy1 + Arg16(a, 1);
-  const int32_t w = Arg16(a, 2) - Arg16(a, 0) + 1, h = Arg16(a, 3) - Arg16(a, 1) + 1;
+  const int32_t x1 = e.vx1 + rx1, y1 = e.vy1 + ry1;
+  const int32_t w = rx2 - rx1 + 1, h = ry2 - ry1 + 1;
   PutWord(buf, static_cast<uint16_t>(w - 1));
   PutWord(buf + 2, static_cast<uint16_t>(h - 1));
   if (w <= 0 || h <= 0) return;
@@ -492,15 +489,15 @@ void GetImage(Engine& e, const intptr_t* a) {
   }
 }
 
-void PutImage(Engine& e, const intptr_t* a) {
-  const auto* buf = ArgPtr<const uint8_t*>(a, 2);
+// Cut by the screen alone, not by the viewport: an image goes back wherever
+// GetImage read it, also a saved window that reached above the desktop.
+void PutImage(Engine& e, uint8_t*, int16_t px, int16_t py, const uint8_t* buf, uint16_t mode) {
   if (!buf) return;
   const int32_t w = static_cast<int16_t>(Word(buf)) + 1,
                 h = static_cast<int16_t>(Word(buf + 2)) + 1;
   if (w <= 0 || h <= 0) return;
-  const uint8_t mode = Arg8(a, 3);
-  const int32_t x0 = e.vx1 + Arg16(a, 0), y0 = e.vy1 + Arg16(a, 1);
-  const Rect c = Clip(e);
+  const int32_t x0 = e.vx1 + px, y0 = e.vy1 + py;
+  const Rect c = {0, 0, e.width - 1, e.height - 1};
   const Rect r = {Max(x0, c.x1), Max(y0, c.y1), Min(x0 + w - 1, c.x2), Min(y0 + h - 1, c.y2)};
   if (r.Empty()) return;
   const int32_t bpr = (w + 1) / 2, n = r.x2 - r.x1 + 1;
@@ -522,10 +519,13 @@ void PutImage(Engine& e, const intptr_t* a) {
   }
 }
 
-void CopyRect(Engine& e, const intptr_t* a) {
-  int32_t sx = e.vx1 + Arg16(a, 0), sy = e.vy1 + Arg16(a, 1);
-  int32_t tx = e.vx1 + Arg16(a, 2), ty = e.vy1 + Arg16(a, 3);
-  int32_t w = Arg16(a, 4), h = Arg16(a, 5);
+// A display without the copy (VdiCaps bit 0 clear) leaves the screen as it is.
+void CopyRect(Engine& e, uint8_t*, int16_t rsx, int16_t rsy, int16_t rtx, int16_t rty, int16_t rw,
+              int16_t rh) {
+  if (!(e.caps & vdi::kCapsCopyRect)) return;
+  int32_t sx = e.vx1 + rsx, sy = e.vy1 + rsy;
+  int32_t tx = e.vx1 + rtx, ty = e.vy1 + rty;
+  int32_t w = rw, h = rh;
   if (w <= 0 || h <= 0) return;
   // Cut the target to the clip area and the source to the screen, moving both together.
   const Rect c = Clip(e);
@@ -547,140 +547,173 @@ void CopyRect(Engine& e, const intptr_t* a) {
   }
 }
 
-void Clear(Engine& e, uint8_t colour) {
+void Clear(Engine& e, uint8_t*, uint8_t colour) {
   for (int32_t y = 0; y < e.height; ++y)
     std::memset(At(e, 0, y), colour & e.maxColor, static_cast<size_t>(e.width));
 }
+
+// ---- the other operations ------------------------------------------------------
+
+void Init(Engine& e, uint8_t* image) {
+  Configure(e, image);
+  // The cell follows the loaded font when there is one.
+  if (const uint8_t* f = FontOf(e, image)) {
+    const auto* fh = reinterpret_cast<const vdi::FontHeader*>(f);
+    e.charWidth = fh->width;
+    e.charHeight = fh->height;
+  }
+  e.cursorShown = false;
+  std::memset(e.pixels, 0, sizeof e.pixels);
+  ++e.changes;
+}
+
+void Done(Engine& e, uint8_t*) { e.cursorShown = false; }
+int16_t MaxX(Engine& e, uint8_t*) { return static_cast<int16_t>(e.width - 1); }
+int16_t MaxY(Engine& e, uint8_t*) { return static_cast<int16_t>(e.height - 1); }
+int16_t MaxColor(Engine& e, uint8_t*) { return e.maxColor; }
+int16_t CharWidth(Engine& e, uint8_t*) { return e.charWidth; }
+int16_t CharHeight(Engine& e, uint8_t*) { return e.charHeight; }
+int16_t ViewMaxX(Engine& e, uint8_t*) { return static_cast<int16_t>(e.vx2 - e.vx1); }
+int16_t ViewMaxY(Engine& e, uint8_t*) { return static_cast<int16_t>(e.vy2 - e.vy1); }
+
+int32_t ImageSizeOf(Engine&, uint8_t*, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  return ImageSize(x1, y1, x2, y2);
+}
+
+void SetViewport(Engine& e, uint8_t* image, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  e.vx1 = x1, e.vy1 = y1, e.vx2 = x2, e.vy2 = y2;
+  auto* st = reinterpret_cast<vdi::DriverState*>(image + vdi::kDriverStateOffset);
+  st->curX = st->curY = 0;
+}
+
+void GetViewport(Engine& e, uint8_t*, int16_t* p) {
+  if (p) p[0] = e.vx1, p[1] = e.vy1, p[2] = e.vx2, p[3] = e.vy2;
+}
+
+void SetLinePattern(Engine& e, uint8_t*, uint16_t pattern) { e.linePattern = pattern; }
+void SetMode(Engine& e, uint8_t*, uint8_t mode) { e.mode = mode; }
+uint8_t GetMode(Engine& e, uint8_t*) { return e.mode; }
+uint16_t Caps(Engine& e, uint8_t*) { return e.caps; }
+void CursorShow(Engine& e, uint8_t*, int16_t x, int16_t y) { CursorDraw(e, x, y); }
+void CursorHide(Engine& e, uint8_t*, int16_t, int16_t) { CursorRemove(e); }
+
+void HostAttach(Engine& e, uint8_t* image, const vdi::HostServices* host) {
+  e.host = host;
+  Configure(e, image);
+}
+
+void Framebuffer(Engine& e, uint8_t*, uint8_t** pixels, int32_t* pitch) {
+  if (pixels) *pixels = e.pixels;
+  if (pitch) *pitch = kPitch;
+}
+
+// ---- dispatch through the operation table ------------------------------------------
+
+// What an operation does with a pointer that is shown: drawing lifts it off
+// the screen around the work (and counts as a change), reading an image
+// lifts it without counting.
+enum class PointerUse : uint8_t { kStays, kLiftToDraw, kLiftToRead };
+
+using Thunk = int32_t (*)(Engine& e, uint8_t* image, const intptr_t* args);
+
+template <typename Fn>
+struct Signature;
+template <typename R, typename... P>
+struct Signature<R (*)(Engine&, uint8_t*, P...)> {
+  template <uint16_t F, auto fn, PointerUse use>
+  static int32_t Run(Engine& e, uint8_t* image, const intptr_t* a) {
+    static_assert(vdi::Matches<R, P...>(vdi::kOp<F>), "handler differs from the operation table");
+    if constexpr (use == PointerUse::kStays) {
+      return Apply<fn>(e, image, a, std::index_sequence_for<P...>{});
+    } else {
+      Bracket b(e, image, use == PointerUse::kLiftToDraw);
+      return Apply<fn>(e, image, a, std::index_sequence_for<P...>{});
+    }
+  }
+  template <auto fn, std::size_t... I>
+  static int32_t Apply(Engine& e, uint8_t* image, const intptr_t* a, std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      fn(e, image, vdi::FromSlot<P>(a[I])...);
+      return 0;
+    } else {
+      return static_cast<int32_t>(fn(e, image, vdi::FromSlot<P>(a[I])...));
+    }
+  }
+};
+
+struct Handler {
+  uint16_t function;
+  Thunk run;
+};
+
+template <uint16_t F, auto fn, PointerUse use = PointerUse::kStays>
+constexpr Handler On() {
+  return {F, &Signature<decltype(fn)>::template Run<F, fn, use>};
+}
+
+constexpr PointerUse kDraws = PointerUse::kLiftToDraw, kReads = PointerUse::kLiftToRead;
+
+// kSnapshot is the driver module's own.
+constexpr Handler kHandlers[] = {
+    On<vdi::kInit, Init>(),
+    On<vdi::kDone, Done>(),
+    On<vdi::kMaxX, MaxX>(),
+    On<vdi::kMaxY, MaxY>(),
+    On<vdi::kMaxColor, MaxColor>(),
+    On<vdi::kCharWidth, CharWidth>(),
+    On<vdi::kCharHeight, CharHeight>(),
+    On<vdi::kViewMaxX, ViewMaxX>(),
+    On<vdi::kViewMaxY, ViewMaxY>(),
+    On<vdi::kImageSize, ImageSizeOf>(),
+    On<vdi::kSetViewport, SetViewport>(),
+    On<vdi::kGetViewport, GetViewport>(),
+    On<vdi::kSetLinePattern, SetLinePattern>(),
+    On<vdi::kSetMode, SetMode>(),
+    On<vdi::kGetMode, GetMode>(),
+    On<vdi::kCaps, Caps>(),
+    On<vdi::kCursorInit, CursorShow>(),
+    On<vdi::kCursorDone, CursorHide>(),
+    On<vdi::kCursorHide, CursorHide>(),
+    On<vdi::kCursorShow, CursorShow>(),
+    On<vdi::kText, Text, kDraws>(),
+    On<vdi::kBar, Bar, kDraws>(),
+    On<vdi::kGetImage, GetImage, kReads>(),
+    On<vdi::kPutImage, PutImage, kDraws>(),
+    On<vdi::kClear, Clear, kDraws>(),
+    On<vdi::kLine, Line, kDraws>(),
+    On<vdi::kInvertBar, InvertBar, kDraws>(),
+    On<vdi::kBitmap, Bitmap, kDraws>(),
+    On<vdi::kCopyRect, CopyRect, kDraws>(),
+    On<vdi::kHostAttach, HostAttach>(),
+    On<vdi::kFramebuffer, Framebuffer>(),
+};
+
+// Function numbers are even and below 0x100: one slot each, found in one step.
+constexpr int kSlots = 0x80;
+struct ByNumber {
+  Thunk slot[kSlots] = {};
+  constexpr ByNumber() {
+    for (const Handler& h : kHandlers) slot[h.function >> 1] = h.run;
+  }
+};
+constexpr ByNumber kByNumber;
+
+constexpr bool EveryToolkitOperationHandled() {
+  for (const vdi::Operation& op : vdi::kOperations) {
+    if (op.function % 2 != 0 || op.function >= 2 * kSlots) return false;
+    if (op.toolkit && !kByNumber.slot[op.function >> 1]) return false;
+  }
+  return true;
+}
+static_assert(EveryToolkitOperationHandled(), "an operation of the table has no handler");
 
 }  // namespace
 
 int32_t Call(Engine& e, uint8_t* image, uint16_t function, const intptr_t* a) {
   if (!e.configured) Configure(e, image);
-  switch (function) {
-    case vdi::kHostAttach:
-      e.host = ArgPtr<const vdi::HostServices*>(a, 0);
-      Configure(e, image);
-      return 0;
-    case vdi::kInit: {
-      Configure(e, image);
-      // The cell follows the loaded font when there is one.
-      if (const uint8_t* f = FontOf(e, image)) {
-        const auto* fh = reinterpret_cast<const vdi::FontHeader*>(f);
-        e.charWidth = fh->width;
-        e.charHeight = fh->height;
-      }
-      e.cursorShown = false;
-      std::memset(e.pixels, 0, sizeof e.pixels);
-      ++e.changes;
-      return 0;
-    }
-    case vdi::kDone:
-      e.cursorShown = false;
-      return 0;
-    case vdi::kMaxX:
-      return e.width - 1;
-    case vdi::kMaxY:
-      return e.height - 1;
-    case vdi::kMaxColor:
-      return e.maxColor;
-    case vdi::kCharWidth:
-      return e.charWidth;
-    case vdi::kCharHeight:
-      return e.charHeight;
-    case vdi::kViewMaxX:
-      return static_cast<int16_t>(e.vx2 - e.vx1);
-    case vdi::kViewMaxY:
-      return static_cast<int16_t>(e.vy2 - e.vy1);
-    case vdi::kImageSize:
-      return ImageSize(Arg16(a, 0), Arg16(a, 1), Arg16(a, 2), Arg16(a, 3));
-    case vdi::kSetViewport: {
-      e.vx1 = Arg16(a, 0), e.vy1 = Arg16(a, 1), e.vx2 = Arg16(a, 2), e.vy2 = Arg16(a, 3);
-      auto* st = reinterpret_cast<vdi::DriverState*>(image + vdi::kDriverStateOffset);
-      st->curX = st->curY = 0;
-      return 0;
-    }
-    case vdi::kGetViewport: {
-      auto* p = ArgPtr<int16_t*>(a, 0);
-      if (p) p[0] = e.vx1, p[1] = e.vy1, p[2] = e.vx2, p[3] = e.vy2;
-      return 0;
-    }
-    case vdi::kSetLinePattern:
-      e.linePattern = static_cast<uint16_t>(a[0]);
-      return 0;
-    case vdi::kSetMode:
-      e.mode = Arg8(a, 0);
-      return 0;
-    case vdi::kGetMode:
-      return e.mode;
-    case vdi::kCaps:
-      return e.caps;
-    case vdi::kCursorInit:
-    case vdi::kCursorShow:
-      CursorDraw(e, Arg16(a, 0), Arg16(a, 1));
-      return 0;
-    case vdi::kCursorDone:
-    case vdi::kCursorHide:
-      CursorRemove(e);
-      return 0;
-    case vdi::kFramebuffer: {
-      if (auto** p = ArgPtr<uint8_t**>(a, 0)) *p = e.pixels;
-      if (auto* pitch = ArgPtr<int32_t*>(a, 1)) *pitch = kPitch;
-      return 0;
-    }
-    default:
-      break;
-  }
-  // Drawing: the pointer goes off the screen while pixels change.
-  switch (function) {
-    case vdi::kText: {
-      Bracket b(e, image);
-      Text(e, image, a);
-      return 0;
-    }
-    case vdi::kBar: {
-      Bracket b(e, image);
-      Bar(e, a);
-      return 0;
-    }
-    case vdi::kGetImage: {
-      Bracket b(e, image, false);
-      GetImage(e, a);
-      return 0;
-    }
-    case vdi::kPutImage: {
-      Bracket b(e, image);
-      PutImage(e, a);
-      return 0;
-    }
-    case vdi::kClear: {
-      Bracket b(e, image);
-      Clear(e, Arg8(a, 0));
-      return 0;
-    }
-    case vdi::kLine: {
-      Bracket b(e, image);
-      Line(e, a);
-      return 0;
-    }
-    case vdi::kInvertBar: {
-      Bracket b(e, image);
-      InvertBar(e, a);
-      return 0;
-    }
-    case vdi::kBitmap: {
-      Bracket b(e, image);
-      Bitmap(e, a);
-      return 0;
-    }
-    case vdi::kCopyRect: {
-      if (!(e.caps & vdi::kCapsCopyRect)) return -1;  // this display has no copy
-      Bracket b(e, image);
-      CopyRect(e, a);
-      return 0;
-    }
-    default:
-      return -1;
-  }
+  const Thunk run =
+      function % 2 == 0 && function < 2 * kSlots ? kByNumber.slot[function >> 1] : nullptr;
+  return run ? run(e, image, a) : -1;
 }
 
 }  // namespace fb

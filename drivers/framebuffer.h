@@ -4,11 +4,17 @@
 // each entry call to fb::Call and adds what is its own (a window, snapshots).
 //
 // Conventions of the engine:
-// - The screen is the descriptor's maxX+1 by maxY+1 pixels, at most 640x480.
+// - The screen is the descriptor's maxX+1 by maxY+1 pixels, at most 640x480
+//   (vdi::kScreenMaxX, kScreenMaxY; the binding refuses larger ones).
+// - Each entry call goes through the operation table of vdi_abi.h: the
+//   handler of a function number takes the row's arguments with their types.
 // - The viewport is set in screen coordinates; every other drawing operation
 //   takes coordinates relative to its top-left corner, corners inclusive.
-//   Bars, text, bitmaps, lines, images, inversions and copies are clipped to
-//   the viewport and to the screen, so nothing is ever written outside.
+//   Bars, text, bitmaps, lines, inversions and copies are clipped to the
+//   viewport and to the screen. VdiGetImage reads the whole rectangle (off
+//   the screen as colour 0) and VdiPutImage writes it back clipped by the
+//   screen alone, so an image saved across the viewport's edge comes back
+//   whole. Nothing is ever written outside the screen.
 // - Colours are taken modulo the colour count (colour & maxColor).
 // - Drawing mode 0 replaces pixels, mode 1 combines them by exclusive or; the
 //   mode acts on bars, lines, text and bitmaps. Other values draw as mode 0.
@@ -36,8 +42,8 @@
 
 namespace fb {
 
-inline constexpr int kMaxWidth = 640;
-inline constexpr int kMaxHeight = 480;
+inline constexpr int kMaxWidth = vdi::kScreenMaxX + 1;
+inline constexpr int kMaxHeight = vdi::kScreenMaxY + 1;
 inline constexpr int kPitch = kMaxWidth;  // bytes from one pixel row to the next
 
 inline constexpr int kCursorWidth = 11;
@@ -72,8 +78,8 @@ struct Engine {
 };
 
 // One entry call on the engine. Handles every function of the table plus
-// kHostAttach (keeps the services) and kFramebuffer; returns -1 for kSnapshot
-// and unknown functions, which the driver module handles itself.
+// kHostAttach (keeps the services) and kFramebuffer; returns -1 for kSnapshot,
+// which the driver module handles itself, and for unknown functions.
 int32_t Call(Engine& e, uint8_t* image, uint16_t function, const intptr_t* args);
 
 // The palette that the pixels' colour numbers index (16 or 4 entries).

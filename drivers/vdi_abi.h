@@ -10,6 +10,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <type_traits>
 
 namespace vdi {
 
@@ -18,6 +20,13 @@ inline constexpr uint32_t kFileHeaderSize = 256;
 inline constexpr uint32_t kMagicOffset = 0xE0;  // two magic words, then the version word
 inline constexpr uint16_t kVdiMagic1 = 0x1966, kVdiMagic2 = 0x0104, kVdiVersion = 0x12;
 inline constexpr uint16_t kFntMagic1 = 0x1965, kFntMagic2 = 0x1505, kFntVersion = 1;
+inline constexpr uint32_t kFileSizeLimit = 65536;  // both files are smaller than this
+
+// A driver file's version is taken when its major number is ours and its
+// minor number not lower: 0x12 to 0x1F.
+constexpr bool VdiVersionAccepted(uint16_t version) {
+  return (version >> 4) == (kVdiVersion >> 4) && version >= kVdiVersion;
+}
 
 // Function numbers of the entry point.
 enum Function : uint16_t {
@@ -51,17 +60,203 @@ enum Function : uint16_t {
   kBitmap = 0x50,
   kCopyRect = 0x56,
   // Private to the platform's binding and to tests; the toolkit never calls them.
-  kHostAttach = 0x80,  // args[0]: const HostServices*; returns 0
-  kSnapshot = 0x82,    // args[0]: const char* host path of a PNG file; returns 0 on success
-  kFramebuffer =
-      0x84,  // args[0]: uint8_t** pixels (one byte a pixel, colour 0..15), args[1]: int32_t* pitch
+  kHostAttach = 0x80,
+  kSnapshot = 0x82,
+  kFramebuffer = 0x84,
 };
 
+// ---- the table of operations ---------------------------------------------------
+// One row per function: its number, the name of the toolkit's wrapper, the
+// arguments in the order they fill args[0], args[1], ..., and what comes back.
+// The toolkit's wrappers (gfx/vdi.cpp), the framebuffer engine's dispatch and
+// the tests' recording drivers all read this table; a wrapper or a handler
+// whose argument or result types differ from its row does not compile.
+
+enum class ArgKind : uint8_t {
+  kWord,     // a 16-bit value, signed or not: coordinates, sizes, the line pattern
+  kByte,     // an 8-bit value: colours, modes, attributes
+  kAddress,  // a pointer
+};
+enum class ResultKind : uint8_t {
+  kNone,  // nothing (the entry returns 0)
+  kWord,  // 16 bits, AX (a byte result is AL)
+  kLong,  // 32 bits, DX:AX
+};
+
+inline constexpr int kMaxArgs = 7;  // VdiBitmap
+
+struct Arg {
+  const char* name = nullptr;
+  ArgKind kind = ArgKind::kWord;
+};
+
+struct Operation {
+  uint16_t function = 0;
+  const char* name = nullptr;
+  ResultKind result = ResultKind::kNone;
+  bool toolkit = true;  // false: private to the binding and tests
+  uint8_t argc = 0;
+  Arg args[kMaxArgs] = {};
+
+  constexpr Operation(uint16_t f, const char* n, ResultKind r, std::initializer_list<Arg> a,
+                      bool forToolkit = true)
+      : function(f), name(n), result(r), toolkit(forToolkit), argc(static_cast<uint8_t>(a.size())) {
+    int i = 0;
+    for (const Arg& x : a) args[i++] = x;  // more than kMaxArgs does not compile
+  }
+};
+
+namespace table {
+constexpr Arg W(const char* n) { return {n, ArgKind::kWord}; }
+constexpr Arg B(const char* n) { return {n, ArgKind::kByte}; }
+constexpr Arg A(const char* n) { return {n, ArgKind::kAddress}; }
+inline constexpr ResultKind kNone = ResultKind::kNone, kWord = ResultKind::kWord,
+                            kLong = ResultKind::kLong;
+
+inline constexpr Operation kOperations[] = {
+    {kInit, "VdiInit", kNone, {}},
+    {kDone, "VdiDone", kNone, {}},
+    {kMaxX, "VdiMaxX", kWord, {}},
+    {kMaxY, "VdiMaxY", kWord, {}},
+    {kMaxColor, "VdiMaxColor", kWord, {}},
+    {kCharWidth, "VdiCharWidth", kWord, {}},
+    {kCharHeight, "VdiCharHeight", kWord, {}},
+    {kViewMaxX, "VdiViewMaxX", kWord, {}},
+    {kViewMaxY, "VdiViewMaxY", kWord, {}},
+    {kImageSize, "VdiImageSize", kLong, {W("x1"), W("y1"), W("x2"), W("y2")}},
+    {kSetViewport, "VdiSetViewport", kNone, {W("x1"), W("y1"), W("x2"), W("y2")}},
+    {kGetViewport, "VdiGetViewport", kNone, {A("words")}},  // 4 words x1, y1, x2, y2
+    {kSetLinePattern, "VdiSetLinePattern", kNone, {W("pattern")}},
+    {kSetMode, "VdiSetMode", kNone, {B("mode")}},
+    {kGetMode, "VdiGetMode", kWord, {}},
+    {kCaps, "VdiCaps", kWord, {}},
+    {kCursorInit, "VdiCursorInit", kNone, {W("x"), W("y")}},
+    {kCursorDone, "VdiCursorDone", kNone, {W("x"), W("y")}},
+    {kCursorHide, "VdiCursorHide", kNone, {W("x"), W("y")}},
+    {kCursorShow, "VdiCursorShow", kNone, {W("x"), W("y")}},
+    {kText, "VdiText", kNone, {W("x"), W("y"), A("string"), B("colour"), B("attribute")}},
+    {kBar, "VdiBar", kNone, {W("x1"), W("y1"), W("x2"), W("y2"), B("colour")}},
+    {kGetImage, "VdiGetImage", kNone, {W("x1"), W("y1"), W("x2"), W("y2"), A("buffer")}},
+    {kPutImage, "VdiPutImage", kNone, {W("x"), W("y"), A("buffer"), W("mode")}},
+    {kClear, "VdiClear", kNone, {B("colour")}},
+    {kLine, "VdiLine", kNone, {W("x1"), W("y1"), W("x2"), W("y2"), B("colour")}},
+    {kInvertBar, "VdiInvertBar", kNone, {W("x1"), W("y1"), W("x2"), W("y2")}},
+    {kBitmap,
+     "VdiBitmap",
+     kNone,
+     {W("x"), W("y"), W("width"), W("height"), B("byte"), B("colour"), A("bits")}},
+    {kCopyRect,
+     "VdiCopyRect",
+     kNone,
+     {W("sx"), W("sy"), W("tx"), W("ty"), W("width"), W("height")}},
+    // Once, before kInit: the platform's services (a const HostServices*).
+    {kHostAttach, "HostAttach", kNone, {A("services")}, false},
+    // The screen to a PNG file (a host path); 0 on success.
+    {kSnapshot, "Snapshot", kWord, {A("path")}, false},
+    // The pixels (uint8_t**: one byte a pixel, colours 0..15) and the pitch (int32_t*).
+    {kFramebuffer, "Framebuffer", kNone, {A("pixels"), A("pitch")}, false},
+};
+}  // namespace table
+
+using table::kOperations;
+inline constexpr int kOperationCount = sizeof kOperations / sizeof kOperations[0];
+
+// The row of a function number, nullptr for none.
+constexpr const Operation* Find(uint16_t function) {
+  for (const Operation& op : kOperations)
+    if (op.function == function) return &op;
+  return nullptr;
+}
+
+// The row of F, checked at compile time: a number without a row does not compile.
+template <uint16_t F>
+inline constexpr const Operation& kOp = *Find(F);
+
+namespace table {
+constexpr bool NumbersUnique() {
+  for (int i = 0; i < kOperationCount; ++i)
+    for (int j = i + 1; j < kOperationCount; ++j)
+      if (kOperations[i].function == kOperations[j].function) return false;
+  return true;
+}
+static_assert(NumbersUnique(), "two rows of the operation table share a function number");
+}  // namespace table
+
+// Whether a C++ type carries an argument or a result of the given kind. A
+// word is int16_t or uint16_t, a byte uint8_t, an address any pointer; a
+// result in AX may also be taken as its low byte (AL).
+template <typename T>
+constexpr bool Carries(ArgKind k) {
+  if constexpr (std::is_pointer_v<T>) return k == ArgKind::kAddress;
+  if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>)
+    return k == ArgKind::kWord;
+  if constexpr (std::is_same_v<T, uint8_t>) return k == ArgKind::kByte;
+  return false;
+}
+template <typename T>
+constexpr bool Yields(ResultKind k) {
+  if constexpr (std::is_void_v<T>) return k == ResultKind::kNone;
+  if constexpr (std::is_same_v<T, int32_t>) return k == ResultKind::kLong;
+  if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t> ||
+                std::is_same_v<T, uint8_t>)
+    return k == ResultKind::kWord;
+  return false;
+}
+
+// True when the types R(P...) are those of the row: argument count, each
+// argument's kind and the result's.
+template <typename R, typename... P>
+constexpr bool Matches(const Operation& op) {
+  if (op.argc != sizeof...(P) || !Yields<R>(op.result)) return false;
+  int i = 0;
+  return (Carries<P>(op.args[i++].kind) && ...);
+}
+
+// An argument into its slot and back out of it.
+template <typename T>
+constexpr intptr_t ToSlot(T v) {
+  if constexpr (std::is_pointer_v<T>)
+    return reinterpret_cast<intptr_t>(v);
+  else
+    return static_cast<intptr_t>(v);
+}
+template <typename T>
+constexpr T FromSlot(intptr_t slot) {
+  if constexpr (std::is_pointer_v<T>)
+    return reinterpret_cast<T>(slot);
+  else
+    return static_cast<T>(slot);
+}
+
+// What the entry returned, as the row's result kind says: AX as a signed word
+// (a narrower type takes its low bits), DX:AX whole.
+template <typename R>
+constexpr R FromResult(int32_t raw) {
+  if constexpr (std::is_void_v<R>)
+    return;
+  else if constexpr (std::is_same_v<R, int32_t>)
+    return raw;
+  else
+    return static_cast<R>(static_cast<int16_t>(raw & 0xFFFF));
+}
+
 inline constexpr uint16_t kCapsCopyRect = 0x0001;
+inline constexpr uint16_t kCapsKnown = kCapsCopyRect;  // every capability bit defined
+
+// ---- the descriptor -------------------------------------------------------------
+
+// What a driver image may declare: the framebuffer engine honours exactly
+// these displays and fonts, and the binding refuses anything else.
+inline constexpr uint16_t kScreenMaxX = 639;                 // largest maxX (a 640-pixel row)
+inline constexpr uint16_t kScreenMaxY = 479;                 // largest maxY
+inline constexpr uint16_t kScreenMinMax = 1;                 // smallest maxX and maxY
+inline constexpr uint16_t kMaxColor16 = 15, kMaxColor4 = 3;  // the two colour counts
+inline constexpr uint8_t kFontMaxWidth = 8, kFontMaxHeight = 32;
+inline constexpr uint16_t kFontMaxCount = 256;
 
 // Descriptor at image offset 0x00..0x37.
 inline constexpr char kSignature[8] = {'O', 'M', 'B', 'X', 'V', 'D', 'I', 0};
-inline constexpr uint16_t kBindVersion = 1;
+inline constexpr uint16_t kBindVersion = 2;  // 2: the module's checksum at 0x28
 struct Descriptor {
   char signature[8];
   uint16_t bindVersion;
@@ -70,14 +265,35 @@ struct Descriptor {
   uint32_t moduleSize;
   uint32_t fontOffset;  // image offset of the built-in font image (FontImage layout)
   uint32_t fontSize;
-  uint16_t maxX, maxY;  // largest screen coordinates
-  uint16_t maxColor;    // largest colour number
-  uint16_t caps;        // kCapsCopyRect
-  uint16_t charWidth, charHeight;
-  char name[12];         // driver kind, for example "HEADLESS" or "SDL", zero padded
-  uint8_t reserved1[4];  // pads the descriptor to the callback slots at 0x38
+  uint16_t maxX, maxY;             // largest screen coordinates
+  uint16_t maxColor;               // largest colour number: 15 or 3
+  uint16_t caps;                   // kCapsCopyRect
+  uint16_t charWidth, charHeight;  // the built-in font's cell
+  uint32_t moduleChecksum;         // ModuleChecksum of the module's bytes
+  uint8_t reserved1[12];           // zero; pads the descriptor to the callback slots at 0x38
 };
 static_assert(sizeof(Descriptor) == 0x38);
+
+// CRC-32 (the polynomial of zip and PNG) of the module's bytes: damage to the
+// module is found before the system's loader reads any of it.
+namespace table {
+constexpr uint32_t CrcEntry(uint32_t n) {
+  for (int k = 0; k < 8; ++k) n = (n & 1) ? 0xEDB88320u ^ (n >> 1) : n >> 1;
+  return n;
+}
+struct CrcTable {
+  uint32_t v[256];
+  constexpr CrcTable() : v() {
+    for (uint32_t n = 0; n < 256; ++n) v[n] = CrcEntry(n);
+  }
+};
+inline constexpr CrcTable kCrc;
+}  // namespace table
+constexpr uint32_t ModuleChecksum(const uint8_t* bytes, size_t size) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = table::kCrc.v[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
 
 // DriverState at image offset 0x40 (written by the toolkit, read by the driver).
 struct DriverState {
@@ -98,9 +314,9 @@ inline constexpr uint32_t kImageHeaderSize = 0x80;  // module data starts at or 
 // a 16-byte header, then glyphs 0..count-1 of height bytes each, one byte a
 // row, the most significant bit leftmost.
 struct FontHeader {
-  uint8_t width;   // 1..8
-  uint8_t height;  // 1..32
-  uint16_t count;  // 256
+  uint8_t width;   // 1..kFontMaxWidth
+  uint8_t height;  // 1..kFontMaxHeight
+  uint16_t count;  // 1..kFontMaxCount glyphs, 256 in the fonts the tools build
   uint8_t reserved[12];
 };
 static_assert(sizeof(FontHeader) == 16);

@@ -1,11 +1,12 @@
-// Binding of a video driver image: the descriptor is checked against the
-// image's bounds, the embedded module is written to an anonymous memory file
-// and loaded from there with dlopen (no file on disk), and its entry function
-// is handed the platform's services. Bad bytes give a reason, never a crash.
+// Binding of a video driver image: the image is checked as vdicheck.h says
+// (descriptor, the module's checksum and structure), the embedded module is
+// written to an anonymous memory file and loaded from there with dlopen (no
+// file on disk), and its entry function is handed the platform's services.
 #include "platform/vdibind.h"
 
 #include <dlfcn.h>
-#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/hostinput.h"
 #include "platform/intr.h"
 #include "platform/script.h"
+#include "platform/vdicheck.h"
 
 namespace plat {
 
@@ -83,76 +85,78 @@ bool Snapshot(const char* hostPath) {
   return SnapshotBinding->entry(SnapshotBinding->image, vdi::kSnapshot, args) == 0;
 }
 
-// ---- checking the descriptor ------------------------------------------------
-
-bool Inside(uint32_t offset, uint32_t length, uint32_t size) {
-  return offset >= vdi::kImageHeaderSize && uint64_t{offset} + length <= size;
-}
-
-const char* CheckModule(const uint8_t* m, uint32_t size) {
-  if (size < sizeof(Elf64_Ehdr)) return "driver module missing or too short";
-  Elf64_Ehdr h;
-  std::memcpy(&h, m, sizeof h);
-  if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return "driver module is no shared object";
-  if (h.e_ident[EI_CLASS] != ELFCLASS64 || h.e_ident[EI_DATA] != ELFDATA2LSB || h.e_type != ET_DYN)
-    return "driver module is no 64-bit shared object";
-#if defined(__x86_64__)
-  if (h.e_machine != EM_X86_64) return "driver module is for another processor";
-#endif
-  if (h.e_phentsize != sizeof(Elf64_Phdr) || h.e_phnum == 0 ||
-      h.e_phoff + uint64_t{h.e_phnum} * h.e_phentsize > size)
-    return "driver module is damaged";
-  // Every segment the loader maps must lie in the module's bytes: a mapping
-  // beyond the end of the memory file would fault when touched.
-  bool loadable = false;
-  for (uint16_t i = 0; i < h.e_phnum; ++i) {
-    Elf64_Phdr ph;
-    std::memcpy(&ph, m + h.e_phoff + uint64_t{i} * sizeof ph, sizeof ph);
-    if (ph.p_type != PT_LOAD && ph.p_type != PT_DYNAMIC) continue;
-    if (ph.p_offset > size || ph.p_filesz > size - ph.p_offset || ph.p_filesz > ph.p_memsz)
-      return "driver module is damaged";
-    loadable = loadable || ph.p_type == PT_LOAD;
-  }
-  if (!loadable) return "driver module is damaged";
-  return nullptr;
-}
-
-const char* CheckDescriptor(const uint8_t* image, uint32_t size) {
-  if (!image || size < vdi::kImageHeaderSize) return "driver image too short";
-  vdi::Descriptor d;
-  std::memcpy(&d, image, sizeof d);
-  if (std::memcmp(d.signature, vdi::kSignature, sizeof d.signature) != 0)
-    return "driver image has no descriptor";
-  if (d.bindVersion != vdi::kBindVersion) return "driver image of another binding version";
-  if (d.moduleSize == 0) return "driver module missing";
-  if (!Inside(d.moduleOffset, d.moduleSize, size)) return "driver module lies outside the image";
-  if (d.fontSize < sizeof(vdi::FontHeader) || !Inside(d.fontOffset, d.fontSize, size))
-    return "built-in font lies outside the image";
-  if (uint64_t{d.fontOffset} < uint64_t{d.moduleOffset} + d.moduleSize &&
-      uint64_t{d.moduleOffset} < uint64_t{d.fontOffset} + d.fontSize)
-    return "built-in font overlaps the driver module";
-  vdi::FontHeader f;
-  std::memcpy(&f, image + d.fontOffset, sizeof f);
-  if (f.width < 1 || f.width > 8 || f.height < 1 || f.height > 32 || f.count < 1 || f.count > 256 ||
-      sizeof f + uint32_t{f.count} * f.height > d.fontSize)
-    return "built-in font is damaged";
-  if (d.maxX < 1 || d.maxX > 4095 || d.maxY < 1 || d.maxY > 4095 || d.maxColor < 1 ||
-      d.maxColor > 255 || d.charWidth < 1 || d.charWidth > 8 || d.charHeight < 1 ||
-      d.charHeight > 32)
-    return "driver parameters out of range";
-  if (std::memchr(d.name, 0, sizeof d.name) == nullptr) return "driver name not terminated";
-  return CheckModule(image + d.moduleOffset, d.moduleSize);
-}
-
 vdi::EntryFn Fail(const char** reason, const char* why) {
   if (reason) *reason = why;
   return nullptr;
 }
 
+// ---- a name of its own for each module ---------------------------------------------
+
+constexpr int kMaxSkippedNames = 8;
+
+// Whether the loader already holds a module under this memory file's
+// /proc/self/fd name. A module that asked never to be unloaded stays after
+// its unbinding, under the name of a descriptor that is closed by now; a
+// dlopen of the reused name would hand back that old module.
+bool NameTaken(int fd) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  void* old = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (!old) return false;
+  dlclose(old);
+  return true;
+}
+
+// The memory file under a descriptor number whose name no loaded module has:
+// taken numbers stay held (as copies) while a fresh one is drawn, so each
+// draw gives a new number. -1 when none is found.
+int FreshName(int fd) {
+  int held[kMaxSkippedNames];
+  int n = 0;
+  while (fd >= 0 && NameTaken(fd)) {
+    if (n == kMaxSkippedNames) {
+      close(fd);
+      fd = -1;
+      break;
+    }
+    held[n++] = fd;
+    fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
+  for (int i = 0; i < n; ++i) close(held[i]);
+  return fd;
+}
+
+// The module's bytes in a fresh memory file; -1 when that fails.
+int WriteModule(const uint8_t* p, uint32_t size) {
+  const int fd = memfd_create("ombrix-vdi", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  for (uint32_t left = size; left > 0;) {
+    const ssize_t n = write(fd, p, left);
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    p += n;
+    left -= static_cast<uint32_t>(n);
+  }
+  return FreshName(fd);
+}
+
+// The entry function of the module just loaded, nullptr unless it is the one
+// the checks found in this image's module (at its place in the module's memory).
+vdi::EntryFn EntryOf(void* handle, uint64_t entryAddress) {
+  void* entry = dlsym(handle, vdi::kEntrySymbol);
+  link_map* map = nullptr;
+  if (!entry || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+  if (reinterpret_cast<uintptr_t>(entry) != map->l_addr + entryAddress) return nullptr;
+  return reinterpret_cast<vdi::EntryFn>(entry);
+}
+
 }  // namespace
 
 vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason) {
-  if (const char* why = CheckDescriptor(image, size)) return Fail(reason, why);
+  static DriverCheck check;  // its reason outlives the call
+  if (!CheckDriverImage(image, size, check)) return Fail(reason, check.reason);
   // A block at the address of a bound image means that image is gone (its
   // memory was taken again): its module goes first.
   UnbindVideoDriver(image);
@@ -163,18 +167,8 @@ vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason)
 
   vdi::Descriptor d;
   std::memcpy(&d, image, sizeof d);
-  const int fd = memfd_create("ombrix-vdi", MFD_CLOEXEC);
-  if (fd < 0) return Fail(reason, "no memory file for the driver module");
-  const uint8_t* p = image + d.moduleOffset;
-  for (uint32_t left = d.moduleSize; left > 0;) {
-    const ssize_t n = write(fd, p, left);
-    if (n <= 0) {
-      close(fd);
-      return Fail(reason, "driver module cannot be written to its memory file");
-    }
-    p += n;
-    left -= static_cast<uint32_t>(n);
-  }
+  const int fd = WriteModule(image + d.moduleOffset, d.moduleSize);
+  if (fd < 0) return Fail(reason, "no memory file of its own for the driver module");
   char path[64];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   dlerror();
@@ -185,11 +179,11 @@ vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason)
     close(fd);
     return Fail(reason, DlReason);
   }
-  auto entry = reinterpret_cast<vdi::EntryFn>(dlsym(handle, vdi::kEntrySymbol));
+  const vdi::EntryFn entry = EntryOf(handle, check.entryAddress);
   if (!entry) {
     dlclose(handle);
     close(fd);
-    return Fail(reason, "driver module has no entry function");
+    return Fail(reason, "the loaded module is not this image's driver module");
   }
   *slot = {image, handle, fd, entry};
   const intptr_t args[1] = {reinterpret_cast<intptr_t>(&Services)};

@@ -11,8 +11,11 @@
 namespace plat {
 
 // image: the driver image (the .VDI file without its 256-byte header), size
-// its length. nullptr with a reason for a damaged descriptor or a module
-// that does not load; never crashes on bad bytes.
+// its length. nullptr with a reason for an image that CheckDriverImage
+// (vdicheck.h) refuses or a module that does not load. Damage is caught
+// before the system's loader reads the module; an intact module is code and
+// runs as such. Each bind loads the image's own module, also where an earlier
+// module with the same bytes or the same memory-file name is still loaded.
 vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason = nullptr);
 // Unloads the module bound for this image (after VdiDone).
 void UnbindVideoDriver(uint8_t* image);

@@ -9,15 +9,14 @@ namespace {
 
 void Usage(FILE* out) {
   std::fputs(
-      "Usage: mkfnt [--image] [--report] FONT.psf[.gz] OUTPUT\n"
+      "Usage: mkfnt [--report] FONT.psf[.gz] OUTPUT.FNT\n"
       "Builds a code page 437 font file from a console font (PSF1 or PSF2 with a\n"
       "Unicode table, at most 8 pixels wide and 32 high, plain or gzip-compressed).\n"
       "Each of the 256 cells takes the font's glyph for its Unicode character;\n"
       "cells the font lacks (block and shade characters, box lines, control-range\n"
-      "symbols) are drawn by mkfnt.\n"
+      "symbols) are drawn by mkfnt. The .FNT file is what the toolkit loads and\n"
+      "what vdipack --font embeds in a driver as its built-in font.\n"
       "\n"
-      "  --image   write only the font image (16-byte header and glyphs), without\n"
-      "            the 256-byte .FNT file header, for embedding in a driver\n"
       "  --report  list the cells that were drawn rather than taken from the font\n"
       "  --help    show this text\n",
       out);
@@ -36,7 +35,7 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool imageOnly = false, report = false;
+  bool report = false;
   const char* paths[2] = {nullptr, nullptr};
   int npaths = 0;
   for (int i = 1; i < argc; ++i) {
@@ -44,9 +43,7 @@ int main(int argc, char** argv) {
       Usage(stdout);
       return 0;
     }
-    if (!std::strcmp(argv[i], "--image"))
-      imageOnly = true;
-    else if (!std::strcmp(argv[i], "--report"))
+    if (!std::strcmp(argv[i], "--report"))
       report = true;
     else if (argv[i][0] == '-' || npaths == 2) {
       std::fprintf(stderr, "mkfnt: unexpected argument '%s'\n", argv[i]);
@@ -72,8 +69,7 @@ int main(int argc, char** argv) {
   std::snprintf(note, sizeof note,
                 "Ombrix font, code page 437, %ux%u, from the console font %s\r\n\x1A", font.width,
                 font.height, BaseName(paths[0]).c_str());
-  const std::vector<uint8_t> bytes =
-      imageOnly ? built.image : mkfnt::BuildFntFile(built.image, note);
+  const std::vector<uint8_t> bytes = mkfnt::BuildFntFile(built.image, note);
 
   FILE* out = std::fopen(paths[1], "wb");
   if (!out) {

@@ -8,12 +8,13 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DOMBRIX_FUZZ=ON >/dev/null
-cmake --build "$build" --target ombrix_fuzz -j"$(nproc)"
+cmake --build "$build" --target ombrix_fuzz ombrix_vdi_files -j"$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
-# Every fuzz_<name>.cpp is a target, with its seed corpus in corpus/<name>/.
+# Every fuzz_<name>.cpp is a target, with its seed corpus in corpus/<name>/
+# (vdicheck: the driver files of the build).
 targets=()
 for src in "$root"/tests/fuzz/fuzz_*.cpp; do
   name="$(basename "$src" .cpp)"
@@ -25,7 +26,12 @@ for target in "${targets[@]}"; do
   case "$target" in ini | hlp | mkrsc) max_len=8192 ;; esac
   # The checked-in corpus stays as it is; new inputs go to the work copy.
   mkdir -p "$work/$target" "$work/$target-artifacts"
-  cp "$root/tests/fuzz/corpus/$target/"* "$work/$target/"
+  # The binding's checks start from the driver files of the build: real modules.
+  if [ "$target" = vdicheck ]; then
+    cp "$build/bin/"*.VDI "$work/$target/"
+  else
+    cp "$root/tests/fuzz/corpus/$target/"* "$work/$target/"
+  fi
   echo "fuzz_$target: ${seconds}s"
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target-artifacts/" \

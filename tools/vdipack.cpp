@@ -1,8 +1,13 @@
 // vdipack: packs a video driver module (a shared object), the display's
 // parameters and a built-in font into a .VDI file: the 256-byte file header
-// with the magic words and version, then the driver image (descriptor, the
-// two callback slots, DriverState, the module, the font).
+// with the magic words and version, then the driver image (descriptor with
+// the module's checksum, the two callback slots, DriverState, the module, the
+// font). Parameters the framebuffer engine cannot honour are refused, and the
+// packed image must pass the binding's own checks (platform/vdicheck.h)
+// before it is written. `--check FILE` runs those checks on a driver file
+// and says why the binding would refuse it.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,25 +16,35 @@
 #include <vector>
 
 #include "drivers/vdi_abi.h"
+#include "platform/vdicheck.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: vdipack --module FILE.so --font FILE.FNT --name NAME [options] -o OUT.VDI\n"
-    "\n"
-    "Packs a video driver module, the display's parameters and a built-in font\n"
-    "(the body of a .FNT file) into a .VDI driver file smaller than 65536 bytes.\n"
-    "\n"
-    "  --module FILE   the driver's shared object (exports ombrix_vdi_entry)\n"
-    "  --font FILE     a .FNT file whose font image becomes the built-in font\n"
-    "  --name NAME     the driver kind, at most 11 characters (HEADLESS, SDL)\n"
-    "  --max-x N       largest screen x (default 639)\n"
-    "  --max-y N       largest screen y (default 479)\n"
-    "  --max-color N   largest colour number (default 15)\n"
-    "  --caps N        capability bits; bit 0: VdiCopyRect usable (default 1)\n"
-    "  --cell WxH      character cell in pixels (default 8x16)\n"
-    "  -o FILE         the .VDI file to write\n"
-    "  --help          this text\n";
+void Usage(FILE* out) {
+  std::fprintf(
+      out,
+      "usage: vdipack --module FILE.so --font FILE.FNT [options] -o OUT.VDI\n"
+      "       vdipack --check FILE.VDI\n"
+      "\n"
+      "Packs a video driver module, the display's parameters and a built-in font\n"
+      "(the font image of a .FNT file, as mkfnt writes it) into a .VDI driver file\n"
+      "smaller than %u bytes. Parameters the drivers cannot honour are refused.\n"
+      "\n"
+      "  --module FILE   the driver's shared object (exports %s)\n"
+      "  --font FILE     a .FNT file whose font image becomes the built-in font; its\n"
+      "                  cell (%u to %u pixels wide, 1 to %u high) is the driver's cell\n"
+      "  --max-x N       largest screen x, %u to %u (default %u)\n"
+      "  --max-y N       largest screen y, %u to %u (default %u)\n"
+      "  --max-color N   largest colour number: %u (16 colours, default) or %u (4 colours)\n"
+      "  --caps N        capability bits, 0 or 1; bit 0: VdiCopyRect usable (default 1)\n"
+      "  -o FILE         the .VDI file to write\n"
+      "  --check FILE    check a driver file as the driver loader and the binding do;\n"
+      "                  prints why it would be refused (exit 1) or that it is taken\n"
+      "  --help          this text\n",
+      vdi::kFileSizeLimit, vdi::kEntrySymbol, 1u, vdi::kFontMaxWidth, vdi::kFontMaxHeight,
+      vdi::kScreenMinMax, vdi::kScreenMaxX, vdi::kScreenMaxX, vdi::kScreenMinMax, vdi::kScreenMaxY,
+      vdi::kScreenMaxY, vdi::kMaxColor16, vdi::kMaxColor4);
+}
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -49,103 +64,124 @@ void PutWord(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-bool Number(const char* s, long lo, long hi, long& out) {
+bool Number(const char* s, long& out) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(s, &end, 0);
-  if (errno || !end || *end || end == s || v < lo || v > hi) return false;
+  if (errno || !end || *end || end == s) return false;
   out = v;
   return true;
 }
 
-int Fail(const char* fmt, const char* arg = "") {
+int Fail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int Fail(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
   std::fprintf(stderr, "vdipack: ");
-  std::fprintf(stderr, fmt, arg);
+  std::vfprintf(stderr, fmt, ap);
   std::fprintf(stderr, "\n");
+  va_end(ap);
   return 1;
 }
 
 uint32_t Align16(uint32_t v) { return (v + 15u) & ~15u; }
 
-}  // namespace
+// A display parameter and the values the engine honours.
+struct Param {
+  const char* option;
+  long value;
+  long lo, hi;       // the range taken
+  bool colourCount;  // only the two colour counts
+};
 
-int main(int argc, char** argv) {
-  std::string module, font, name, out;
-  long maxX = 639, maxY = 479, maxColor = 15, caps = 1, cellW = 8, cellH = 16;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (i + 1 >= argc) return Fail("%s needs a value (see --help)", a.c_str());
-    const char* v = argv[++i];
-    bool ok = true;
-    if (a == "--module")
-      module = v;
-    else if (a == "--font")
-      font = v;
-    else if (a == "--name")
-      name = v;
-    else if (a == "-o")
-      out = v;
-    else if (a == "--max-x")
-      ok = Number(v, 0, 32767, maxX);
-    else if (a == "--max-y")
-      ok = Number(v, 0, 32767, maxY);
-    else if (a == "--max-color")
-      ok = Number(v, 1, 255, maxColor);
-    else if (a == "--caps")
-      ok = Number(v, 0, 0xFFFF, caps);
-    else if (a == "--cell") {
-      const char* x = std::strchr(v, 'x');
-      ok = x && Number(std::string(v, x).c_str(), 1, 8, cellW) && Number(x + 1, 1, 32, cellH);
-    } else {
-      return Fail("unknown option %s (see --help)", a.c_str());
-    }
-    if (!ok) return Fail("bad value for %s", a.c_str());
+// 0 when the drivers honour the parameter; else 1, with the message printed.
+int CheckParam(const Param& p) {
+  if (p.colourCount) {
+    if (p.value == vdi::kMaxColor16 || p.value == vdi::kMaxColor4) return 0;
+    return Fail("%s %ld: the drivers have %u or %u as the largest colour (16 or 4 colours)",
+                p.option, p.value, vdi::kMaxColor16, vdi::kMaxColor4);
   }
-  if (module.empty() || font.empty() || name.empty() || out.empty())
-    return Fail("--module, --font, --name and -o are required (see --help)");
-  if (name.size() > sizeof(vdi::Descriptor::name) - 1)
-    return Fail("name too long: %s", name.c_str());
+  if (p.value >= p.lo && p.value <= p.hi) return 0;
+  return Fail("%s %ld: the drivers take %ld to %ld", p.option, p.value, p.lo, p.hi);
+}
 
-  std::vector<uint8_t> so, fnt;
-  if (!ReadFile(module, so)) return Fail("cannot read module %s", module.c_str());
-  if (so.size() < 4 || std::memcmp(so.data(),
-                                   "\x7f"
-                                   "ELF",
-                                   4) != 0)
-    return Fail("not a shared object: %s", module.c_str());
-  if (!ReadFile(font, fnt)) return Fail("cannot read font %s", font.c_str());
-  // The font file: its header, then the font image.
+// The font image of a .FNT file, checked as the drivers read it.
+int ReadFont(const std::string& path, std::vector<uint8_t>& image) {
+  std::vector<uint8_t> fnt;
+  if (!ReadFile(path, fnt)) return Fail("cannot read font %s", path.c_str());
   if (fnt.size() < vdi::kFileHeaderSize + sizeof(vdi::FontHeader) ||
       Word(&fnt[vdi::kMagicOffset]) != vdi::kFntMagic1 ||
-      Word(&fnt[vdi::kMagicOffset + 2]) != vdi::kFntMagic2 || Word(&fnt[vdi::kMagicOffset + 4]) < 1)
-    return Fail("not a font file: %s", font.c_str());
-  const uint8_t* fimg = fnt.data() + vdi::kFileHeaderSize;
+      Word(&fnt[vdi::kMagicOffset + 2]) != vdi::kFntMagic2 ||
+      Word(&fnt[vdi::kMagicOffset + 4]) < vdi::kFntVersion)
+    return Fail("%s is no .FNT font file (mkfnt writes them)", path.c_str());
   vdi::FontHeader fh;
-  std::memcpy(&fh, fimg, sizeof fh);
+  std::memcpy(&fh, &fnt[vdi::kFileHeaderSize], sizeof fh);
   const size_t glyphs = sizeof fh + static_cast<size_t>(fh.count) * fh.height;
-  if (fh.width < 1 || fh.width > 8 || fh.height < 1 || fh.height > 32 || fh.count < 1 ||
-      fh.count > 256 || fnt.size() - vdi::kFileHeaderSize < glyphs)
-    return Fail("damaged font image in %s", font.c_str());
-  if (fh.width != cellW || fh.height != cellH)
-    return Fail("the font's cell differs from --cell: %s", font.c_str());
+  if (fh.width < 1 || fh.width > vdi::kFontMaxWidth || fh.height < 1 ||
+      fh.height > vdi::kFontMaxHeight || fh.count < 1 || fh.count > vdi::kFontMaxCount ||
+      fnt.size() - vdi::kFileHeaderSize < glyphs)
+    return Fail(
+        "%s: font image of %ux%u pixels and %u glyphs; the drivers take 1 to %u wide, "
+        "1 to %u high and 1 to %u glyphs",
+        path.c_str(), fh.width, fh.height, fh.count, vdi::kFontMaxWidth, vdi::kFontMaxHeight,
+        vdi::kFontMaxCount);
+  image.assign(fnt.begin() + vdi::kFileHeaderSize, fnt.begin() + vdi::kFileHeaderSize + glyphs);
+  return 0;
+}
 
-  const uint32_t moduleOffset = Align16(vdi::kImageHeaderSize);
-  const uint32_t fontOffset = Align16(moduleOffset + static_cast<uint32_t>(so.size()));
-  const uint32_t imageSize = fontOffset + static_cast<uint32_t>(glyphs);
-  const uint64_t fileSize = uint64_t{vdi::kFileHeaderSize} + imageSize;
-  if (fileSize >= 65536) {
-    std::fprintf(stderr, "vdipack: %s would be %llu bytes; a driver file must stay below 65536\n",
-                 out.c_str(), static_cast<unsigned long long>(fileSize));
+int Check(const char* path) {
+  std::vector<uint8_t> file;
+  if (!ReadFile(path, file)) return Fail("cannot read %s", path);
+  plat::DriverCheck check;
+  int loadError = 0;
+  if (!plat::CheckDriverFile(file.data(), file.size(), check, loadError)) {
+    if (loadError > 0)
+      std::printf("%s: refused (driver load error %d): %s\n", path, loadError, check.reason);
+    else
+      std::printf("%s: refused (the loader stops with a run-time error): %s\n", path, check.reason);
     return 1;
   }
+  std::printf("%s: a valid driver file\n", path);
+  return 0;
+}
+
+int Write(const std::string& out, const std::vector<uint8_t>& file) {
+  const std::string tmp = out + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return Fail("cannot create %s", tmp.c_str());
+  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), out.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return Fail("cannot write %s", out.c_str());
+  }
+  return 0;
+}
+
+struct Options {
+  std::string module, font, out;
+  Param maxX{"--max-x", vdi::kScreenMaxX, vdi::kScreenMinMax, vdi::kScreenMaxX, false};
+  Param maxY{"--max-y", vdi::kScreenMaxY, vdi::kScreenMinMax, vdi::kScreenMaxY, false};
+  Param maxColor{"--max-color", vdi::kMaxColor16, 0, 0, true};
+  Param caps{"--caps", vdi::kCapsCopyRect, 0, vdi::kCapsKnown, false};
+};
+
+int Pack(const Options& o) {
+  std::vector<uint8_t> so, font;
+  if (!ReadFile(o.module, so)) return Fail("cannot read module %s", o.module.c_str());
+  if (int rc = ReadFont(o.font, font)) return rc;
+  vdi::FontHeader fh;
+  std::memcpy(&fh, font.data(), sizeof fh);
+
+  const uint32_t moduleOffset = Align16(vdi::kImageHeaderSize);
+  const uint64_t fontOffset = (moduleOffset + so.size() + 15) / 16 * 16;
+  const uint64_t fileSize = vdi::kFileHeaderSize + fontOffset + font.size();
+  if (fileSize >= vdi::kFileSizeLimit)
+    return Fail("%s would be %llu bytes; a driver file must stay below %u", o.out.c_str(),
+                static_cast<unsigned long long>(fileSize), vdi::kFileSizeLimit);
 
   std::vector<uint8_t> file(fileSize, 0);
-  const std::string banner = "Ombrix video driver " + name + "\r\n\x1a";
-  std::memcpy(file.data(), banner.data(), banner.size());
+  const char banner[] = "Ombrix video driver\r\n\x1a";
+  std::memcpy(file.data(), banner, sizeof banner - 1);
   PutWord(&file[vdi::kMagicOffset], vdi::kVdiMagic1);
   PutWord(&file[vdi::kMagicOffset + 2], vdi::kVdiMagic2);
   PutWord(&file[vdi::kMagicOffset + 4], vdi::kVdiVersion);
@@ -156,26 +192,61 @@ int main(int argc, char** argv) {
   d.bindVersion = vdi::kBindVersion;
   d.moduleOffset = moduleOffset;
   d.moduleSize = static_cast<uint32_t>(so.size());
-  d.fontOffset = fontOffset;
-  d.fontSize = static_cast<uint32_t>(glyphs);
-  d.maxX = static_cast<uint16_t>(maxX);
-  d.maxY = static_cast<uint16_t>(maxY);
-  d.maxColor = static_cast<uint16_t>(maxColor);
-  d.caps = static_cast<uint16_t>(caps);
-  d.charWidth = static_cast<uint16_t>(cellW);
-  d.charHeight = static_cast<uint16_t>(cellH);
-  std::memcpy(d.name, name.data(), name.size());
+  d.fontOffset = static_cast<uint32_t>(fontOffset);
+  d.fontSize = static_cast<uint32_t>(font.size());
+  d.maxX = static_cast<uint16_t>(o.maxX.value);
+  d.maxY = static_cast<uint16_t>(o.maxY.value);
+  d.maxColor = static_cast<uint16_t>(o.maxColor.value);
+  d.caps = static_cast<uint16_t>(o.caps.value);
+  d.charWidth = fh.width;
+  d.charHeight = fh.height;
+  d.moduleChecksum = vdi::ModuleChecksum(so.data(), so.size());
   std::memcpy(image, &d, sizeof d);
   std::memcpy(image + moduleOffset, so.data(), so.size());
-  std::memcpy(image + fontOffset, fimg, glyphs);
+  std::memcpy(image + fontOffset, font.data(), font.size());
 
-  const std::string tmp = out + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return Fail("cannot create %s", tmp.c_str());
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), out.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return Fail("cannot write %s", out.c_str());
+  // What the binding would refuse is never written.
+  plat::DriverCheck check;
+  if (!plat::CheckDriverImage(image, static_cast<uint32_t>(file.size() - vdi::kFileHeaderSize),
+                              check))
+    return Fail("%s: %s", o.module.c_str(), check.reason);
+  return Write(o.out, file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) return Fail("%s needs a value (see --help)", a.c_str());
+    const char* v = argv[++i];
+    Param* p = a == "--max-x"       ? &o.maxX
+               : a == "--max-y"     ? &o.maxY
+               : a == "--max-color" ? &o.maxColor
+               : a == "--caps"      ? &o.caps
+                                    : nullptr;
+    if (p) {
+      if (!Number(v, p->value)) return Fail("%s %s: not a number", a.c_str(), v);
+      if (int rc = CheckParam(*p)) return rc;
+    } else if (a == "--check") {
+      if (argc != 3) return Fail("--check takes one file and no other options");
+      return Check(v);
+    } else if (a == "--module") {
+      o.module = v;
+    } else if (a == "--font") {
+      o.font = v;
+    } else if (a == "-o") {
+      o.out = v;
+    } else {
+      return Fail("unknown option %s (see --help)", a.c_str());
+    }
   }
-  return 0;
+  if (o.module.empty() || o.font.empty() || o.out.empty())
+    return Fail("--module, --font and -o are required (see --help)");
+  return Pack(o);
 }

@@ -18,7 +18,7 @@ using namespace tktest;
 
 namespace {
 
-const std::string kSnaps = "/work/snapshots/app/";
+const std::string kSnaps = SnapshotDir("app");
 
 struct AtMain {
   Event e;
@@ -37,8 +37,6 @@ class AppTest : public ToolkitTest {
  protected:
   void SetUp() override {
     ToolkitTest::SetUp();
-    std::error_code ec;  // a missing folder only costs the pictures
-    std::filesystem::create_directories(kSnaps, ec);
     static const ApplicationState freshApp;
     static const DispatcherState freshDispatcher;
     Application = freshApp;

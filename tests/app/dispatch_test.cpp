@@ -25,27 +25,6 @@ void Rec(Event e) {
   got.push_back({N, e, GetViewport()});
 }
 
-Event Mouse(int16_t x, int16_t y, uint8_t code = LeftDown) {
-  Event e{};
-  e.Class = MouseEvent;
-  e.Code = code;
-  e.X = x;
-  e.Y = y;
-  return e;
-}
-Event Key(uint8_t cls, uint8_t code) {
-  Event e{};
-  e.Class = cls;
-  e.Code = code;
-  return e;
-}
-Event Command(uint16_t c) {
-  Event e{};
-  e.Class = CommandEvent;
-  e.Command = c;
-  return e;
-}
-
 // As at program start: no slot ever registered.
 void FreshDispatcher() {
   static const DispatcherState fresh;
@@ -89,12 +68,12 @@ struct RouteCase {
 };
 
 TEST_F(DispatchTest, RoutesEachEventToOneClient) {
-  const Event noEvent = Key(NoEvent, 0);
+  const Event noEvent = KeyOf(NoEvent, 0);
   const RouteCase cases[] = {
-      {"click on the bar: bar coordinates", {}, Mouse(5, 6), kBarRec, MouseEvent, 5, 6, kBar, 0},
+      {"click on the bar: bar coordinates", {}, MouseAt(5, 6), kBarRec, MouseEvent, 5, 6, kBar, 0},
       {"key after a click on the bar goes to main (slot 0 is no focus)",
-       {Mouse(5, 6)},
-       Key(CharKey, 'a'),
+       {MouseAt(5, 6)},
+       KeyOf(CharKey, 'a'),
        kMainRec,
        CharKey,
        0,
@@ -103,17 +82,25 @@ TEST_F(DispatchTest, RoutesEachEventToOneClient) {
        1},
       {"edge x2, y2 of a client is inside",
        {},
-       Mouse(639, 479),
+       MouseAt(639, 479),
        kWinRec,
        MouseEvent,
        38,
        455,
        kWin,
        2},
-      {"edge x1, y1 of a client is inside", {}, Mouse(601, 24), kWinRec, MouseEvent, 0, 0, kWin, 2},
+      {"edge x1, y1 of a client is inside",
+       {},
+       MouseAt(601, 24),
+       kWinRec,
+       MouseEvent,
+       0,
+       0,
+       kWin,
+       2},
       {"no client there: main, screen coordinates, focus back to main",
-       {Mouse(620, 100)},
-       Mouse(600, 100),
+       {MouseAt(620, 100)},
+       MouseAt(600, 100),
        kMainRec,
        MouseEvent,
        600,
@@ -121,8 +108,8 @@ TEST_F(DispatchTest, RoutesEachEventToOneClient) {
        kMain,
        1},
       {"command after a click on a window goes to main",
-       {Mouse(620, 100)},
-       Command(7),
+       {MouseAt(620, 100)},
+       CommandOf(7),
        kMainRec,
        CommandEvent,
        0,
@@ -130,8 +117,8 @@ TEST_F(DispatchTest, RoutesEachEventToOneClient) {
        kMain,
        1},
       {"key after click on window and command goes to main",
-       {Mouse(620, 100), Command(7)},
-       Key(CharKey, 'b'),
+       {MouseAt(620, 100), CommandOf(7)},
+       KeyOf(CharKey, 'b'),
        kMainRec,
        CharKey,
        0,
@@ -139,7 +126,7 @@ TEST_F(DispatchTest, RoutesEachEventToOneClient) {
        kMain,
        1},
       {"NoEvent goes to the focus like a key",
-       {Mouse(620, 100)},
+       {MouseAt(620, 100)},
        noEvent,
        kWinRec,
        NoEvent,
@@ -148,8 +135,8 @@ TEST_F(DispatchTest, RoutesEachEventToOneClient) {
        kWin,
        2},
       {"a mere movement onto a window moves the focus",
-       {Mouse(620, 100, MouseMoved)},
-       Key(FuncKey, KeyDown),
+       {MouseAt(620, 100, MouseMoved)},
+       KeyOf(FuncKey, KeyDown),
        kWinRec,
        FuncKey,
        0,
@@ -158,7 +145,7 @@ TEST_F(DispatchTest, RoutesEachEventToOneClient) {
        2},
       {"an Alt letter without a loaded menu goes to the focus",
        {},
-       Key(AltKey, 'D'),
+       KeyOf(AltKey, 'D'),
        kMainRec,
        AltKey,
        0,
@@ -189,10 +176,10 @@ TEST_F(DispatchTest, RoutesEachEventToOneClient) {
 
 TEST_F(DispatchTest, CaptureTakesEverythingAndKeepsTheFocus) {
   SetCapture(0);
-  DispatchEvent(Mouse(300, 400));  // far below the bar
-  DispatchEvent(Mouse(10, 5));
-  DispatchEvent(Key(CharKey, 27));
-  DispatchEvent(Command(3));
+  DispatchEvent(MouseAt(300, 400));  // far below the bar
+  DispatchEvent(MouseAt(10, 5));
+  DispatchEvent(KeyOf(CharKey, 27));
+  DispatchEvent(CommandOf(3));
   ASSERT_EQ(got.size(), 4u);
   for (const Received& r : got) {
     EXPECT_EQ(r.client, kBarRec);
@@ -209,7 +196,7 @@ TEST_F(DispatchTest, CaptureTakesEverythingAndKeepsTheFocus) {
   EXPECT_EQ(Dispatcher.FocusClient, Dispatcher.MainClient);
   ReleaseCapture();
   EXPECT_EQ(Dispatcher.CaptureClient, NoClient);
-  DispatchEvent(Key(CharKey, 'x'));
+  DispatchEvent(KeyOf(CharKey, 'x'));
   EXPECT_EQ(got.back().client, kMainRec);
 }
 
@@ -218,10 +205,10 @@ TEST_F(DispatchTest, OverlapGoesToTheLowerSlotAndNoMouseClientsAreSkipped) {
   // the gap column is never hit.
   ASSERT_EQ(RegisterClient(Rec<kExtraRec>, KindWindow, 0, "Over", 590, 24, 639, 479), 3);
   ASSERT_EQ(RegisterClient(Rec<kExtraRec>, KindNoMouse, 0, "NoMouse", 600, 24, 600, 479), 4);
-  EXPECT_EQ(FindClientAt(Mouse(620, 100)), 2);
-  EXPECT_EQ(FindClientAt(Mouse(595, 100)), 1);
-  EXPECT_EQ(FindClientAt(Mouse(600, 100)), 3);
-  Event key = Key(CharKey, 'a');
+  EXPECT_EQ(FindClientAt(MouseAt(620, 100)), 2);
+  EXPECT_EQ(FindClientAt(MouseAt(595, 100)), 1);
+  EXPECT_EQ(FindClientAt(MouseAt(600, 100)), 3);
+  Event key = KeyOf(CharKey, 'a');
   EXPECT_EQ(FindClientAt(key), NoClient);  // not a mouse event
 }
 
@@ -266,16 +253,16 @@ TEST_F(DispatchTest, LookUpsFindOnlyRegisteredNumbers) {
 }
 
 TEST_F(DispatchTest, ClipEventToClientTouchesOnlyMouseEvents) {
-  Event e = Mouse(601, 24);
+  Event e = MouseAt(601, 24);
   ClipEventToClient(2, e);
   EXPECT_EQ(e.Class, MouseEvent);
   EXPECT_EQ(e.X, 0);
   EXPECT_EQ(e.Y, 0);
-  e = Mouse(600, 24);
+  e = MouseAt(600, 24);
   ClipEventToClient(2, e);
   EXPECT_EQ(e.Class, MouseOutside);
   EXPECT_EQ(e.X, 600);
-  Event k = Key(CharKey, 'q');
+  Event k = KeyOf(CharKey, 'q');
   k.X = 5;
   ClipEventToClient(2, k);
   EXPECT_EQ(k.Class, CharKey);
@@ -285,11 +272,9 @@ TEST_F(DispatchTest, ClipEventToClientTouchesOnlyMouseEvents) {
 TEST_F(DispatchTest, KeyWithoutMainClientEndsInNILProcWithItsMessage) {
   Dispatcher.MainClient = NoClient;
   Dispatcher.FocusClient = 0;
-  std::error_code ec;  // a missing folder only costs the picture
-  std::filesystem::create_directories("/work/snapshots/app", ec);
   const std::vector<uint8_t> before = Screen();
-  RunScript("snap /work/snapshots/app/nilproc.png\nkey enter\n");
-  DispatchEvent(Key(CharKey, 'a'));
+  RunScript("snap " + SnapshotDir("app") + "nilproc.png\nkey enter\n");
+  DispatchEvent(KeyOf(CharKey, 'a'));
   EXPECT_TRUE(got.empty());
   EXPECT_TRUE(plat::ScriptDone());  // the box took the Enter that confirms it
   Event next{};

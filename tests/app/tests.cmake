@@ -12,7 +12,7 @@ if(TARGET ombrix_fonts)
   add_dependencies(app_e2e ombrix_fonts)
 endif()
 set(ombrix_e2e_script ${CMAKE_CURRENT_SOURCE_DIR}/app/e2e/run_e2e.sh)
-set(ombrix_e2e_snaps /work/snapshots/app)
+set(ombrix_e2e_snaps ${CMAKE_BINARY_DIR}/snapshots/app)
 add_test(NAME app_e2e_headless
          COMMAND ${ombrix_e2e_script} $<TARGET_FILE:app_e2e> ${OMBRIX_BIN_DIR} HEADLESS
                  ${ombrix_e2e_snaps})
@@ -24,5 +24,11 @@ if(XVFB_RUN)
                    ${ombrix_e2e_script} $<TARGET_FILE:app_e2e> ${OMBRIX_BIN_DIR} SDL
                    ${ombrix_e2e_snaps})
   set_tests_properties(app_e2e_sdl_xvfb PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  # Under the sanitizers: the X11 client libraries and D-Bus that SDL loads keep
+  # allocations past exit, which LeakSanitizer would report as ours. Leaks of
+  # our own code are caught by the headless run.
+  if(OMBRIX_SANITIZE)
+    set_tests_properties(app_e2e_sdl_xvfb PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endif()
 # ---- end of end-to-end runs ------------------------------------------------------

@@ -17,7 +17,7 @@ namespace dlgtest {
 
 using namespace tktest;
 
-inline const std::string kSnapDir = "/work/snapshots/dialogs";
+inline const std::string kSnapDir = SnapshotDir("dialogs");
 
 // One notification as the handler saw it.
 struct Note {
@@ -85,8 +85,6 @@ class DialogTest : public ToolkitTest {
     Rec = Recorder{};
     savedHelp = DialogHelpEntry;
     DialogHelpEntry = nullptr;  // tests that route F1 install their own
-    ::mkdir("/work/snapshots", 0755);
-    ::mkdir(kSnapDir.c_str(), 0755);
   }
   void TearDown() override {
     DialogHelpEntry = savedHelp;

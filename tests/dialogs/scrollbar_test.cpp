@@ -36,15 +36,6 @@ struct WatchedBar : DlgScrollBar {
   bool vertical_;
 };
 
-Event Mouse(uint8_t code, int x, int y) {
-  Event e{};
-  e.Class = MouseEvent;
-  e.Code = code;
-  e.X = static_cast<int16_t>(x);
-  e.Y = static_cast<int16_t>(y);
-  return e;
-}
-
 TEST_F(ScrollBarTest, DerivedSizesAndPositions) {
   struct Case {
     int16_t length, page, range;
@@ -64,8 +55,8 @@ TEST_F(ScrollBarTest, DerivedSizesAndPositions) {
     EXPECT_NE(bar.Flags & DlgItem::NoFocus, 0);
     bar.SetValue(5);  // divides by Range only with an elevator
     bar.Draw();
-    bar.HandleEvent(Mouse(LeftDown, 12, 25));
-    bar.HandleEvent(Mouse(LeftUp, 12, 25));
+    bar.HandleEvent(MouseAt(12, 25, LeftDown));
+    bar.HandleEvent(MouseAt(12, 25, LeftUp));
   }
   DlgVScrollBar v(84, 8, 84, 8, 20, 1);
   v.SetValue(12);
@@ -203,22 +194,22 @@ TEST_F(ScrollBarTest, PressBesideTheElevatorDoesNothing) {
   d.Draw();
   bar->ItemHandler = RecordingHandler;
   const std::vector<uint8_t> before = Screen();
-  bar->HandleEvent(Mouse(LeftDown, 25, 10 + 1 + 60));  // elevator: 1 .. 34
+  bar->HandleEvent(MouseAt(25, 10 + 1 + 60, LeftDown));  // elevator: 1 .. 34
   EXPECT_EQ(bar->GrabOffset, -1);
   EXPECT_TRUE(Rec.notes.empty());
   EXPECT_EQ(Screen(), before);
-  bar->HandleEvent(Mouse(MouseMoved, 25, 40));  // no button: activity inside
+  bar->HandleEvent(MouseAt(25, 40, MouseMoved));  // no button: activity inside
   EXPECT_EQ(Rec.notes, (Notes{{30, NotifyScrolling}}));
-  bar->HandleEvent(Mouse(MouseMoved, 5, 40));  // outside
-  bar->HandleEvent(Mouse(LeftUp, 25, 40));     // a release without a drag: no ScrollDone
+  bar->HandleEvent(MouseAt(5, 40, MouseMoved));  // outside
+  bar->HandleEvent(MouseAt(25, 40, LeftUp));     // a release without a drag: no ScrollDone
   EXPECT_EQ(Rec.notes, (Notes{{30, NotifyScrolling}, {30, NotifyScrolling}}));
   EXPECT_EQ(bar->Value, 0);
 
   // No elevator (Range <= Page): every event is ignored.
   Rec.notes.clear();
   bar->SetRange(8);
-  bar->HandleEvent(Mouse(LeftDown, 25, 12));
-  bar->HandleEvent(Mouse(MouseMoved, 25, 40));
+  bar->HandleEvent(MouseAt(25, 12, LeftDown));
+  bar->HandleEvent(MouseAt(25, 40, MouseMoved));
   EXPECT_TRUE(Rec.notes.empty());
   d.Done(false);
 }

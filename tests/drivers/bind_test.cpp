@@ -1,5 +1,7 @@
 // The .VDI files of the build, the platform's binding (and its refusals of
-// damaged images), and PNG snapshots read back with libpng.
+// damaged images, also in the module's dynamic section), vdipack with its
+// refusals and --check, and PNG snapshots read back with libpng.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
@@ -24,15 +26,53 @@
 using namespace ombrix;
 
 namespace fs = std::filesystem;
+using drvtest::DescOf;
 using drvtest::Driver;
 using drvtest::Image;
 using drvtest::kBin;
+using drvtest::ModuleAt;
+using drvtest::Reseal;
+using drvtest::SetDesc;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
 
 namespace {
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// The checksum is CRC-32: the check value of "123456789".
+constexpr uint8_t kCrcCheck[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+static_assert(vdi::ModuleChecksum(kCrcCheck, sizeof kCrcCheck) == 0xCBF43926u);
+
+std::vector<uint8_t> Headless() { return ReadBytes(kBin + "/HEADLESS.VDI"); }
+
+// Binds the file's image; the reason of a refusal, "" when it binds (and is unbound again).
+std::string BindReason(const std::vector<uint8_t>& file) {
+  Image img(file);
+  const char* reason = nullptr;
+  if (plat::BindVideoDriver(img.bytes, img.size, &reason)) {
+    plat::UnbindVideoDriver(img.bytes);
+    return "";
+  }
+  return reason ? reason : "(no reason)";
+}
+
+// A command's exit code and what it wrote on both streams.
+struct Output {
+  int code = -1;
+  std::string text;
+};
+Output Command(const std::string& cmd) {
+  Output o;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return o;
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.text.append(buf, n);
+  const int rc = pclose(p);
+  o.code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return o;
+}
 
 TEST(VdiFiles, SmallWithHeaderDescriptorAndTheStandardFont) {
   const std::vector<uint8_t> fnt = ReadBytes(kBin + "/STANDARD.FNT");
@@ -49,24 +89,25 @@ TEST(VdiFiles, SmallWithHeaderDescriptorAndTheStandardFont) {
     EXPECT_EQ(Word(&f[0xE0]), 0x1966);
     EXPECT_EQ(Word(&f[0xE2]), 0x0104);
     EXPECT_EQ(Word(&f[0xE4]), 0x12);
-    vdi::Descriptor d;
-    std::memcpy(&d, &f[256], sizeof d);
+    const vdi::Descriptor d = DescOf(f);
     EXPECT_EQ(std::memcmp(d.signature, vdi::kSignature, 8), 0);
-    EXPECT_EQ(d.bindVersion, vdi::kBindVersion);
+    EXPECT_EQ(d.bindVersion, 2);
     EXPECT_EQ(d.maxX, 639);
     EXPECT_EQ(d.maxY, 479);
     EXPECT_EQ(d.maxColor, c.maxColor);
     EXPECT_EQ(d.caps, c.caps);
     EXPECT_EQ(d.charWidth, 8);
     EXPECT_EQ(d.charHeight, 16);
-    EXPECT_STREQ(d.name, "HEADLESS");
+    EXPECT_EQ(d.moduleChecksum, vdi::ModuleChecksum(&f[ModuleAt(f)], d.moduleSize));
+    EXPECT_EQ(d.reserved0, 0);
+    for (uint8_t b : d.reserved1) EXPECT_EQ(b, 0);
     // The slots and DriverState are left for the loader.
     for (uint32_t i = vdi::kHideMouseSlot; i < vdi::kImageHeaderSize; ++i)
       ASSERT_EQ(f[256 + i], 0) << i;
     ASSERT_EQ(d.fontSize, 16u + 256u * 16u);
     ASSERT_LE(256u + d.fontOffset + d.fontSize, f.size());
     EXPECT_EQ(std::memcmp(&f[256 + d.fontOffset], &fnt[256], d.fontSize), 0);
-    EXPECT_EQ(std::memcmp(&f[256 + d.moduleOffset],
+    EXPECT_EQ(std::memcmp(&f[ModuleAt(f)],
                           "\x7f"
                           "ELF",
                           4),
@@ -89,27 +130,27 @@ size_t LoadedModules() {
   return inodes.size();
 }
 
-int Shell(const std::string& cmd) {
-  const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+// The module of HEADLESS.VDI as a file of its own.
+fs::path ModuleFile(const TempDir& dir) {
+  const std::vector<uint8_t> file = Headless();
+  const fs::path so = dir / "module.so";
+  std::ofstream(so, std::ios::binary)
+      .write(reinterpret_cast<const char*>(&file[ModuleAt(file)]), DescOf(file).moduleSize);
+  return so;
+}
+
+std::string Pack(const fs::path& so) {
+  return kBin + "/vdipack --module " + so.string() + " --font " + kBin + "/STANDARD.FNT";
 }
 
 // vdipack: other parameters make another display; a file of 64 KB is refused.
 TEST(Vdipack, PacksParametersAndRefusesLargeFiles) {
   TempDir dir;
-  const std::vector<uint8_t> file = ReadBytes(kBin + "/HEADLESS.VDI");
-  vdi::Descriptor d;
-  std::memcpy(&d, &file[256], sizeof d);
-  const fs::path so = dir / "module.so";
-  {
-    std::ofstream(so, std::ios::binary)
-        .write(reinterpret_cast<const char*>(&file[256 + d.moduleOffset]), d.moduleSize);
-  }
-  const std::string pack =
-      kBin + "/vdipack --module " + so.string() + " --font " + kBin + "/STANDARD.FNT";
-  EXPECT_EQ(Shell(kBin + "/vdipack --help"), 0);
-  ASSERT_EQ(Shell(pack + " --name SMALL --max-x 319 --max-y 199 --caps 0 -o " + dir / "SMALL.VDI"),
-            0);
+  const fs::path so = ModuleFile(dir);
+  EXPECT_EQ(Command(kBin + "/vdipack --help").code, 0);
+  const Output small =
+      Command(Pack(so) + " --max-x 319 --max-y 199 --caps 0 -o " + dir / "SMALL.VDI");
+  ASSERT_EQ(small.code, 0) << small.text;
   {
     Image img(ReadBytes(dir / "SMALL.VDI"));
     const char* reason = nullptr;
@@ -125,29 +166,140 @@ TEST(Vdipack, PacksParametersAndRefusesLargeFiles) {
   }
   // A module of 61025 bytes makes a file of exactly 65536 bytes (the font
   // starts 16-aligned after it): refused.
-  std::vector<uint8_t> big(&file[256 + d.moduleOffset], &file[256 + d.moduleOffset] + d.moduleSize);
+  std::vector<uint8_t> big = ReadBytes(so);
   big.resize(61025, 0);
   const fs::path bigSo = dir / "big.so";
   std::ofstream(bigSo, std::ios::binary)
       .write(reinterpret_cast<const char*>(big.data()), big.size());
   const fs::path bigOut = dir / "BIG.VDI";
-  EXPECT_EQ(Shell(kBin + "/vdipack --module " + bigSo.string() + " --font " + kBin +
-                  "/STANDARD.FNT --name BIG -o " + bigOut.string()),
-            1);
+  const Output tooBig = Command(Pack(bigSo) + " -o " + bigOut.string());
+  EXPECT_EQ(tooBig.code, 1);
+  EXPECT_NE(tooBig.text.find("65536 bytes"), std::string::npos) << tooBig.text;
   EXPECT_FALSE(fs::exists(bigOut));
   // One byte less moves the font 16 bytes down: 65520 bytes, taken.
   big.resize(61024);
   std::ofstream(bigSo, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(big.data()), big.size());
-  EXPECT_EQ(Shell(kBin + "/vdipack --module " + bigSo.string() + " --font " + kBin +
-                  "/STANDARD.FNT --name BIG -o " + bigOut.string()),
-            0);
+  EXPECT_EQ(Command(Pack(bigSo) + " -o " + bigOut.string()).code, 0);
   EXPECT_EQ(fs::file_size(bigOut), 65520u);
-  // Wrong inputs: no font, a font of another cell, an unknown option.
-  EXPECT_EQ(Shell(pack.substr(0, pack.find(" --font")) + " --name X -o " + dir / "X.VDI"), 1);
-  EXPECT_EQ(Shell(pack + " --name X --cell 8x14 -o " + dir / "X.VDI"), 1);
-  EXPECT_EQ(Shell(pack + " --name X --bogus 1 -o " + dir / "X.VDI"), 1);
-  EXPECT_FALSE(fs::exists(dir / "X.VDI"));
+}
+
+// Every parameter the drivers cannot honour, and every option that would do
+// nothing, is refused with a message that says why; nothing is written.
+TEST(Vdipack, RefusesWhatTheDriversCannotHonour) {
+  TempDir dir;
+  const fs::path so = ModuleFile(dir);
+  // A font file of 9-pixel cells: a valid header, a font image the drivers cannot draw.
+  std::vector<uint8_t> wide = ReadBytes(kBin + "/STANDARD.FNT");
+  wide[256] = 9;
+  testsupport::WriteFile(dir / "WIDE.FNT", std::string(wide.begin(), wide.end()));
+  testsupport::WriteFile(dir / "text.so", std::string(100, 'x'));
+  const std::string font = " --font " + kBin + "/STANDARD.FNT";
+  const std::string module = " --module " + so.string();
+  const struct {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {module + font + " --max-x 799", "--max-x 799: the drivers take 1 to 639"},
+      {module + font + " --max-x 5000", "--max-x 5000: the drivers take 1 to 639"},
+      {module + font + " --max-x 0", "--max-x 0: the drivers take 1 to 639"},
+      {module + font + " --max-y 599", "--max-y 599: the drivers take 1 to 479"},
+      {module + font + " --max-y -1", "--max-y -1: the drivers take 1 to 479"},
+      {module + font + " --max-color 7", "--max-color 7: the drivers have 15 or 3"},
+      {module + font + " --max-color 255", "--max-color 255: the drivers have 15 or 3"},
+      {module + font + " --caps 2", "--caps 2: the drivers take 0 to 1"},
+      {module + font + " --max-x 6x", "--max-x 6x: not a number"},
+      {module + font + " --name HEADLESS", "unknown option --name"},
+      {module + font + " --cell 8x16", "unknown option --cell"},
+      {module + " --font " + dir / "WIDE.FNT", "font image of 9x16 pixels"},
+      {module + " --font " + so.string(), "is no .FNT font file"},
+      {" --module " + dir / "text.so" + font, "driver module is no shared object"},
+      {" --module " + std::string(OMBRIX_NOENTRY_MODULE) + font,
+       "driver module has no entry function ombrix_vdi_entry"},
+      {font, "--module, --font and -o are required"},
+  };
+  for (const auto& c : cases) {
+    const Output o = Command(kBin + "/vdipack" + c.args + " -o " + dir / "X.VDI");
+    EXPECT_EQ(o.code, 1) << c.args;
+    EXPECT_NE(o.text.find(c.says), std::string::npos) << c.args << "\n" << o.text;
+    EXPECT_FALSE(fs::exists(dir / "X.VDI")) << c.args;
+  }
+}
+
+TEST(Vdipack, HelpSaysTheLimits) {
+  const Output o = Command(kBin + "/vdipack --help");
+  ASSERT_EQ(o.code, 0);
+  for (const char* line :
+       {"--max-x N       largest screen x, 1 to 639", "--max-y N       largest screen y, 1 to 479",
+        "--max-color N   largest colour number: 15 (16 colours, default) or 3 (4 colours)",
+        "--caps N        capability bits, 0 or 1", "1 to 8 pixels wide, 1 to 32 high",
+        "--check FILE"})
+    EXPECT_NE(o.text.find(line), std::string::npos) << line << "\n" << o.text;
+  EXPECT_EQ(o.text.find("--name"), std::string::npos);
+  EXPECT_EQ(o.text.find("--cell"), std::string::npos);
+}
+
+// mkfnt writes what vdipack --font takes: a .FNT file; a bare font image is no option.
+TEST(Vdipack, TakesTheFontFilesMkfntWrites) {
+  const Output o =
+      Command(kBin + "/mkfnt --image " + std::string(OMBRIX_CONSOLE_FONT) + " /dev/null");
+  EXPECT_EQ(o.code, 2);
+  EXPECT_NE(o.text.find("unexpected argument '--image'"), std::string::npos) << o.text;
+  TempDir dir;
+  const Output made =
+      Command(kBin + "/mkfnt " + std::string(OMBRIX_CONSOLE_FONT) + " " + dir / "F.FNT");
+  ASSERT_EQ(made.code, 0) << made.text;
+  const Output packed = Command(kBin + "/vdipack --module " + ModuleFile(dir).string() +
+                                " --font " + dir / "F.FNT" + " -o " + dir / "F.VDI");
+  EXPECT_EQ(packed.code, 0) << packed.text;
+}
+
+// --check says what the binding would say, from the same checks; the file
+// header as the driver loader reads it, with the loader's error code.
+TEST(Vdipack, CheckPrintsTheBindingsReason) {
+  TempDir dir;
+  const std::vector<uint8_t> good = Headless();
+  using Patch = std::function<void(std::vector<uint8_t>&)>;
+  const struct {
+    const char* what;
+    Patch patch;
+    int code;
+    const char* says;  // the verdict before the reason
+  } cases[] = {
+      {"intact", [](auto&) {}, 0, "a valid driver file"},
+      {"a module byte", [](auto& f) { f[ModuleAt(f) + 0x300] ^= 1; }, 1, "load error 11"},
+      {"a segment beyond the module",
+       [](auto& f) {
+         const std::size_t ph = drvtest::ProgramHeaderAt(f, 0);
+         uint64_t filesz;
+         std::memcpy(&filesz, &f[ph + 32], 8);
+         filesz += DescOf(f).moduleSize;
+         std::memcpy(&f[ph + 32], &filesz, 8);
+         Reseal(f);
+       },
+       1, "load error 11"},
+      {"version 0x20", [](auto& f) { f[0xE4] = 0x20; }, 1, "load error 12"},
+      {"magic", [](auto& f) { f[0xE0] = 0; }, 1, "load error 11"},
+      {"64 KB", [](auto& f) { f.resize(65536); }, 1, "run-time error"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> f = good;
+    c.patch(f);
+    testsupport::WriteFile(dir / "T.VDI", std::string(f.begin(), f.end()));
+    const Output o = Command(kBin + "/vdipack --check " + dir / "T.VDI");
+    EXPECT_EQ(o.code, c.code) << c.what << "\n" << o.text;
+    EXPECT_NE(o.text.find(c.says), std::string::npos) << c.what << "\n" << o.text;
+    // The image's reason is the binding's own.
+    if (f.size() < 65536 && Word(&f[0xE4]) == 0x12 && Word(&f[0xE0]) == 0x1966) {
+      const std::string reason = BindReason(f);
+      EXPECT_EQ(reason.empty(), c.code == 0) << c.what << ": " << reason;
+      if (!reason.empty()) {
+        EXPECT_NE(o.text.find(": " + reason + "\n"), std::string::npos) << o.text;
+      }
+    }
+  }
+  EXPECT_EQ(Command(kBin + "/vdipack --check " + dir / "none.VDI").code, 1);
+  EXPECT_EQ(Command(kBin + "/vdipack --check " + dir / "T.VDI" + " -o x").code, 1);
 }
 
 TEST(Binding, LoadsTheModuleFromMemoryOnly) {
@@ -197,81 +349,221 @@ TEST(Binding, TwoImagesHaveTwoScreensAndRebindingStartsAfresh) {
   }
 }
 
-// Damaged images, each made from the real one: a reason, no entry, no crash.
+// A module that the system keeps after its unbinding (linked with -z
+// nodelete) stays loaded under its memory file's /proc/self/fd name; the next
+// image's file gets that descriptor number again. Each bind must still run
+// the new image's own code.
+TEST(Binding, TwoDifferentImagesInARowEachGetTheirOwnModule) {
+  TempDir dir;
+  const Output packed = Command(kBin + "/vdipack --module " + std::string(OMBRIX_NODELETE_MODULE) +
+                                " --font " + kBin + "/STANDARD.FNT -o " + dir / "KEPT.VDI");
+  ASSERT_EQ(packed.code, 0) << packed.text;
+  const std::vector<uint8_t> kept = ReadBytes(dir / "KEPT.VDI"), headless = Headless();
+  intptr_t none[8] = {};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Image a(kept);
+    const char* reason = nullptr;
+    vdi::EntryFn ea = plat::BindVideoDriver(a.bytes, a.size, &reason);
+    ASSERT_NE(ea, nullptr) << reason;
+    EXPECT_EQ(ea(a.bytes, vdi::kMaxX, none), 0x7E57);  // the kept module's answer
+    plat::UnbindVideoDriver(a.bytes);
+    Image b(headless);
+    vdi::EntryFn eb = plat::BindVideoDriver(b.bytes, b.size, &reason);
+    ASSERT_NE(eb, nullptr) << reason;
+    EXPECT_NE(eb, ea);
+    eb(b.bytes, vdi::kInit, none);
+    EXPECT_EQ(eb(b.bytes, vdi::kMaxX, none), 639);
+    plat::UnbindVideoDriver(b.bytes);
+  }
+}
+
+// Damaged images, each made from the real one: a reason that names the
+// fault, no entry, no crash. "resealed" cases carry a checksum that fits the
+// changed module, as a packer would write it, so the structural checks must
+// find the fault; the others the checksum finds.
 TEST(Binding, RefusesDamagedImages) {
-  const std::vector<uint8_t> file = ReadBytes(kBin + "/HEADLESS.VDI");
+  const std::vector<uint8_t> file = Headless();
   ASSERT_GT(file.size(), 0x200u);
-  vdi::Descriptor good;
-  std::memcpy(&good, &file[256], sizeof good);
   using Patch = std::function<void(std::vector<uint8_t>&, vdi::Descriptor&)>;
+  // The module's last program header of a type, changed in place.
+  const auto phdr = [](std::vector<uint8_t>& f, uint32_t type, auto change) {
+    for (int i = drvtest::ProgramHeaderCount(f) - 1; i >= 0; --i) {
+      Elf64_Phdr ph;
+      std::memcpy(&ph, &f[drvtest::ProgramHeaderAt(f, i)], sizeof ph);
+      if (ph.p_type != type) continue;
+      change(ph);
+      std::memcpy(&f[drvtest::ProgramHeaderAt(f, i)], &ph, sizeof ph);
+      return;
+    }
+    ADD_FAILURE() << "no program header of type " << type;
+  };
+  const uint32_t moduleSize = DescOf(file).moduleSize;
   struct Case {
     const char* what;
     Patch patch;
+    bool reseal;
+    const char* says;
   } cases[] = {
-      {"signature", [](auto&, auto& d) { d.signature[3] = 'Y'; }},
-      {"bind version", [](auto&, auto& d) { d.bindVersion = 2; }},
-      {"module missing", [](auto&, auto& d) { d.moduleSize = 0; }},
-      {"module beyond the image", [](auto&, auto& d) { d.moduleOffset = 60000; }},
-      {"module size wraps", [](auto&, auto& d) { d.moduleSize = 0xFFFFFFF0u; }},
-      {"module in the header", [](auto&, auto& d) { d.moduleOffset = 0x10; }},
-      {"font beyond the image", [](auto&, auto& d) { d.fontOffset += 100000; }},
-      {"font too short", [](auto&, auto& d) { d.fontSize = 8; }},
-      {"font overlaps the module", [](auto&, auto& d) { d.fontOffset = d.moduleOffset + 64; }},
-      {"font header", [](auto& f, auto& d) { f[256 + d.fontOffset + 1] = 0; }},  // height 0
-      {"width 0", [](auto&, auto& d) { d.maxX = 0; }},
-      {"cell", [](auto&, auto& d) { d.charHeight = 99; }},
-      {"name", [](auto&, auto& d) { std::memset(d.name, 'A', sizeof d.name); }},
-      {"no ELF", [](auto& f, auto& d) { f[256 + d.moduleOffset + 1] = 'X'; }},
-      {"module cut short", [](auto&, auto& d) { d.moduleSize /= 2; }},
+      {"signature", [](auto&, auto& d) { d.signature[3] = 'Y'; }, false, "no descriptor"},
+      {"bind version 1", [](auto&, auto& d) { d.bindVersion = 1; }, false, "binding version 1"},
+      {"bind version 3", [](auto&, auto& d) { d.bindVersion = 3; }, false, "binding version 3"},
+      {"reserved", [](auto&, auto& d) { d.reserved1[5] = 1; }, false, "reserved bytes"},
+      {"module missing", [](auto&, auto& d) { d.moduleSize = 0; }, false, "module missing"},
+      {"module beyond the image", [](auto&, auto& d) { d.moduleOffset = 60000; }, false,
+       "outside the image"},
+      {"module size wraps", [](auto&, auto& d) { d.moduleSize = 0xFFFFFFF0u; }, false,
+       "outside the image"},
+      {"module in the header", [](auto&, auto& d) { d.moduleOffset = 0x10; }, false,
+       "outside the image"},
+      {"font beyond the image", [](auto&, auto& d) { d.fontOffset += 100000; }, false,
+       "font lies outside"},
+      {"font too short", [](auto&, auto& d) { d.fontSize = 8; }, false, "font lies outside"},
+      {"font overlaps the module", [](auto&, auto& d) { d.fontOffset = d.moduleOffset + 64; },
+       false, "overlaps"},
+      {"font header", [](auto& f, auto& d) { f[256 + d.fontOffset + 1] = 0; }, false,
+       "font is damaged"},  // height 0
+      {"width 0", [](auto&, auto& d) { d.maxX = 0; }, false, "largest x 0"},
+      {"wider than the engine", [](auto&, auto& d) { d.maxX = 640; }, false, "largest x 640"},
+      {"taller than the engine", [](auto&, auto& d) { d.maxY = 480; }, false, "largest y 480"},
+      {"8 colours", [](auto&, auto& d) { d.maxColor = 7; }, false, "largest colour 7"},
+      {"unknown capability", [](auto&, auto& d) { d.caps = 3; }, false, "capability bits"},
+      {"cell", [](auto&, auto& d) { d.charHeight = 14; }, false, "character cell 8x14"},
+      {"a module byte", [](auto& f, auto&) { f[ModuleAt(f) + 0x1234] ^= 0x40; }, false, "checksum"},
+      {"no ELF", [](auto& f, auto&) { f[ModuleAt(f) + 1] = 'X'; }, true, "no shared object"},
+      {"module cut short", [](auto&, auto& d) { d.moduleSize /= 2; }, true, "segment"},
       {"program headers",
-       [](auto& f, auto& d) {
-         uint64_t phoff;
-         uint16_t phnum;
-         std::memcpy(&phoff, &f[256 + d.moduleOffset + 0x20], 8);
-         std::memcpy(&phnum, &f[256 + d.moduleOffset + 0x38], 2);
-         std::memset(&f[256 + d.moduleOffset + phoff], 0xFF, 56u * phnum);
-       }},
-      {"image too short", [](auto& f, auto&) { f.resize(256 + 0x40); }},
+       [](auto& f, auto&) {
+         std::memset(&f[drvtest::ProgramHeaderAt(f, 0)], 0xFF,
+                     sizeof(Elf64_Phdr) * drvtest::ProgramHeaderCount(f));
+       },
+       true, "segment"},
+      // The data segment, moved by whole pages (still aligned), grown within its memory.
+      {"a loaded segment beyond the module",
+       [&](auto& f, auto&) { phdr(f, PT_LOAD, [](Elf64_Phdr& p) { p.p_offset += 0x10000; }); },
+       true, "beyond the end of the driver module"},
+      {"a loaded segment longer than the module",
+       [&](auto& f, auto&) { phdr(f, PT_LOAD, [&](Elf64_Phdr& p) { p.p_filesz += moduleSize; }); },
+       true, "beyond the end of the driver module"},
+      {"the dynamic segment beyond the module",
+       [&](auto& f, auto&) {
+         phdr(f, PT_DYNAMIC, [&](Elf64_Phdr& p) { p.p_offset += moduleSize; });
+       },
+       true, "beyond the end of the driver module"},
+      {"the dynamic segment elsewhere in memory",
+       [&](auto& f, auto&) { phdr(f, PT_DYNAMIC, [](Elf64_Phdr& p) { p.p_vaddr += 0x40; }); }, true,
+       "not loaded from its own bytes"},
+      {"a note beyond the module",
+       [&](auto& f, auto&) { phdr(f, PT_NOTE, [&](Elf64_Phdr& p) { p.p_filesz += moduleSize; }); },
+       true, "beyond the end of the driver module"},
+      {"a note longer than its segment",
+       [&](auto& f, auto&) {
+         phdr(f, PT_NOTE, [&](Elf64_Phdr& p) {
+           uint32_t descsz = 0x1000;
+           std::memcpy(&f[ModuleAt(f) + p.p_offset + 4], &descsz, 4);
+         });
+       },
+       true, "notes of segment"},
+      {"overlapping segments",
+       [&](auto& f, auto&) { phdr(f, PT_LOAD, [](Elf64_Phdr& p) { p.p_vaddr -= 0x1000; }); }, true,
+       "overlaps"},
+      {"image too short", [](auto& f, auto&) { f.resize(256 + 0x40); }, false, "too short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> f = file;
-    vdi::Descriptor d = good;
+    vdi::Descriptor d = DescOf(f);
     c.patch(f, d);
-    if (f.size() >= 256 + sizeof d) std::memcpy(&f[256], &d, sizeof d);
-    Image img(f);
-    const char* reason = nullptr;
-    EXPECT_EQ(plat::BindVideoDriver(img.bytes, img.size, &reason), nullptr);
-    ASSERT_NE(reason, nullptr);
-    EXPECT_GT(std::strlen(reason), 5u);
+    if (f.size() >= 256 + sizeof d) SetDesc(f, d);
+    if (c.reseal) Reseal(f);
+    // In a child: a check that fails lets the damage reach the system's loader.
+    testsupport::ChildResult r = testsupport::RunChild([&] {
+      std::printf("%s", BindReason(f).c_str());
+      std::exit(0);
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.code;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
   // The intact copy binds.
-  Image img(file);
-  const char* reason = nullptr;
-  EXPECT_NE(plat::BindVideoDriver(img.bytes, img.size, &reason), nullptr) << reason;
-  plat::UnbindVideoDriver(img.bytes);
+  EXPECT_EQ(BindReason(file), "");
+}
+
+// Every entry of the module's dynamic section changed in several ways, one
+// at a time. With the checksum left as it was, the checksum refuses each.
+// With a checksum made to fit (a module packed damaged), the structural
+// checks refuse every value that no entry can hold, and no change ends the
+// process: the rest are refused or load. Each bind runs in a child, so a
+// change that reached the system's loader and broke it shows as a signal.
+TEST(Binding, DamagedDynamicEntriesNeverReachTheLoader) {
+  const std::vector<uint8_t> file = Headless();
+  const drvtest::DynamicSection dyn = drvtest::DynamicOf(file);
+  ASSERT_GE(dyn.entries, 20);
+  const uint64_t beyond = DescOf(file).moduleSize + 0x100000;
+  const struct {
+    const char* what;
+    int field;  // 0: the tag, 1: the value
+    uint64_t (*change)(uint64_t, uint64_t beyond);
+    bool alwaysRefused;  // no entry may hold the result
+  } changes[] = {
+      {"value beyond the module", 1, [](uint64_t v, uint64_t b) { return v + b; }, true},
+      {"value all ones", 1, [](uint64_t, uint64_t) { return ~uint64_t{0}; }, true},
+      {"value one bit off", 1, [](uint64_t v, uint64_t) { return v ^ 0x8; }, false},
+      {"value zero", 1, [](uint64_t, uint64_t) { return uint64_t{0}; }, false},
+      {"tag one bit off", 0, [](uint64_t v, uint64_t) { return v ^ 1; }, false},
+      {"tag unknown", 0, [](uint64_t, uint64_t) { return uint64_t{0x6ffffe42}; }, true},
+  };
+  int refused = 0;
+  for (const auto& c : changes)
+    for (int e = 0; e < dyn.entries; ++e)
+      for (bool reseal : {false, true}) {
+        std::vector<uint8_t> f = file;
+        const std::size_t at = dyn.at + e * sizeof(Elf64_Dyn) + c.field * 8;
+        uint64_t v;
+        std::memcpy(&v, &f[at], 8);
+        const uint64_t changed = c.change(v, beyond);
+        if (changed == v) continue;
+        // An init or fini function elsewhere in the code is another program,
+        // not damage that a check could see: it runs as code.
+        uint64_t tag;
+        std::memcpy(&tag, &file[dyn.at + e * sizeof(Elf64_Dyn)], 8);
+        if (reseal && !c.alwaysRefused && (tag == DT_INIT || tag == DT_FINI)) continue;
+        std::memcpy(&f[at], &changed, 8);
+        if (reseal) Reseal(f);
+        const testsupport::ChildResult r = testsupport::RunChild([&] {
+          std::printf("%s", BindReason(f).c_str());
+          std::exit(0);
+        });
+        const std::string where = std::string(c.what) + ", entry " + std::to_string(e) +
+                                  (reseal ? ", resealed" : "") + ": " + r.out;
+        ASSERT_TRUE(r.exited) << where << " (signal " << r.code << ")";
+        if (!reseal) {
+          EXPECT_NE(r.out.find("checksum"), std::string::npos) << where;
+        } else {
+          EXPECT_EQ(r.out.find("checksum"), std::string::npos) << where;
+          EXPECT_TRUE(!c.alwaysRefused || !r.out.empty()) << where;
+        }
+        refused += !r.out.empty();
+      }
+  EXPECT_GT(refused, 8 * dyn.entries);
 }
 
 TEST(Binding, ModuleWithoutEntryFunctionFails) {
-  std::vector<uint8_t> file = ReadBytes(kBin + "/HEADLESS.VDI");
+  std::vector<uint8_t> file = Headless();
   const std::vector<uint8_t> so = ReadBytes(OMBRIX_NOENTRY_MODULE);
   ASSERT_GT(so.size(), 64u);
-  vdi::Descriptor d;
-  std::memcpy(&d, &file[256], sizeof d);
+  vdi::Descriptor d = DescOf(file);
   std::vector<uint8_t> font(&file[256 + d.fontOffset], &file[256 + d.fontOffset] + d.fontSize);
   file.resize(256 + 0x80);
   d.moduleOffset = 0x80;
   d.moduleSize = static_cast<uint32_t>(so.size());
   d.fontOffset = static_cast<uint32_t>((0x80 + so.size() + 15) / 16 * 16);
-  std::memcpy(&file[256], &d, sizeof d);
+  SetDesc(file, d);
   file.resize(256 + d.fontOffset);
   file.insert(file.end(), font.begin(), font.end());
   std::memcpy(&file[256 + 0x80], so.data(), so.size());
-  Image img(file);
-  const char* reason = nullptr;
-  EXPECT_EQ(plat::BindVideoDriver(img.bytes, img.size, &reason), nullptr);
-  ASSERT_NE(reason, nullptr);
-  EXPECT_NE(std::string(reason).find("entry"), std::string::npos) << reason;
+  Reseal(file);
+  const std::string reason = BindReason(file);
+  EXPECT_NE(reason.find("no entry function"), std::string::npos) << reason;
 }
 
 // ---- snapshots ----------------------------------------------------------------

@@ -57,6 +57,16 @@ TEST_F(DrawTest, DisplayParameters) {
   EXPECT_EQ(VdiViewMaxY(), 479);
 }
 
+// Numbers without a row of the operation table (or with the module's own
+// kSnapshot) are not the engine's: -1, nothing drawn.
+TEST_F(DrawTest, FunctionsOutsideTheTableAnswerMinusOne) {
+  d.Fill(3);
+  const std::vector<uint8_t> before = d.Screen();
+  for (uint16_t fn : {0x00, 0x06, 0x1C, 0x43, 0x7E, 0x86, 0xFE, 0x100, 0xFFFF})
+    EXPECT_EQ(d.Call(fn, {1, 2, 3, 4, 5}), -1) << fn;
+  EXPECT_TRUE(Same(d.Screen(), before));
+}
+
 TEST_F(DrawTest, ViewportIsSetInScreenCoordinatesAndResetsThePosition) {
   d.Img().State().curX = 5;
   d.Img().State().curY = 7;
@@ -376,19 +386,36 @@ TEST_F(DrawTest, ImageRoundTripAcrossAViewportChange) {
   EXPECT_EQ(img, again);
 }
 
-TEST_F(DrawTest, PutImageIsClippedToTheViewport) {
+// An image goes back whole wherever it lies on the screen: the viewport
+// places it but does not cut it; the screen's edges do.
+TEST_F(DrawTest, PutImageIsClippedByTheScreenAlone) {
   d.Fill(2);
   std::vector<uint8_t> img(VdiImageSize(0, 0, 49, 49));
   VdiGetImage(0, 0, 49, 49, img.data());
-  VdiClear(0);
-  VdiSetViewport(20, 20, 39, 39);
-  VdiPutImage(-15, -15, img.data(), 0);  // covers the viewport and beyond
+  const struct {
+    int16_t v[4];  // the viewport
+    int16_t x, y;  // where the image goes, relative to it
+  } cases[] = {
+      {{20, 20, 39, 39}, -15, -15},       // reaches out of the viewport on every side
+      {{0, 25, 639, 479}, 10, -20},       // above the desktop, as a saved window does
+      {{0, 0, 639, 479}, -10, -20},       // cut at the screen's top-left
+      {{600, 450, 639, 479}, 10, 10},     // cut at the screen's bottom-right
+      {{300, 300, 299, 299}, -100, -50},  // an empty viewport
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.v[0] << "," << c.v[1] << " + " << c.x << "," << c.y);
+    VdiSetViewport(0, 0, 639, 479);
+    VdiClear(0);
+    VdiSetViewport(c.v[0], c.v[1], c.v[2], c.v[3]);
+    VdiPutImage(c.x, c.y, img.data(), 0);
+    const int ox = c.v[0] + c.x, oy = c.v[1] + c.y;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const bool in = x >= ox && x < ox + 50 && y >= oy && y < oy + 50;
+        ASSERT_EQ(d.Px(x, y), in ? PatternAt(2, x - ox, y - oy) : 0) << x << "," << y;
+      }
+  }
   VdiSetViewport(0, 0, 639, 479);
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 80; ++x) {
-      const bool in = x >= 20 && x <= 39 && y >= 20 && y <= 39;
-      ASSERT_EQ(d.Px(x, y), in ? PatternAt(2, x - 5, y - 5) : 0) << x << "," << y;
-    }
 }
 
 // The size stays consistent with the window stack's arithmetic around 64 KB.
@@ -483,6 +510,39 @@ TEST_F(DrawTest, PointerIsDrawnAtItsHotSpotAndSavesWhatLiesUnder) {
   EXPECT_EQ(d.Px(635, 475), 0);
   VdiCursorDone(635, 475);
   EXPECT_TRUE(Same(d.Screen(), before));
+}
+
+// The whole arrow: 'X' outline (black), '#' fill (white), '.' what lies under it.
+constexpr const char* kArrow[19] = {
+    "X..........", "XX.........", "X#X........", "X##X.......", "X###X......",
+    "X####X.....", "X#####X....", "X######X...", "X#######X..", "X########X.",
+    "X#####XXXXX", "X##X##X....", "X#X.X##X...", "XX..X##X...", "X....X##X..",
+    ".....X##X..", "......X##X.", "......X##X.", ".......XX..",
+};
+
+// At every edge of the screen the pointer is cut there and its save-under
+// gives back exactly what it covered, the first and last column and row too.
+TEST_F(DrawTest, PointerAtTheScreensEdgesIsCutAndComesOffCleanly) {
+  const struct {
+    int16_t x, y;
+  } cases[] = {{0, 100}, {-1, 100},  {-10, 100}, {100, 0},   {100, -1},  {100, -18}, {0, 0},
+               {-5, -7}, {629, 200}, {635, 300}, {639, 479}, {300, 461}, {300, 475}, {-10, 470}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    d.Fill(c.x + c.y);
+    const std::vector<uint8_t> before = d.Screen();
+    VdiCursorShow(c.x, c.y);
+    std::vector<uint8_t> want = before;
+    for (int r = 0; r < 19; ++r)
+      for (int k = 0; k < 11; ++k) {
+        const int x = c.x + k, y = c.y + r;
+        if (x < 0 || x > 639 || y < 0 || y > 479 || kArrow[r][k] == '.') continue;
+        want[y * 640 + x] = kArrow[r][k] == 'X' ? 0 : 15;
+      }
+    EXPECT_TRUE(Same(d.Screen(), want));
+    VdiCursorHide(c.x, c.y);
+    EXPECT_TRUE(Same(d.Screen(), before));
+  }
 }
 
 TEST_F(DrawTest, DrawingUnderTheShownPointerLeavesNoTrail) {

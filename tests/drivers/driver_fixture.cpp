@@ -1,5 +1,7 @@
 #include "tests/drivers/driver_fixture.h"
 
+#include <elf.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +63,50 @@ void Driver::Fill(int seed) {
 const uint8_t* StandardGlyph(uint8_t c) {
   static const std::vector<uint8_t> fnt = testsupport::ReadBytes(kBin + "/STANDARD.FNT");
   return fnt.data() + vdi::kFileHeaderSize + sizeof(vdi::FontHeader) + c * 16;
+}
+
+vdi::Descriptor DescOf(const std::vector<uint8_t>& file) {
+  vdi::Descriptor d{};
+  if (file.size() >= vdi::kFileHeaderSize + sizeof d)
+    std::memcpy(&d, &file[vdi::kFileHeaderSize], sizeof d);
+  return d;
+}
+
+void SetDesc(std::vector<uint8_t>& file, const vdi::Descriptor& d) {
+  std::memcpy(&file[vdi::kFileHeaderSize], &d, sizeof d);
+}
+
+void Reseal(std::vector<uint8_t>& file) {
+  vdi::Descriptor d = DescOf(file);
+  d.moduleChecksum = vdi::ModuleChecksum(&file[ModuleAt(file)], d.moduleSize);
+  SetDesc(file, d);
+}
+
+std::size_t ProgramHeaderAt(const std::vector<uint8_t>& file, int i) {
+  Elf64_Ehdr h;
+  std::memcpy(&h, &file[ModuleAt(file)], sizeof h);
+  return ModuleAt(file) + h.e_phoff + static_cast<std::size_t>(i) * sizeof(Elf64_Phdr);
+}
+
+int ProgramHeaderCount(const std::vector<uint8_t>& file) {
+  Elf64_Ehdr h;
+  std::memcpy(&h, &file[ModuleAt(file)], sizeof h);
+  return h.e_phnum;
+}
+
+DynamicSection DynamicOf(const std::vector<uint8_t>& file) {
+  DynamicSection r;
+  for (int i = 0; i < ProgramHeaderCount(file); ++i) {
+    Elf64_Phdr ph;
+    std::memcpy(&ph, &file[ProgramHeaderAt(file, i)], sizeof ph);
+    if (ph.p_type != PT_DYNAMIC) continue;
+    r.at = ModuleAt(file) + ph.p_offset;
+    for (Elf64_Dyn e;; ++r.entries) {
+      std::memcpy(&e, &file[r.at + r.entries * sizeof e], sizeof e);
+      if (e.d_tag == DT_NULL) break;
+    }
+  }
+  return r;
 }
 
 }  // namespace drvtest

@@ -60,4 +60,24 @@ inline uint8_t PatternAt(int seed, int x, int y) {
 // The glyph rows of character c in STANDARD.FNT (16 rows of 8 pixels).
 const uint8_t* StandardGlyph(uint8_t c);
 
+// ---- the parts of a whole .VDI file ----
+vdi::Descriptor DescOf(const std::vector<uint8_t>& file);
+void SetDesc(std::vector<uint8_t>& file, const vdi::Descriptor& d);
+// File offset of the module's first byte.
+inline std::size_t ModuleAt(const std::vector<uint8_t>& file) {
+  return vdi::kFileHeaderSize + DescOf(file).moduleOffset;
+}
+// The descriptor's checksum made to fit the module again, as vdipack writes it.
+void Reseal(std::vector<uint8_t>& file);
+
+// Where the module's dynamic section lies (a file offset) and its entries
+// before DT_NULL; program header i at ProgramHeaderAt(file, i).
+struct DynamicSection {
+  std::size_t at = 0;
+  int entries = 0;
+};
+DynamicSection DynamicOf(const std::vector<uint8_t>& file);
+std::size_t ProgramHeaderAt(const std::vector<uint8_t>& file, int i);
+int ProgramHeaderCount(const std::vector<uint8_t>& file);
+
 }  // namespace drvtest

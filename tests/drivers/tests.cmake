@@ -1,13 +1,18 @@
-# ---- driver and binding tests: libpng to read snapshots back, and a module ----
-# ---- without an entry function for the binding's refusals -----------------------
+# ---- driver and binding tests: libpng to read snapshots back, a module ---------
+# ---- without an entry function for the binding's refusals, and one that the ----
+# ---- system never unloads --------------------------------------------------------
 find_package(PNG REQUIRED)
 add_library(ombrix_test_noentry MODULE ${CMAKE_CURRENT_SOURCE_DIR}/drivers/modules/noentry.cpp)
 target_compile_options(ombrix_test_noentry PRIVATE -Os -fvisibility=hidden)
 target_link_options(ombrix_test_noentry PRIVATE -s)
+add_library(ombrix_test_nodelete MODULE ${CMAKE_CURRENT_SOURCE_DIR}/drivers/modules/nodelete.cpp)
+target_compile_options(ombrix_test_nodelete PRIVATE -Os -fvisibility=hidden)
+target_link_options(ombrix_test_nodelete PRIVATE -s -Wl,-z,nodelete)
 target_link_libraries(test_drivers PRIVATE PNG::PNG)
-add_dependencies(test_drivers ombrix_test_noentry)
+add_dependencies(test_drivers ombrix_test_noentry ombrix_test_nodelete vdipack mkfnt)
 target_compile_definitions(test_drivers PRIVATE
-                           OMBRIX_NOENTRY_MODULE="$<TARGET_FILE:ombrix_test_noentry>")
+                           OMBRIX_NOENTRY_MODULE="$<TARGET_FILE:ombrix_test_noentry>"
+                           OMBRIX_NODELETE_MODULE="$<TARGET_FILE:ombrix_test_nodelete>")
 # ---- end of driver and binding tests -------------------------------------------
 
 # ---- mkfnt tests: the conversion code and the built STANDARD.FNT -------------

@@ -1,8 +1,10 @@
 // Driver binding for the fuzz targets. A mutated driver file must never be
 // loaded as native code (a damaged shared object can break the dynamic
-// loader itself), so this binding checks the descriptor as the real one does
-// and hands back an in-process driver that answers from the descriptor's
-// fields and runs the mouse bracket through the image's callback slots.
+// loader itself), so this binding checks only the descriptor's signature,
+// binding version and module bounds (the real binding's checks of
+// platform/vdicheck.cpp have their own target, fuzz_vdicheck) and hands back an in-process driver
+// that answers from the descriptor's fields and runs the mouse bracket through the image's callback
+// slots.
 #include <cstring>
 
 #include "drivers/vdi_abi.h"

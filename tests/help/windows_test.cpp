@@ -4,8 +4,8 @@
 //
 // A probe on the BIOS keyboard vector keeps the screen and the window-stack
 // level each time a program takes a keystroke, so each scripted key shows
-// what a person saw just before pressing it. With OMBRIX_SNAPSHOT_DIR set,
-// the pictures named in the tests are written there as PNG files.
+// what a person saw just before pressing it. The pictures named in the tests
+// are written to build/snapshots/help as PNG files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,9 +37,8 @@ void KeyboardProbe(plat::Regs& r) {
   if (r.ah() == 0x00 || r.ah() == 0x10) {
     const std::size_t i = probe.captures.size();
     probe.captures.push_back({WindowStack.Level, Screen()});
-    const char* dir = std::getenv("OMBRIX_SNAPSHOT_DIR");
-    if (dir != nullptr && i < probe.snapNames.size() && !probe.snapNames[i].empty())
-      Snap(std::string(dir) + "/" + probe.snapNames[i] + ".png");
+    if (i < probe.snapNames.size() && !probe.snapNames[i].empty())
+      Snap(SnapshotDir("help") + probe.snapNames[i] + ".png");
   }
   plat::CallFar(probe.previous, r);
 }

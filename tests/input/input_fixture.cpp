@@ -12,34 +12,8 @@ Recorder Rec;
 uint8_t RecorderImage[256];
 
 int ArgCount(uint16_t fn) {
-  switch (fn) {
-    case vdi::kGetViewport:
-    case vdi::kSetLinePattern:
-    case vdi::kSetMode:
-    case vdi::kClear:
-      return 1;
-    case vdi::kCursorInit:
-    case vdi::kCursorDone:
-    case vdi::kCursorHide:
-    case vdi::kCursorShow:
-      return 2;
-    case vdi::kImageSize:
-    case vdi::kSetViewport:
-    case vdi::kInvertBar:
-    case vdi::kPutImage:
-      return 4;
-    case vdi::kText:
-    case vdi::kBar:
-    case vdi::kGetImage:
-    case vdi::kLine:
-      return 5;
-    case vdi::kCopyRect:
-      return 6;
-    case vdi::kBitmap:
-      return 7;
-    default:
-      return 0;
-  }
+  const vdi::Operation* op = vdi::Find(fn);
+  return op ? op->argc : 0;
 }
 
 int32_t RecordingEntry(uint8_t* image, uint16_t fn, const intptr_t* args) {

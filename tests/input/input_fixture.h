@@ -32,7 +32,7 @@ struct Recorder {
 };
 extern Recorder Rec;
 
-int ArgCount(uint16_t fn);  // arguments of a driver function
+int ArgCount(uint16_t fn);  // arguments of a driver function, from the operation table
 int32_t RecordingEntry(uint8_t* image, uint16_t fn, const intptr_t* args);
 extern uint8_t RecorderImage[256];
 

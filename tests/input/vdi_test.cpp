@@ -63,7 +63,16 @@ TEST_F(VdiTest, EveryWrapperPassesItsNumberAndArgumentsInOrder) {
        {1, 2, 16, 8, 2, 7, p(kBuffer)}},
       {"CopyRect", [] { VdiCopyRect(1, 2, 3, 4, 5, 6); }, 0x56, {1, 2, 3, 4, 5, 6}},
   };
+  // The operation table has a row for each, and for VdiText (its own test
+  // below), and no other for the toolkit.
+  int toolkitRows = 0;
+  for (const vdi::Operation& op : vdi::kOperations) toolkitRows += op.toolkit;
+  EXPECT_EQ(toolkitRows, static_cast<int>(std::size(cases)) + 1);
   for (const WrapperCase& c : cases) {
+    const vdi::Operation* op = vdi::Find(c.fn);
+    ASSERT_NE(op, nullptr) << c.name;
+    EXPECT_EQ(std::string(op->name), std::string("Vdi") + c.name);
+    EXPECT_TRUE(op->toolkit) << c.name;
     Rec.Clear();
     c.call();
     ASSERT_EQ(Rec.count, 1) << c.name;
@@ -86,8 +95,11 @@ TEST_F(VdiTest, ResultsAreTakenFromAXOrDXAX) {
 }
 
 TEST_F(VdiTest, TextIsPassedLengthPrefixedAndCutTo255) {
+  ASSERT_NE(vdi::Find(0x40), nullptr);
+  EXPECT_STREQ(vdi::Find(0x40)->name, "VdiText");
   VdiText(8, 16, "Datei", 15, 1);
   ASSERT_EQ(Rec.count, 1);
+  EXPECT_EQ(Rec.calls[0].argc, 5);
   EXPECT_EQ(Rec.calls[0].fn, 0x40);
   EXPECT_EQ(Rec.calls[0].args[0], 8);
   EXPECT_EQ(Rec.calls[0].args[1], 16);

@@ -36,27 +36,11 @@ struct Recorder {
   int16_t viewport[4] = {0, 0, 639, 479};
 } R;
 
-int ArgCount(uint16_t fn) {
-  switch (fn) {
-    case vdi::kCursorHide:
-    case vdi::kCursorShow:
-      return 2;
-    case vdi::kSetViewport:
-    case vdi::kInvertBar:
-      return 4;
-    case vdi::kLine:
-    case vdi::kBar:
-    case vdi::kText:
-      return 5;
-    case vdi::kBitmap:
-      return 7;
-    default:
-      return 0;
-  }
-}
-
 int32_t RecordingEntry(uint8_t*, uint16_t fn, const intptr_t* args) {
-  Call c{fn, std::vector<intptr_t>(args, args + ArgCount(fn)), ""};
+  // The arguments as the operation table lists them; a string by its text
+  // (its address lies in the caller's stack).
+  const vdi::Operation* op = vdi::Find(fn);
+  Call c{fn, std::vector<intptr_t>(args, args + (op ? op->argc : 0)), ""};
   if (fn == vdi::kText) {
     const auto* s = reinterpret_cast<const uint8_t*>(args[2]);
     c.text.assign(reinterpret_cast<const char*>(s + 1), s[0]);

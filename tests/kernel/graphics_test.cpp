@@ -191,7 +191,7 @@ TEST_F(GraphicsTest, DriverHeaderCases) {
   }
 }
 
-// A damaged descriptor cannot be bound: no valid driver, and nothing kept.
+// A damaged descriptor or module cannot be bound: no valid driver, and nothing kept.
 TEST_F(GraphicsTest, UnbindableImageIsInvalid) {
   Ini("");
   const uint32_t freeBefore = plat::HeapMemAvail();
@@ -203,6 +203,14 @@ TEST_F(GraphicsTest, UnbindableImageIsInvalid) {
        [&] {
          std::string b = driver;
          b[256] = 'X';
+         return b;
+       }()},
+      {"a byte of the module",
+       [&] {
+         std::string b = driver;
+         uint32_t moduleOffset;
+         std::memcpy(&moduleOffset, &b[256 + 0x0C], 4);
+         b[256 + moduleOffset + 0x800] ^= 0x10;
          return b;
        }()},
       {"header only", driver.substr(0, 256)},

@@ -20,6 +20,8 @@
 namespace liststest {
 namespace {
 
+using tktest::MouseAt;
+
 constexpr int16_t kListId = 3;
 constexpr int16_t kX = 8, kY = 8;
 
@@ -88,14 +90,6 @@ class ListBoxTest : public ListsTest {
   int16_t RowX(const DlgListBox* lb) { return int16_t(lb->Bounds.x1 + 3 * CharWidth); }
   int16_t RowY(const DlgListBox* lb, int k) {
     return int16_t(lb->Bounds.y1 + CharHeight * k + CharHeight / 2);
-  }
-  Event Mouse(uint8_t code, int16_t x, int16_t y) {
-    Event e{};
-    e.Class = MouseEvent;
-    e.Code = code;
-    e.X = x;
-    e.Y = y;
-    return e;
   }
   // TopEntry is entry TopIndex, CurrentEntry CursorRow entries after it, and
   // the scroll bar shows TopIndex.
@@ -235,11 +229,11 @@ TEST_F(ListBoxTest, ClickOnAnEmptyRowChangesNothing) {
 TEST_F(ListBoxTest, PressMovesTheHighlightAndTheReleaseChooses) {
   Dialog d(300, 200, 0, RecordingHandler);
   DlgListBox* lb = Build(d, 20);
-  lb->HandleEvent(Mouse(LeftDown, RowX(lb), RowY(lb, 2)));
+  lb->HandleEvent(MouseAt(RowX(lb), RowY(lb, 2), LeftDown));
   EXPECT_EQ(lb->CursorRow, 2);
   EXPECT_EQ(lb->GetSelection().view(), "Entry 02");
   EXPECT_TRUE(Notes().empty());  // a press moves the highlight silently
-  lb->HandleEvent(Mouse(LeftUp, RowX(lb), RowY(lb, 5)));
+  lb->HandleEvent(MouseAt(RowX(lb), RowY(lb, 5), LeftUp));
   EXPECT_EQ(lb->CursorRow, 5);
   EXPECT_EQ(lb->GetSelection().view(), "Entry 05");
   EXPECT_EQ(Notes(), (std::vector<Note>{{kListId, NotifyListChosen}, {kListId, NotifyListMoved}}));
@@ -262,13 +256,13 @@ TEST_F(ListBoxTest, RowHitsAreStrict) {
   Dialog d(300, 200, 0, RecordingHandler);
   DlgListBox* lb = Build(d, 20);
   const int16_t x1 = lb->Bounds.x1, y1 = lb->Bounds.y1;
-  const Event misses[] = {Mouse(LeftUp, x1, RowY(lb, 3)),
-                          Mouse(LeftUp, int16_t(x1 + 12 * CharWidth), RowY(lb, 3)),
-                          Mouse(LeftUp, RowX(lb), int16_t(y1 + 3 * CharHeight))};
+  const Event misses[] = {MouseAt(x1, RowY(lb, 3), LeftUp),
+                          MouseAt(int16_t(x1 + 12 * CharWidth), RowY(lb, 3), LeftUp),
+                          MouseAt(RowX(lb), int16_t(y1 + 3 * CharHeight), LeftUp)};
   for (const Event& e : misses) lb->HandleEvent(e);
   EXPECT_EQ(lb->CursorRow, 0);
   EXPECT_TRUE(Notes().empty());
-  lb->HandleEvent(Mouse(LeftUp, int16_t(x1 + 1), int16_t(y1 + 3 * CharHeight + 1)));
+  lb->HandleEvent(MouseAt(int16_t(x1 + 1), int16_t(y1 + 3 * CharHeight + 1), LeftUp));
   EXPECT_EQ(lb->CursorRow, 3);
   d.Done(false);
 }
@@ -305,11 +299,11 @@ TEST_F(ListBoxTest, DraggingTheElevatorToTheEnd) {
   const int16_t x = int16_t(bar->Bounds.x1 + CharWidth);
   const int16_t grab = int16_t(bar->Bounds.y1 + 1 + bar->ElevatorPos() + bar->ElevatorSize / 2);
   const int16_t end = int16_t(bar->Bounds.y2 - 1);
-  bar->HandleEvent(Mouse(LeftDown, x, grab));
-  bar->HandleEvent(Mouse(MouseMoved, x, end));
+  bar->HandleEvent(MouseAt(x, grab, LeftDown));
+  bar->HandleEvent(MouseAt(x, end, MouseMoved));
   EXPECT_EQ(lb->TopIndex, 0) << "the list moves only when the drag ends";
   EXPECT_EQ(lb->CursorRow, 0);
-  bar->HandleEvent(Mouse(LeftUp, x, end));
+  bar->HandleEvent(MouseAt(x, end, LeftUp));
   EXPECT_EQ(bar->GetValue(), 12);
   EXPECT_EQ(lb->TopIndex, 12);
   EXPECT_EQ(lb->CursorRow, 0);

@@ -54,16 +54,7 @@ inline std::vector<int16_t> IdsWithCode(uint16_t code) {
   return ids;
 }
 
-// /work/snapshots/lists where it can be made, else a folder in the system's temp directory.
-inline std::string SnapDir() {
-  std::error_code ec;
-  std::filesystem::path dir = "/work/snapshots/lists";
-  if (!std::filesystem::create_directories(dir, ec) && !std::filesystem::is_directory(dir, ec)) {
-    dir = std::filesystem::temp_directory_path() / "ombrix-snapshots-lists";
-    std::filesystem::create_directories(dir, ec);
-  }
-  return dir.string();
-}
+inline std::string SnapDir() { return tktest::SnapshotDir("lists"); }
 
 class ListsTest : public tktest::ToolkitTest {
  protected:

@@ -1,4 +1,4 @@
-// Pictures for a person to look at (PNG files in /work/snapshots/lists): the
+// Pictures for a person to look at (PNG files in build/snapshots/lists): the
 // example application's dialog with its edit line highlighted, being edited
 // with the cursor shown, and its list box scrolled; and a dialog of edit lines
 // in the other states (normal, disabled, scrolled with the cursor inside).

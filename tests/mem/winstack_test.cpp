@@ -263,6 +263,25 @@ TEST_F(WinTest, ClosingRestoresTheScreenPixelForPixelFromEveryMedium) {
   }
 }
 
+// A saved window that reaches above the desktop, over the painted menu bar:
+// a bar drawn inside it up there (screen rows 6 to 11) comes off again with
+// the rest, although the desktop viewport is in force while it is put back.
+TEST_F(WinTest, WindowReachingAboveTheDesktopIsRestoredWhole) {
+  ASSERT_EQ(CharHeight, 16);
+  Paint(21);
+  SetViewport(0, 0, 639, 479);
+  VdiBar(0, 0, 639, CharHeight + 8, ColorScheme[MenueBkGnd]);  // the menu bar
+  const std::vector<uint8_t> start = Screen();
+  OpenSavedWindow(10, -20, 200, 100);
+  EXPECT_EQ(CurrentViewport(), (Viewport{{11, 6, 199, 124}}));
+  VdiBar(0, 0, 50, 5, 14);
+  ASSERT_EQ(Pixels()[6 * 640 + 11], 14);  // the bar's corners, above the desktop
+  ASSERT_EQ(Pixels()[11 * 640 + 61], 14);
+  CloseWindow();
+  EXPECT_EQ(CountDiff(Screen(), start), 0);
+  EXPECT_EQ(CurrentViewport(), (Viewport{{0, 0, 639, 479}}));
+}
+
 TEST_F(WinTest, VisiblePointerIsNeitherSavedNorLost) {
   ShowMouse();
   ASSERT_EQ(Mouse.HideCount, 0);

@@ -28,29 +28,15 @@ void MainRec(Event e) {
   atMain.push_back({e, Menu.OpenTitleIndex == 0, Dispatcher.CaptureClient == NoClient, Screen()});
 }
 
-Event Mouse(int x, int y, uint8_t code = LeftDown) {
-  Event e{};
-  e.Class = MouseEvent;
-  e.Code = code;
-  e.X = static_cast<int16_t>(x);
-  e.Y = static_cast<int16_t>(y);
-  return e;
-}
-Event Key(uint8_t cls, uint8_t code) {
-  Event e{};
-  e.Class = cls;
-  e.Code = code;
-  return e;
-}
-const Event kEnter = Key(CtrlKey, 109), kEsc = Key(CharKey, 27), kUp = Key(FuncKey, KeyUp),
-            kDown = Key(FuncKey, KeyDown), kLeft = Key(FuncKey, KeyLeft),
-            kRight = Key(FuncKey, KeyRight), kF1 = Key(FuncKey, KeyF1);
+const Event kEnter = KeyOf(CtrlKey, 109), kEsc = KeyOf(CharKey, 27), kUp = KeyOf(FuncKey, KeyUp),
+            kDown = KeyOf(FuncKey, KeyDown), kLeft = KeyOf(FuncKey, KeyLeft),
+            kRight = KeyOf(FuncKey, KeyRight), kF1 = KeyOf(FuncKey, KeyF1);
 Event Moved(Event e) {
   e.Code |= MouseMoved;
   return e;
 }
-Event Alt(char c) { return Key(AltKey, static_cast<uint8_t>(c)); }
-Event Char(char c) { return Key(CharKey, static_cast<uint8_t>(c)); }
+Event Alt(char c) { return KeyOf(AltKey, static_cast<uint8_t>(c)); }
+Event Char(char c) { return KeyOf(CharKey, static_cast<uint8_t>(c)); }
 
 class MenuManTest : public ToolkitTest {
  protected:
@@ -71,8 +57,6 @@ class MenuManTest : public ToolkitTest {
     Dispatcher.FocusClient = Dispatcher.MainClient;
     DrawMenuBar(Menu.MenuRoot);
     atMain.clear();
-    std::error_code ec;  // a missing folder only costs the pictures
-    std::filesystem::create_directories("/work/snapshots/app", ec);
   }
   void TearDown() override {
     ReleaseCapture();
@@ -82,11 +66,11 @@ class MenuManTest : public ToolkitTest {
   // A point inside title k on the bar and inside entry i of title k's pull-down.
   static Event OnTitle(int16_t k) {
     const TitleSpan s = TitleColumns(Menu.MenuRoot, k);
-    return Mouse((s.Start + 1) * CharWidth, 4 + CharHeight / 2);
+    return MouseAt((s.Start + 1) * CharWidth, 4 + CharHeight / 2);
   }
   static Event OnEntry(int16_t k, int16_t i) {
     const PullDownGeometry g = PullDownOf(Menu.MenuRoot, k);
-    return Mouse((g.Left + 2) * CharWidth, CharHeight * i + 13 + CharHeight / 2);
+    return MouseAt((g.Left + 2) * CharWidth, CharHeight * i + 13 + CharHeight / 2);
   }
   static void Send(const std::vector<Event>& events) {
     for (const Event& e : events) DispatchEvent(e);
@@ -133,7 +117,7 @@ TEST_F(MenuManTest, ChoosingAndLeavingTable) {
       {"click on an entry", {OnTitle(1), OnEntry(1, 5)}, 103, 0, false, 0},
       {"Enter on the second of two separators", {Alt('D'), kDown, kDown, kEnter}, -1, 1, true, 4},
       {"Esc closes", {Alt('D'), kEsc}, -1, 0, false, 0},
-      {"right button closes", {Alt('D'), Mouse(300, 300, RightDown)}, -1, 0, false, 0},
+      {"right button closes", {Alt('D'), MouseAt(300, 300, RightDown)}, -1, 0, false, 0},
       {"Alt letter of another title switches", {Alt('D'), Alt('B')}, -1, 2, true, 1},
       {"Alt letter of no title is ignored while open", {Alt('D'), Alt('Z')}, -1, 1, true, 1},
       {"Right from the last title opens the first", {Alt('A'), kRight}, -1, 1, true, 1},
@@ -143,7 +127,7 @@ TEST_F(MenuManTest, ChoosingAndLeavingTable) {
       {"click on another title switches", {OnTitle(2), OnTitle(3)}, -1, 3, true, 1},
       {"click on the open title keeps it open", {OnTitle(2), OnTitle(2)}, -1, 2, true, 1},
       {"a press with the movement bit is a click", {Moved(OnTitle(1))}, -1, 1, true, 1},
-      {"a mere movement over the bar does nothing", {Mouse(20, 8, MouseMoved)}, -1, 0, false, 0},
+      {"a mere movement over the bar does nothing", {MouseAt(20, 8, MouseMoved)}, -1, 0, false, 0},
   };
   for (const ChooseCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,7 +153,7 @@ TEST_F(MenuManTest, ChoosingAndLeavingTable) {
 TEST_F(MenuManTest, CommandArrivesWithTheBackgroundRestored) {
   const std::vector<uint8_t> before = Screen();
   DispatchEvent(Alt('D'));
-  ASSERT_TRUE(Snap("/work/snapshots/app/menuman_pulldown.png"));
+  ASSERT_TRUE(Snap(SnapshotDir("app") + "menuman_pulldown.png"));
   EXPECT_NE(Screen(), before);
   DispatchEvent(kEnter);
   ASSERT_EQ(atMain.size(), 1u);
@@ -183,7 +167,7 @@ TEST_F(MenuManTest, ClickBelowThePullDownClosesItAndReachesTheMainClient) {
   const std::vector<uint8_t> before = Screen();
   DispatchEvent(Alt('D'));
   const Rect frame = PullDownOf(Menu.MenuRoot, 1).Frame;
-  DispatchEvent(Mouse(frame.x1 + 5, frame.y2 + 40));
+  DispatchEvent(MouseAt(frame.x1 + 5, frame.y2 + 40));
   ASSERT_EQ(atMain.size(), 1u);
   EXPECT_EQ(atMain[0].e.Class, MouseEvent);
   EXPECT_EQ(atMain[0].e.Code, LeftDown);
@@ -195,7 +179,7 @@ TEST_F(MenuManTest, ClickBelowThePullDownClosesItAndReachesTheMainClient) {
 }
 
 TEST_F(MenuManTest, ClickOnTheBarBesideTheTitlesTakesNoCapture) {
-  DispatchEvent(Mouse(400, 8));
+  DispatchEvent(MouseAt(400, 8));
   EXPECT_EQ(Menu.OpenTitleIndex, 0);
   EXPECT_FALSE(Captured());
   EXPECT_TRUE(atMain.empty());  // the menu manager had it
@@ -247,7 +231,7 @@ TEST_F(MenuManTest, F1OnTheBarOpensTheKeywordDialog) {
   EXPECT_EQ(help, 4);
   EXPECT_EQ(MenuKeyTitle(Menu.MenuRoot, kF1), help);
   const std::vector<uint8_t> before = Screen();
-  RunScript("snap /work/snapshots/app/menuman_keywords.png\nkey enter\n");
+  RunScript("snap " + SnapshotDir("app") + "menuman_keywords.png\nkey enter\n");
   DispatchEvent(kF1);
   EXPECT_TRUE(plat::ScriptDone());
   EXPECT_TRUE(atMain.empty());

@@ -180,9 +180,7 @@ TEST_F(MenuBarTest, OpenPullDownPixelsAndState) {
   // The title is highlighted.
   EXPECT_EQ(Pixel(2 * cw() - 3, 2), hiBk);
 
-  mkdir("/work/snapshots", 0755);
-  mkdir("/work/snapshots/menus", 0755);
-  EXPECT_TRUE(tktest::Snap("/work/snapshots/menus/pulldown.png"));
+  EXPECT_TRUE(tktest::Snap(tktest::SnapshotDir("menus") + "pulldown.png"));
   CloseTitle(1);
 }
 
@@ -385,9 +383,7 @@ namespace {
 std::vector<uint8_t> gShown;  // the screen while the message box waits
 bool CaptureScreen(const char*) {
   gShown = Screen();
-  mkdir("/work/snapshots", 0755);
-  mkdir("/work/snapshots/menus", 0755);
-  return tktest::Snap("/work/snapshots/menus/unsaved.png");
+  return tktest::Snap(tktest::SnapshotDir("menus") + "unsaved.png");
 }
 int CountIn(const std::vector<uint8_t>& px, int x1, int y1, int x2, int y2, uint8_t c) {
   int n = 0;

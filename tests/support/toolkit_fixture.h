@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,36 @@ inline std::vector<uint8_t> Screen() {
 // Writes the screen to a PNG file (tests keep the pictures a person looks at).
 inline bool Snap(const std::string& hostPath) {
   return VdiCall(vdi::kSnapshot, {reinterpret_cast<intptr_t>(hostPath.c_str())}) == 0;
+}
+// Events as the event source delivers them, for calling handlers directly.
+inline Event MouseAt(int x, int y, uint8_t code = LeftDown) {
+  Event e{};
+  e.Class = MouseEvent;
+  e.Code = code;
+  e.X = static_cast<int16_t>(x);
+  e.Y = static_cast<int16_t>(y);
+  return e;
+}
+inline Event KeyOf(uint8_t cls, uint8_t code) {
+  Event e{};
+  e.Class = cls;
+  e.Code = code;
+  return e;
+}
+inline Event CommandOf(uint16_t command) {
+  Event e{};
+  e.Class = CommandEvent;
+  e.Command = command;
+  return e;
+}
+
+// The folder for pictures a person looks at: snapshots/<topic>/ in the build
+// folder, made on first use (a folder that cannot be made only costs them).
+inline std::string SnapshotDir(const std::string& topic) {
+  const std::string dir = std::string(OMBRIX_BIN_DIR) + "/../snapshots/" + topic + "/";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
 }
 // Makes text the running input script; its commands are carried out as the
 // program under test takes input (GetEvent), one when the program is idle.

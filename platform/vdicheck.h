@@ -1,0 +1,38 @@
+// Checks of a driver image before anything of it is loaded, shared by the
+// platform's binding and by `vdipack --check`. A driver module is code and is
+// trusted like the program, but a damaged one must be caught before the
+// system's loader reads it (a loader that meets a broken dynamic section may
+// crash the process): the descriptor is checked against the image's bounds
+// and the display limits of vdi_abi.h, the module against its checksum, and
+// the module's ELF structure as far as the loader reads it before any of the
+// module's code runs (program headers, notes, the dynamic section and the
+// tables it names, the relocations and version records) against the module's
+// own bytes and memory.
+//
+// The checks read the bytes only (no alignment needed) and never run them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+inline constexpr std::size_t kCheckReasonSize = 160;
+
+struct DriverCheck {
+  char reason[kCheckReasonSize] = {};  // why the image is refused; empty when it is not
+  uint64_t entryAddress = 0;           // the entry function's address in the module's memory
+};
+
+// true when the image (the .VDI file without its 256-byte header) may be
+// bound; false with out.reason set.
+bool CheckDriverImage(const uint8_t* image, uint32_t size, DriverCheck& out);
+
+// A whole .VDI file as the driver loader reads it: smaller than 64 KB, the
+// magic words and an accepted version, then CheckDriverImage of the rest.
+// loadError: what the driver loader makes of the file: 0 when it is taken,
+// 11 (no valid driver) or 12 (right magic words, version not accepted), or
+// -1 for a file of 64 KB or more, which stops the program with a run-time
+// error.
+bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, int& loadError);
+
+}  // namespace plat
