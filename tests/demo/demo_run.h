@@ -144,10 +144,10 @@ class DemoRun : public ::testing::Test {
   }
 
   // A snapshot of the last run; a person looks at those named in keep
-  // (copied to $OMBRIX_E2E_SNAPSHOTS when that is set).
+  // (copied to $E2E_SNAPSHOT_DIR when that is set).
   Picture Snap(const std::string& name) {
     const std::string path = snaps + "/" + name + ".png";
-    if (const char* keep = std::getenv("OMBRIX_E2E_SNAPSHOTS")) {
+    if (const char* keep = std::getenv("E2E_SNAPSHOT_DIR")) {
       std::error_code ec;
       std::filesystem::create_directories(keep, ec);
       const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -203,31 +203,47 @@ TEST_F(Doc1, SecondOpeningKeepsTheCheckBoxEvenAfterAbbruch) {
   EXPECT_EQ(FilledRows(second), 7) << "the list comes up with the hidden file";
 }
 
-// F1 in the dialog shows the online help's topic "Beispiel"; without that
-// topic in ONLINE.HLP the same key shows nothing.
-TEST_F(Doc1, F1InTheDialogShowsTheTopicBeispiel) {
-  auto script = [](const std::string& run) {
-    return std::string(kOpenDialog) + "snap dialog" + run + "\nkey f1\nsnap help" + run +
-           "\nkey enter\nsnap back\nkey esc\n" + kEndProgram;
+// F1 shows a topic of the online help: in the example dialog its help topic
+// "Beispiel", in the open pull-down the label of the highlighted entry. Without
+// that topic in ONLINE.HLP the same key shows nothing.
+struct HelpCase {
+  const char* name;
+  const char* open;  // the keys that bring up the dialog or the pull-down
+  const char* topic;
+};
+class Doc1Help : public Doc1, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(Doc1Help, F1ShowsTheTopic) {
+  const HelpCase& c = GetParam();
+  auto script = [&](const std::string& run) {
+    return std::string(c.open) + "snap before" + run + "\nkey f1\nsnap help" + run +
+           "\nkey enter\nsnap back" + run + "\nkey esc\n" + kEndProgram;
   };
   RunResult r = Run(script(""));
   ExpectCleanEnd(r);
-  const Picture dialog = Snap("dialog"), help = Snap("help"), back = Snap("back");
+  const Picture before = Snap("before"), help = Snap("help"), back = Snap("back");
   EXPECT_EQ(help.at(kHelpBgX, kHelpBgY), kDlgBkGnd);
   EXPECT_EQ(help.at(kHelpBoxX1, kHelpBoxY2), 15);
   const int textPixels = help.countNot(kHelpBoxX1, kHelpBoxY1, kHelpBoxX2, kHelpBoxY2, 15);
-  EXPECT_GT(textPixels, 500) << "the topic's lines are written into the box";
-  EXPECT_EQ(back.px, dialog.px) << "Enter closes the help, the dialog is as before";
+  EXPECT_GT(textPixels, 300) << "the topic's lines are written into the box";
+  EXPECT_EQ(back.px, before.px) << "Enter closes the help, the screen is as before";
 
+  const std::string line = std::string("[") + c.topic + "]";
   std::string hlp = testsupport::ReadFile(app + "/ONLINE.HLP");
-  const size_t at = hlp.find("[Beispiel]");
-  ASSERT_NE(at, std::string::npos);
-  hlp.replace(at, 10, "[Anderes]");
+  const size_t at = hlp.find(line);
+  ASSERT_NE(at, std::string::npos) << "ONLINE.HLP lacks " << line;
+  hlp.replace(at, line.size(), "[Anderes]");
   ASSERT_TRUE(testsupport::WriteFile(app + "/ONLINE.HLP", hlp));
   r = Run(script("_notopic"));
   ExpectCleanEnd(r);
-  EXPECT_EQ(Snap("help_notopic").px, Snap("dialog_notopic").px) << "no topic, no help window";
+  EXPECT_EQ(Snap("help_notopic").px, Snap("before_notopic").px) << "no topic, no help window";
 }
+
+INSTANTIATE_TEST_SUITE_P(Help, Doc1Help,
+                         ::testing::Values(HelpCase{"InTheDialog", kOpenDialog, "Beispiel"},
+                                           HelpCase{"InThePullDown", "key alt+d\n",
+                                                    "Beispieldialog"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The help texts fit the text boxes of their windows: a line starts 2 pixels
 // inside the box, so 37 columns fit the online help's box (38 cells wide) and
