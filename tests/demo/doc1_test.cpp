@@ -298,9 +298,10 @@ void EditIni(const std::string& dir, const std::string& from, const std::string&
 const StartError kStartErrors[] = {
     {"NoMenuFile", [](const std::string& d) { std::filesystem::remove(d + "/doc1.rsc"); }, 20},
     {"NoIni", [](const std::string& d) { std::filesystem::remove(d + "/DOC1.INI"); }, 1},
-    {"NoHardwareBlock", [](const std::string& d) { EditIni(d, "[hardware]", "[nothing]"); }, 2},
-    {"NoVideoKeyword", [](const std::string& d) { EditIni(d, "video=", "vdeo="); }, 3},
-    {"MissingDriver", [](const std::string& d) { EditIni(d, "video=HEADLESS", "video=NIX"); }, 10},
+    {"NoHardwareBlock", [](const std::string& d) { EditIni(d, "\n[hardware]", "\n[nothing]"); }, 2},
+    {"NoVideoKeyword", [](const std::string& d) { EditIni(d, "\nvideo=", "\nvdeo="); }, 3},
+    {"MissingDriver", [](const std::string& d) { EditIni(d, "\nvideo=HEADLESS", "\nvideo=NIX"); },
+     10},
     {"DamagedDriver", [](const std::string& d) { PatchDriver(d, 0xE0, 0x00); }, 11},
     {"DriverVersion20", [](const std::string& d) { PatchDriver(d, 0xE4, 0x20); }, 12},
     {"DriverVersion11", [](const std::string& d) { PatchDriver(d, 0xE4, 0x11); }, 12},
