@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test package-test test-sanitize fuzz bench run clean
+.PHONY: deps build test package-test test-sanitize fuzz bench measure run clean
 
 deps:
 	./tools/install-deps.sh
@@ -33,6 +33,11 @@ run: build
 
 bench: build
 	for b in build/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# The example application's figures (start-up, reaction, idle, memory); about
+# a minute, most of it the idle runs. Not part of `make test`.
+measure: build
+	bench/measure.sh build
 
 clean:
 	rm -rf build build-sanitize build-fuzz

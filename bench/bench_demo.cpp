@@ -1,0 +1,304 @@
+// The example application's figures on the headless driver.
+//
+// 1. StartupExit: the real program doc1 as a whole process (spawned in a copy
+//    of build/demo with video=HEADLESS), with a script that opens the
+//    application and ends it at once (end command, closing notice). Beside it
+//    the spawn of /bin/true, the machine's own floor for a process.
+// 2. Reaction, in this process: the application opened with doc1's menu file;
+//    from a keystroke put into the BIOS keyboard buffer until the program is
+//    idle again (GetEvent answers NoEvent) with the reaction drawn:
+//    - EditLineKey: a character or a Backspace in the example dialog's edit line
+//      (driven step by step with GetDialogEvent and HandleDialogEvent);
+//    - PullDownOpen: Alt+D opening the pull-down "Datei" (closed again by Esc
+//      outside the timing).
+//    Beside them ScreenCopy: one memcpy of the screen's pixels, the machine's
+//    floor for drawing a screen.
+// Each reaction benchmark reports the median and the 99th percentile of its
+// single keystrokes (p50_us, p99_us) besides Google Benchmark's mean.
+// The goals (start-up under 20 ms, reaction under 0.05 ms median) are read
+// from the output; nothing here fails on them.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/dispatch.h"
+#include "app/kernel.h"
+#include "dialogs/controls.h"
+#include "dialogs/dialog.h"
+#include "dialogs/editline.h"
+#include "dialogs/listbox.h"
+#include "gfx/graphics.h"
+#include "gfx/ini.h"
+#include "gfx/vdi.h"
+#include "input/event.h"
+#include "platform/hostinput.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ombrix;
+using Clock = std::chrono::steady_clock;
+
+const std::string kDemoDir = std::string(OMBRIX_BIN_DIR) + "/../demo";
+std::string gWork;  // the temporary folder of this run
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+// The example's INI file with the headless driver; vdiDir replaces the
+// driver directory when given.
+std::string HeadlessIni(const std::string& vdiDir) {
+  std::string ini = ReadAll(kDemoDir + "/DOC1.INI");
+  auto set = [&](const std::string& key, const std::string& value) {
+    const size_t at = ini.find("\n" + key + "=");
+    if (at == std::string::npos) return;
+    const size_t end = ini.find_first_of("\r\n", at + 1);
+    ini.replace(at + 1, end - at - 1, key + "=" + value);
+  };
+  set("video", "HEADLESS");
+  if (!vdiDir.empty()) set("VDIDir", vdiDir);
+  return ini;
+}
+
+// ---- 1. start-up and exit of the whole program ----------------------------------
+
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+          const std::string& dir) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> args, envp;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string old = fs::current_path();
+  fs::current_path(dir);  // the program lists and finds its files from here
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), envp.data());
+  fs::current_path(old);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void StartupExit(benchmark::State& state) {
+  const std::string app = gWork + "/app", script = gWork + "/quit.txt";
+  const std::vector<std::string> env = {
+      "OMBRIX_SCRIPT=" + script, "OMBRIX_SCRIPT_TIMEOUT=5",
+      state.range(0) ? "OMBRIX_CLOCK=virtual" : "OMBRIX_CLOCK=real"};
+  for (auto _ : state) {
+    if (Spawn({app + "/doc1"}, env, app) != 0) {
+      state.SkipWithError("doc1 did not end with 0");
+      break;
+    }
+  }
+  state.SetLabel(state.range(0) ? "virtual clock" : "real clock");
+}
+BENCHMARK(StartupExit)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void ProcessFloor(benchmark::State& state) {
+  for (auto _ : state) Spawn({"/bin/true"}, {}, gWork);
+}
+BENCHMARK(ProcessFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// ---- 2. reaction in this process --------------------------------------------------
+
+// Posts one keystroke as the keyboard's BIOS would buffer it.
+void PostKey(plat::HostKey key, uint8_t mods = 0) {
+  uint8_t ch = 0, scan = 0;
+  if (plat::TranslateHostKey(key, mods, ch, scan)) plat::PostKeystroke(ch, scan);
+}
+
+// The main loop until the program is idle: the NoEvent is dispatched too,
+// as the application's loop does.
+void MainLoopUntilIdle() {
+  Event e{};
+  do {
+    GetEvent(e);
+    DispatchEvent(e);
+  } while (e.Class != NoEvent);
+}
+
+void IgnoreEvents(Event) {}
+
+// A pixel of the headless driver's screen (its colour number).
+uint8_t Pixel(int x, int y) {
+  uint8_t* px = nullptr;
+  int32_t pitch = 0;
+  VdiCall(vdi::kFramebuffer, {reinterpret_cast<intptr_t>(&px), reinterpret_cast<intptr_t>(&pitch)});
+  return px[y * pitch + x];
+}
+constexpr int kPullDownX = 20, kPullDownY = 40;  // inside the pull-down "Datei"
+
+void Summarise(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[us.size() * 99 / 100];
+}
+
+void PullDownOpen(benchmark::State& state) {
+  std::vector<double> us;
+  us.reserve(1 << 16);
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    PostKey(plat::CharHostKey('d'), plat::kModAlt);
+    MainLoopUntilIdle();
+    const auto t1 = Clock::now();
+    const double s = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(s);
+    if (us.size() < us.capacity()) us.push_back(s * 1e6);
+    const bool opened = Pixel(kPullDownX, kPullDownY) != 0;
+    PostKey(plat::HostKey::Esc);  // closes the pull-down, untimed
+    MainLoopUntilIdle();
+    if (!opened || Pixel(kPullDownX, kPullDownY) != 0) {
+      state.SkipWithError("the pull-down did not open and close");
+      break;
+    }
+  }
+  Summarise(state, us);
+}
+BENCHMARK(PullDownOpen)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The example dialog's items, its list filled from a fixed set of names.
+const char* const kNames[] = {"DOC1", "DOC1.HLP", "DOC1.INI", "DOC1.RSC", "HEADLESS.VDI"};
+size_t gNext = 0;
+void NextName(BoundedString<kListEntryMax>& name, bool& finished) {
+  finished = gNext >= std::size(kNames);
+  if (!finished) name = kNames[gNext++];
+}
+void FirstName(BoundedString<kListEntryMax>& name, bool& finished) {
+  gNext = 0;
+  NextName(name, finished);
+}
+
+void EditLineKey(benchmark::State& state) {
+  const int16_t W = CharWidth, H = CharHeight;
+  Dialog d(static_cast<int16_t>(35 * W), static_cast<int16_t>(13 * H), 0, IgnoreEvents);
+  d.Insert(new DlgStaticText(W, H, 1, "Dateiname:"));
+  d.Insert(new DlgEditLine(W, static_cast<int16_t>(2 * H + 4), 13, 12, 2, ""));
+  d.Insert(new DlgListBox(W, static_cast<int16_t>(4 * H), 12, 8, 3, FirstName, NextName));
+  d.Insert(new DlgCheckBox(static_cast<int16_t>(20 * W), static_cast<int16_t>(11 * H), 6,
+                           "auch HIDDEN"));
+  d.Insert(new DlgButton(static_cast<int16_t>(25 * W), H, static_cast<int16_t>(9 * W),
+                         static_cast<int16_t>(2 * H), 4, "Ok"));
+  d.Insert(new DlgButton(static_cast<int16_t>(25 * W), static_cast<int16_t>(4 * H),
+                         static_cast<int16_t>(9 * W), static_cast<int16_t>(2 * H), 5, "Abbruch"));
+  d.Draw();
+  d.FocusItem(2);
+  auto* name = static_cast<DlgEditLine*>(d.ItemById(2));
+  std::vector<double> us;
+  us.reserve(1 << 16);
+  bool typeChar = true;  // a character, then a Backspace: the text stays short
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    PostKey(typeChar ? plat::CharHostKey('a') : plat::HostKey::Backspace);
+    Event e{};
+    do {
+      d.GetDialogEvent(e);
+      d.HandleDialogEvent(e);
+    } while (e.Class != NoEvent);
+    const auto t1 = Clock::now();
+    const double s = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(s);
+    if (us.size() < us.capacity()) us.push_back(s * 1e6);
+    if (name == nullptr || name->GetText().size() != (typeChar ? 1u : 0u)) {
+      state.SkipWithError("the edit line did not take the key");
+      break;
+    }
+    typeChar = !typeChar;
+  }
+  Summarise(state, us);
+  d.Done(false);
+}
+BENCHMARK(EditLineKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void ScreenCopy(benchmark::State& state) {
+  std::vector<uint8_t> from(640 * 480, 7), to(640 * 480);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(ScreenCopy)->Unit(benchmark::kMicrosecond);
+
+// A copy of build/demo for the spawned runs, and the application opened in
+// this process on the virtual clock with doc1's menu.
+bool Prepare() {
+  char tmpl[] = "/tmp/ombrix-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return false;
+  gWork = tmpl;
+  const std::string app = gWork + "/app", self = gWork + "/self";
+  fs::create_directory(app);
+  fs::create_directory(self);
+  std::error_code ec;
+  for (const char* f : {"doc1", "doc1.rsc", "ONLINE.HLP", "DOC1.HLP", "HEADLESS.VDI"})
+    fs::copy_file(kDemoDir + "/" + f, app + "/" + f, ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: %s (build the example first)\n", kDemoDir.c_str(),
+                 ec.message().c_str());
+    return false;
+  }
+  WriteAll(app + "/DOC1.INI", HeadlessIni(""));
+  WriteAll(gWork + "/quit.txt", "key alt+d\nkey e\nkey enter\n");
+  fs::copy_file(kDemoDir + "/doc1.rsc", self + "/doc1.rsc", ec);
+  WriteAll(self + "/DOC1.INI", HeadlessIni(kDemoDir));
+
+  setenv("OMBRIX_CLOCK", "virtual", 1);
+  unsetenv("OMBRIX_SCRIPT");
+  KernelInit();
+  SetProgramDirForTests(self + "/");
+  fs::current_path(self);
+  const ErrorCode error = OpenMainApplication(IgnoreEvents, NoFontFile | NoHelp, "doc1");
+  if (error != 0) {
+    std::fprintf(stderr, "OpenMainApplication: %d\n", error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!Prepare()) return 1;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(gWork, ec);
+  return 0;  // the application stays open: the exit procedure takes it down
+}
