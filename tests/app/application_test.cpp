@@ -11,7 +11,7 @@
 #include "app/dispatch.h"
 #include "dialogs/scrollbar.h"
 #include "menus/menubar.h"
-#include "tests/menuman/menu_file.h"
+#include "tests/menus/menu_file.h"
 #include "tests/support/toolkit_fixture.h"
 
 using namespace tktest;

@@ -31,7 +31,7 @@ void FirstFile(BoundedString<kListEntryMax>& name, bool& done) {
   NextFile(name, done);
 }
 
-class SnapshotTest : public ListsTest {
+class EditListSnapshotTest : public ListsTest {
  protected:
   std::string Png(const std::string& name) { return SnapDir() + "/" + name + ".png"; }
   void ExpectWritten(const std::string& name) {
@@ -40,7 +40,7 @@ class SnapshotTest : public ListsTest {
   }
 };
 
-TEST_F(SnapshotTest, ExampleDialog) {
+TEST_F(EditListSnapshotTest, ExampleDialog) {
   const int16_t w = CharWidth, h = CharHeight;
   for (const char* name : {"example_1_highlighted", "example_2_editing", "example_3_scrolled"})
     std::filesystem::remove(Png(name));
@@ -72,7 +72,7 @@ TEST_F(SnapshotTest, ExampleDialog) {
   d.Done(false);
 }
 
-TEST_F(SnapshotTest, EditLineStates) {
+TEST_F(EditListSnapshotTest, EditLineStates) {
   const int16_t w = CharWidth, h = CharHeight;
   std::filesystem::remove(Png("edit_states"));
   Dialog d(36 * w, 9 * h, Dialog::HasCaption, RecordingHandler);

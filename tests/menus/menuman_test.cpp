@@ -9,7 +9,7 @@
 
 #include "app/dispatch.h"
 #include "menus/menubar.h"
-#include "tests/menuman/menu_file.h"
+#include "tests/menus/menu_file.h"
 #include "tests/support/toolkit_fixture.h"
 
 using namespace tktest;

@@ -7,27 +7,27 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/menus/menu_files.h"
+
 namespace menutest {
 
-struct Rec {
+// One record as the menu manager's tests spell it: flags, hot key, command, label.
+struct MenuItem {
   uint8_t flags;  // 1 title; entries: 0x02 separator, 0x40 disabled, 0x80 checked
   char hotKey;
   uint16_t command;
   std::string_view text;
 };
 
-inline std::string MenuFile(const std::vector<Rec>& recs) {
-  std::string f(32, '\0');
-  f[28] = 0x65, f[29] = 0x19, f[30] = 0x05, f[31] = 0x15;
-  for (const Rec& r : recs) {
-    std::string rec(32, '\0');
-    rec[0] = static_cast<char>(r.flags);
-    rec[1] = r.hotKey;
-    rec[2] = static_cast<char>(r.command & 0xFF);
-    rec[3] = static_cast<char>(r.command >> 8);
-    rec[4] = static_cast<char>(r.text.size());
-    rec.replace(5, r.text.size(), r.text);
-    f += rec;
+inline std::string MenuFile(const std::vector<MenuItem>& items) {
+  std::string f = Header();
+  for (const MenuItem& i : items) {
+    Rec r;
+    r.flags = i.flags;
+    r.hotKey = static_cast<uint8_t>(i.hotKey);
+    r.command = i.command;
+    r.label = std::string(i.text);
+    f += Bytes(r);
   }
   return f;
 }
