@@ -49,7 +49,6 @@ constexpr ColorEntry kColors[kColorCount] = {
 };
 
 constexpr uint32_t kRecord = 256;
-constexpr uint32_t kMaxFileSize = 65536;  // files must be smaller
 
 struct GraphicsState {
   uint8_t* driverBlock = nullptr;  // the driver image, also its entry
@@ -105,10 +104,7 @@ struct FileKind {
   uint16_t notFound, badMagic, badVersion;  // KernelError
 };
 
-// Major number 1, minor at least that of the version the kernel requires.
-bool DriverVersionOk(uint16_t v) {
-  return (v >> 4) == (vdi::kVdiVersion >> 4) && v >= vdi::kVdiVersion;
-}
+bool DriverVersionOk(uint16_t v) { return vdi::VdiVersionAccepted(v); }
 bool FontVersionOk(uint16_t v) { return v >= vdi::kFntVersion; }
 
 constexpr FileKind kDriverFile{vdi::kVdiMagic1, vdi::kVdiMagic2, DriverVersionOk, 10, 11, 12};
@@ -140,7 +136,7 @@ uint16_t BlockSizeOf(plat::File& f) {
     plat::FileClose(f);
     plat::RunError(plat::kRunErrDiskRead);
   }
-  if (length >= kMaxFileSize) {
+  if (length >= vdi::kFileSizeLimit) {
     plat::FileClose(f);
     plat::RunError(plat::kRunErrRangeCheck);
   }
@@ -162,12 +158,15 @@ uint32_t ReadImage(plat::File& f, uint8_t* block, uint16_t blockSize) {
 }
 
 // The driver reads glyphs through FontImage without knowing the block's
-// size, so a font image shorter than its own header promises is refused.
+// size, so a font image shorter than its own header promises is refused; it
+// must also have a glyph for each of the 256 characters.
 bool FontImageValid(const uint8_t* image, uint32_t size) {
   if (size < sizeof(vdi::FontHeader)) return false;
   vdi::FontHeader h;
   std::memcpy(&h, image, sizeof h);
-  if (h.width < 1 || h.width > 8 || h.height < 1 || h.height > 32 || h.count < 256) return false;
+  if (h.width < 1 || h.width > vdi::kFontMaxWidth || h.height < 1 ||
+      h.height > vdi::kFontMaxHeight || h.count < vdi::kFontMaxCount)
+    return false;
   return sizeof h + static_cast<uint32_t>(h.count) * h.height <= size;
 }
 
