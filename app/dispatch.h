@@ -81,7 +81,7 @@ EventHandler GetClientHandler(int16_t id);
 void SetCapture(int16_t id);  // only the menu manager captures
 void ReleaseCapture();
 int16_t GetMainClient();
-// Hands e to exactly one client handler; never fails. Handlers may call it
+// Hands e to exactly one client handler (NILProc when none takes it). Handlers may call it
 // again (the menu manager dispatches its command from inside its handler).
 void DispatchEvent(Event e);
 // Registers a KindWindow client and clears its area in "ScrnBkGnd". Without

@@ -22,16 +22,6 @@ bool NeverStop() { return false; }
 
 namespace {
 
-Event DialogNotify(Dialog* d, int16_t itemId, uint16_t code, uint16_t time) {
-  Event e{};
-  e.Time = time;
-  e.Class = NotifyEvent;
-  e.ItemId = itemId;
-  e.NotifyCode = code;
-  e.DialogRef = d;
-  return e;
-}
-
 void DrawBracketed(DlgItem* item) {
   HideMouse();
   item->Draw();
@@ -143,7 +133,7 @@ void Dialog::Run() {
 
 void Dialog::EndDialog() {
   Ended = true;
-  if (Handler != nullptr) Handler(DialogNotify(this, -1, NotifyEnded, 0));
+  if (Handler != nullptr) Handler(NotifyOf(this, -1, NotifyEnded));
 }
 
 DlgItem* Dialog::ItemById(int16_t id) {
@@ -283,12 +273,12 @@ void Dialog::HandleDialogEvent(Event e) {
         TabFocus();  // Tab goes to no item
       } else {
         if (f != nullptr) f->HandleEvent(e);
-        if (e.Code == 'm') e = DialogNotify(this, 0, NotifyOk, e.Time);
+        if (e.Code == 'm') e = NotifyOf(this, 0, NotifyOk, e.Time);
       }
       break;
     case CharKey:
       if (f != nullptr) f->HandleEvent(e);
-      if (e.Code == 27) e = DialogNotify(this, 0, NotifyCancel, e.Time);
+      if (e.Code == 27) e = NotifyOf(this, 0, NotifyCancel, e.Time);
       break;
     default:  // AltKey, CaptionEvent, NoEvent, other notifications: for the handler only
       break;

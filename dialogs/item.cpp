@@ -64,11 +64,7 @@ void DlgItem::Focus() {
 }
 
 void DlgItem::Notify(int16_t code) {
-  Event e{};
-  e.Class = NotifyEvent;
-  e.ItemId = Id;
-  e.NotifyCode = static_cast<uint16_t>(code);
-  e.DialogRef = Owner;
+  Event e = NotifyOf(Owner, Id, static_cast<uint16_t>(code));
   if (Parent != nullptr) {
     Parent->HandleEvent(e);
   } else if (ItemHandler != nullptr) {
@@ -86,14 +82,7 @@ void DlgItem::Notify(int16_t code) {
   }
 }
 
-void DlgItem::RequestFocus() {
-  Event e{};
-  e.Class = NotifyEvent;
-  e.ItemId = Id;
-  e.NotifyCode = NotifyFocusRequest;
-  e.DialogRef = Owner;
-  PutEvent(e);
-}
+void DlgItem::RequestFocus() { PutEvent(NotifyOf(Owner, Id, NotifyFocusRequest)); }
 
 bool DlgItem::Contains(const Event& e) const {
   return Bounds.x1 < e.X && e.X < Bounds.x2 && Bounds.y1 < e.Y && e.Y < Bounds.y2;

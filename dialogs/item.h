@@ -38,6 +38,17 @@ enum : uint16_t {
   NotifyEndRequest = 1004,    // a NotifyEvent with this code ends the running dialog
 };
 
+// The NotifyEvent that items and dialogs send: item id, code and the dialog.
+inline Event NotifyOf(Dialog* dialog, int16_t itemId, uint16_t code, uint16_t time = 0) {
+  Event e{};
+  e.Time = time;
+  e.Class = NotifyEvent;
+  e.ItemId = itemId;
+  e.NotifyCode = code;
+  e.DialogRef = dialog;
+  return e;
+}
+
 struct DlgItem : ArenaObject {
   // Flags bits. Bits 0x0800, 0x4000 and 0x8000 are not used by items.
   static constexpr uint16_t Focused = 0x0001;     // given the focus; cleared by Unfocus
