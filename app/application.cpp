@@ -2,18 +2,18 @@
 // toolkit, the main window's scroll bars and the closing notice.
 #include "app/application.h"
 
-#include "app/dispatch.h"
+#include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
+#include "dispatch/dispatch.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/timer.h"
 #include "mem/vm.h"
 #include "menus/menubar.h"
 #include "menus/menuman.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 
@@ -117,7 +117,7 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
   a.HScrollDialog = nullptr;
   ClearClients();
   ResetMenuState();
-  Menu.AppFlags = flags;
+  SetMenuAppFlags(flags);
   a.AppOpen = true;
 
   InitVirtualMemory();
@@ -162,6 +162,15 @@ void CloseMainApplication() {
   a.HScrollItem = nullptr;
   CloseGraphics();
   DoneVirtualMemory();
+}
+
+// The strips' client rectangles equal their dialogs' inner areas, so the
+// event is already in the item's coordinates.
+void VScrollBarHandler(Event e) {
+  if (Application.VScrollItem != nullptr) Application.VScrollItem->HandleEvent(e);
+}
+void HScrollBarHandler(Event e) {
+  if (Application.HScrollItem != nullptr) Application.HScrollItem->HandleEvent(e);
 }
 
 }  // namespace ombrix

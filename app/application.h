@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/bstring.h"
-#include "app/errors.h"
+#include "base/bstring.h"
+#include "base/errors.h"
 #include "input/event.h"
+#include "menus/menuman.h"
 
 namespace ombrix {
 
@@ -24,9 +25,10 @@ struct DlgHScrollBar;
 // Option flags of OpenMainApplication (other bits are kept with the main
 // client and mean nothing).
 enum AppOption : uint16_t {
-  NoFontFile = 1,       // skip LoadFont; the driver's built-in font is used
-  NoHelp = 8,           // no help title on the bar, F1 opens no help
-  WithScrollBars = 16,  // vertical bar at the right edge, horizontal at the bottom
+  NoFontFile = 1,            // skip LoadFont; the driver's built-in font is used
+  NoHelp = kMenuNoHelpFlag,  // no help title on the bar, F1 outside dialogs opens no help;
+                             // a dialog's F1 still shows its topic
+  WithScrollBars = 16,       // vertical bar at the right edge, horizontal at the bottom
 };
 
 inline constexpr std::size_t kAppNameMax = 31;  // the whole name; AppName keeps 12
@@ -67,6 +69,11 @@ struct ApplicationState {
   int16_t RepeatTimerSlot = -1;
 };
 extern ApplicationState Application;
+
+// Handlers of the clients "VScrollBar" and "HScrollBar": pass the event on to
+// the main window's scroll-bar item (its HandleEvent); nothing while none exists.
+void VScrollBarHandler(Event e);
+void HScrollBarHandler(Event e);
 
 // Opens the main application once; 0 on success. 30 when it was opened
 // before (nothing changes); the loaders' codes (nothing after them is done);

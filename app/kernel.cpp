@@ -4,9 +4,11 @@
 // before it.
 #include "app/kernel.h"
 
-#include "app/errors.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
+#include "base/errors.h"
+#include "config/ini.h"
+#include "dialogs/dialog.h"
+#include "gfx/loader.h"
+#include "help/help.h"
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
@@ -44,9 +46,10 @@ void KernelInit() {
   GraphicsKernelInit();
   K.savedExitProc = plat::GetExitProc();
   plat::SetExitProc(KernelExitProc);
-  Timers.HookInstalled = false;
+  TimerKernelInit();
   InitProgramDir();
-  KeyboardExtended = false;
+  SetKeyboardExtended(false);
+  SetDialogHelpEntry(OnlineHelp);  // a dialog's F1 shows its topic in the online help
 }
 
 void KernelExitProc() {

@@ -35,17 +35,17 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/dispatch.h"
 #include "app/kernel.h"
+#include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/editline.h"
 #include "dialogs/listbox.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "dispatch/dispatch.h"
+#include "gfx/loader.h"
 #include "input/event.h"
 #include "platform/hostinput.h"
+#include "video/vdi.h"
 
 extern char** environ;
 

@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
-#include "gfx/vdi.h"
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "platform/clock.h"
 #include "platform/intr.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

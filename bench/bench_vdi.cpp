@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/vdi_abi.h"
-#include "gfx/vdi.h"
+#include "abi/vdi_abi.h"
 #include "platform/vdibind.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

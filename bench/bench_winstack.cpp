@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "config/ini.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
 #include "mem/vm.h"
 #include "mem/winstack.h"
 #include "platform/heap.h"
 #include "platform/intr.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

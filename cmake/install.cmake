@@ -21,11 +21,10 @@ install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixTargets
 install(EXPORT OmbrixTargets NAMESPACE Ombrix:: DESTINATION ${OMBRIX_INSTALL_CMAKE})
 
 # The interface headers of the toolkit and of the layers it exposes.
-foreach(dir platform app input gfx mem dialogs menus help)
+foreach(dir abi platform ${OMBRIX_TOOLKIT_DIRS})
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir}
           FILES_MATCHING PATTERN "*.h")
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/drivers/vdi_abi.h DESTINATION ${OMBRIX_INSTALL_INCLUDE}/drivers)
 
 # Drivers and the font, as the build left them in the bin folder.
 install(FILES ${OMBRIX_BIN_DIR}/HEADLESS.VDI ${OMBRIX_BIN_DIR}/HEADL4.VDI

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/dispatch.h"
 #include "app/kernel.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
@@ -15,7 +14,8 @@
 #include "dialogs/item.h"
 #include "dialogs/listbox.h"
 #include "dialogs/msgbox.h"
-#include "gfx/graphics.h"
+#include "dispatch/dispatch.h"
+#include "gfx/loader.h"
 #include "input/event.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -7,9 +7,9 @@
 #include "dialogs/controls.h"
 
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 

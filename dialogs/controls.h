@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/bstring.h"
+#include "base/bstring.h"
 #include "dialogs/dialog.h"
 #include "dialogs/item.h"
 

@@ -8,15 +8,16 @@
 #include "dialogs/dialog.h"
 
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
-#include "help/help.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
 #include "mem/winstack.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 
-HelpEntryProc DialogHelpEntry = OnlineHelp;
+HelpEntryProc DialogHelpEntry = nullptr;
+
+void SetDialogHelpEntry(HelpEntryProc entry) { DialogHelpEntry = entry; }
 
 bool NeverStop() { return false; }
 

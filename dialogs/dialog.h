@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/arena.h"
-#include "app/bstring.h"
-#include "app/rect.h"
+#include "base/arena.h"
+#include "base/bstring.h"
+#include "base/rect.h"
 #include "dialogs/item.h"
 #include "input/event.h"
 
@@ -25,10 +25,11 @@ inline constexpr std::size_t kDialogTextMax = 64;  // caption, help topic and it
 using StopCheckProc = bool (*)();
 bool NeverStop();  // the StopCheck of a new dialog: always false
 
-// Where F1 goes when the dialog has a help topic: the online help. nullptr
-// (no help linked in) makes F1 with a topic do nothing.
+// Where F1 goes when the dialog has a help topic. KernelInit links the online
+// help in; until then (nullptr) F1 with a topic does nothing.
 using HelpEntryProc = void (*)(std::string_view topic);
 extern HelpEntryProc DialogHelpEntry;
+void SetDialogHelpEntry(HelpEntryProc entry);
 
 struct Dialog : ArenaObject {
   // Flags: options given to the constructor, and state bits.

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 

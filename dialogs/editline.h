@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/bstring.h"
+#include "base/bstring.h"
 #include "dialogs/item.h"
 
 namespace ombrix {

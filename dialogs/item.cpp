@@ -4,7 +4,7 @@
 #include "dialogs/item.h"
 
 #include "dialogs/dialog.h"
-#include "gfx/vdi.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 

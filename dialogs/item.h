@@ -12,8 +12,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/arena.h"
-#include "app/rect.h"
+#include "base/arena.h"
+#include "base/rect.h"
 #include "input/event.h"
 
 namespace ombrix {

@@ -12,10 +12,10 @@
 #include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "platform/exitchain.h"
 #include "platform/heap.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 

@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/bstring.h"
+#include "base/bstring.h"
 #include "dialogs/item.h"
 
 namespace ombrix {

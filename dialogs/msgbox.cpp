@@ -5,7 +5,7 @@
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
 
 namespace ombrix {

@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 

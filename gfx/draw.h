@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/rect.h"
+#include "base/rect.h"
 
 namespace ombrix {
 

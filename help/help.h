@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/bstring.h"
+#include "base/bstring.h"
 #include "input/event.h"
 #include "platform/files.h"
 

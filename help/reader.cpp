@@ -10,7 +10,7 @@
 // first); the enumeration treats it as the end of the list.
 #include <string>
 
-#include "gfx/ini.h"
+#include "config/ini.h"
 #include "help/help.h"
 #include "platform/exitchain.h"
 

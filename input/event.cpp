@@ -14,6 +14,8 @@ namespace ombrix {
 
 bool KeyboardExtended = false;
 
+void SetKeyboardExtended(bool extended) { KeyboardExtended = extended; }
+
 namespace {
 
 // BIOS keyboard services (interrupt 16h).

@@ -80,7 +80,8 @@ enum : uint8_t {
 
 inline constexpr char AltLetterTable[] = "QWERTZUIOPASDFGHJKLYXCVBNM";
 
-extern bool KeyboardExtended;  // BIOS services 10h/11h instead of 00h/01h
+extern bool KeyboardExtended;             // BIOS services 10h/11h instead of 00h/01h
+void SetKeyboardExtended(bool extended);  // the keyboard setting: KernelInit, LoadVideoDriver
 
 void GetEvent(Event& e);  // never waits; NoEvent when nothing is pending
 void PutEvent(Event e);   // into UserQueue; dropped when 15 wait

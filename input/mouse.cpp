@@ -7,7 +7,7 @@
 // the driver altogether.
 #include "input/mouse.h"
 
-#include "gfx/vdi.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 
@@ -61,6 +61,9 @@ void MouseKernelInit() {
   Mouse.MouseLock = 1;
   Mouse.HideCount = 1;
 }
+
+void PointerDrawn() { Mouse.HideCount = 0; }
+void PointerTakenDown() { Mouse.HideCount = 1; }
 
 void ResetMouse() {
   plat::Regs r;

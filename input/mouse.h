@@ -34,6 +34,10 @@ struct MouseData {
 extern MouseData Mouse;
 
 void MouseKernelInit();  // start-up state: locked, hidden, no mouse, no handler
+// The driver's pointer was just drawn (VdiCursorInit) or taken down
+// (VdiCursorDone): the hide count becomes 0 or 1 to match.
+void PointerDrawn();
+void PointerTakenDown();
 void ResetMouse();
 void InstallMouseHandler();
 void RemoveMouseHandler();

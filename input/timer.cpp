@@ -94,6 +94,8 @@ void TimerTick(plat::Regs& r) {
   plat::CallFar(Timers.PrevVector, r);
 }
 
+void TimerKernelInit() { Timers.HookInstalled = false; }
+
 void InstallTimerHook() {
   if (Timers.HookInstalled) return;
   const plat::FarToken ours = plat::RegisterFar(TimerTick);

@@ -34,8 +34,9 @@ int16_t CreateTimer(uint16_t id, uint16_t mode, uint16_t ms);  // slot, or -1
 void KillTimer(uint16_t id, int16_t slot);  // slot outside 0..255: range-check error
 void ClearTimers();                         // every slot free, no event pending
 bool TakeTimerEvent(Event& e);
+void TimerKernelInit();  // start-up state: the hook not installed (nothing is removed)
 void InstallTimerHook();
-void RemoveTimerHook();
+void RemoveTimerHook();         // nothing when the hook is not installed
 void TimerTick(plat::Regs& r);  // the interrupt 1Ch routine
 inline uint16_t TickCount() { return Timers.TickCount; }
 

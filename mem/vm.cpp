@@ -12,8 +12,8 @@
 #include <cstring>
 #include <limits>
 
-#include "app/errors.h"
-#include "gfx/ini.h"
+#include "base/errors.h"
+#include "config/ini.h"
 #include "platform/env.h"
 #include "platform/exitchain.h"
 #include "platform/files.h"

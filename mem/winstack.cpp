@@ -4,11 +4,11 @@
 // bottom strip first, and restores the viewport of before.
 #include "mem/winstack.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 

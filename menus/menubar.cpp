@@ -4,12 +4,12 @@
 // needed, so drawing, hit testing and placement always agree.
 #include "menus/menubar.h"
 
+#include "config/ini.h"
 #include "dialogs/msgbox.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 
@@ -142,6 +142,7 @@ void ResetMenuState() {
   Menu = MenuData{nullptr, nullptr, nullptr, 0, 0, 0, 0, -1, 0, nullptr, 0, 0, flags};
 }
 
+void SetMenuAppFlags(uint16_t flags) { Menu.AppFlags = flags; }
 bool MenuHelpOn() { return (Menu.AppFlags & kMenuNoHelpFlag) == 0; }
 
 int16_t VisibleLength(std::string_view label) {

@@ -1,7 +1,7 @@
 // The menu bar and its pull-down menus: drawing, measuring, hit tests and key
-// lookups over the lists of the menu resource file, and the state of the one
-// menu manager that drives them (menus/menuman.h changes it while handling
-// events).
+// lookups over the lists of the menu resource file. They read and keep the
+// menu manager's state (menus/menuman.h): the open title, the current entry,
+// the saved background.
 //
 // Everything here works in screen pixels with (0, 0) at the top left and in
 // character columns of CharWidth; the drawing calls set the viewport to the
@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/bstring.h"
-#include "app/rect.h"
+#include "base/bstring.h"
+#include "base/rect.h"
 #include "input/event.h"
-#include "mem/vm.h"
+#include "menus/menuman.h"
 #include "menus/resource.h"
 
 namespace ombrix {
@@ -27,42 +27,10 @@ inline constexpr std::string_view CheckedPrefix = "\xFB ";
 inline constexpr std::string_view PlainPrefix = "  ";
 // Before the first title and after every title of the bar.
 inline constexpr std::string_view TitleSpacing = "  ";
-// The AppFlags bit that switches the help title and F1 off (NoHelp of the application).
-inline constexpr uint16_t kMenuNoHelpFlag = 8;
 inline constexpr int kMenuBarTextMax = 255;  // the bar text is one line
 
 using MenuBarText = BoundedString<kMenuBarTextMax>;
 using MenuLabel = BoundedString<kMenuLabelMax>;
-
-// State of the menu manager: one instance for the program.
-struct MenuData {
-  MenuRecord* MenuRoot;         // first title, or nullptr when no menu was loaded
-  MenuRecord* OpenTitleRecord;  // title whose pull-down is open; nullptr when none is open
-                                // and while the help title is highlighted
-  MenuRecord* CurrentEntry;     // entry last drawn in a state; nullptr when no pull-down is open
-  int16_t OpenTitleIndex;       // 0 none, 1..n, or HelpTitleIndex while help is highlighted
-  int16_t HighlightedEntry;     // 0 none, else 1..m
-  int16_t EntryCount;           // m of the open pull-down
-  int16_t HelpTitleIndex;       // n + 1; set each time the bar is drawn
-  // Saved background of the open pull-down (one at a time). SaveHandle is -1
-  // when nothing is saved, also after a failed save.
-  MemHandle SaveHandle;
-  int32_t SaveSize;   // bytes, as VdiImageSize reports them
-  void* SaveAddress;  // from VmLock; valid only until the next VmLock
-  int16_t SaveX;      // top-left corner of the saved area
-  int16_t SaveY;
-  // The AppFlags of OpenMainApplication; the application frame copies them
-  // here when it opens. Only kMenuNoHelpFlag is read.
-  uint16_t AppFlags;
-};
-extern MenuData Menu;
-
-// The start-up state: no menu loaded, nothing open or highlighted, no current
-// entry, HelpTitleIndex 0, nothing saved. AppFlags is left as it is.
-void ResetMenuState();
-// Help title shown and F1 taken: AppFlags lacks kMenuNoHelpFlag.
-bool MenuHelpOn();
-
 // Characters of a label that are not "&".
 int16_t VisibleLength(std::string_view label);
 // Draws a label at (x, y) of the current viewport; the character after each

@@ -4,13 +4,13 @@
 // handling (which may run modal dialogs) sees a quiet menu.
 #include "menus/menuman.h"
 
-#include "app/dispatch.h"
+#include "dispatch/dispatch.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "help/help.h"
 #include "menus/menubar.h"
 #include "menus/resource.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 
@@ -187,8 +187,9 @@ void FuncInput(const Event& e) {
 
 bool OpenMenuManager(std::string_view name) {
   Menu.MenuRoot = LoadMenuResource(name);
-  Dispatcher.MenuManClient = RegisterClient(MenuHandler, KindMenu, 0, kMenuManName, 0, 0, VdiMaxX(),
-                                            static_cast<int16_t>(CharHeight + 7));
+  SetMenuManager(RegisterClient(MenuHandler, KindMenu, 0, kMenuManName, 0, 0, VdiMaxX(),
+                                static_cast<int16_t>(CharHeight + 7)),
+                 IsMenuKey, MenuHandler);
   return Menu.MenuRoot != nullptr && Dispatcher.MenuManClient != NoClient;
 }
 

@@ -8,11 +8,48 @@
 // a CommandEvent, so the application's command handling runs inside
 // MenuHandler with the menu already gone from the screen.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "input/event.h"
+#include "mem/vm.h"
+#include "menus/resource.h"
 
 namespace ombrix {
+
+// The AppFlags bit that switches the help title and F1 off (NoHelp of the application).
+inline constexpr uint16_t kMenuNoHelpFlag = 8;
+// State of the menu manager: one instance for the program.
+struct MenuData {
+  MenuRecord* MenuRoot;         // first title, or nullptr when no menu was loaded
+  MenuRecord* OpenTitleRecord;  // title whose pull-down is open; nullptr when none is open
+                                // and while the help title is highlighted
+  MenuRecord* CurrentEntry;     // entry last drawn in a state; nullptr when no pull-down is open
+  int16_t OpenTitleIndex;       // 0 none, 1..n, or HelpTitleIndex while help is highlighted
+  int16_t HighlightedEntry;     // 0 none, else 1..m
+  int16_t EntryCount;           // m of the open pull-down
+  int16_t HelpTitleIndex;       // n + 1; set each time the bar is drawn
+  // Saved background of the open pull-down (one at a time). SaveHandle is -1
+  // when nothing is saved, also after a failed save.
+  MemHandle SaveHandle;
+  int32_t SaveSize;   // bytes, as VdiImageSize reports them
+  void* SaveAddress;  // from VmLock; valid only until the next VmLock
+  int16_t SaveX;      // top-left corner of the saved area
+  int16_t SaveY;
+  // The AppFlags of OpenMainApplication (SetMenuAppFlags); only
+  // kMenuNoHelpFlag is read.
+  uint16_t AppFlags;
+};
+extern MenuData Menu;
+
+// The start-up state: no menu loaded, nothing open or highlighted, no current
+// entry, HelpTitleIndex 0, nothing saved. AppFlags is left as it is.
+void ResetMenuState();
+// The application frame hands its option flags over when it opens.
+void SetMenuAppFlags(uint16_t flags);
+
+// Help title shown and F1 taken: AppFlags lacks kMenuNoHelpFlag.
+bool MenuHelpOn();
 
 inline constexpr char kMenuManName[] = "MenuMan";
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "gfx/ini.h"
+#include "config/ini.h"
 #include "platform/exitchain.h"
 #include "platform/files.h"
 #include "platform/heap.h"

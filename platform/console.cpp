@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "drivers/cp437.h"
+#include "abi/cp437.h"
 
 namespace plat {
 namespace {

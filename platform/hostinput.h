@@ -4,58 +4,16 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/hostkeys.h"
+
 namespace plat {
 
-// Host keys as the host-key table knows them (layout-independent positions
-// and named keys). Letters are given as printed on the user's keyboard.
-enum class HostKey : uint16_t {
-  None = 0,
-  // 'A'..'Z', '0'..'9' and printable ASCII use their ASCII value via CharKey().
-  Enter = 0x100,
-  Esc,
-  Tab,
-  Backspace,
-  Space,
-  Up,
-  Down,
-  Left,
-  Right,
-  Home,
-  End,
-  PgUp,
-  PgDn,
-  Ins,
-  Del,  // separate cursor block
-  KpUp,
-  KpDown,
-  KpLeft,
-  KpRight,
-  KpHome,
-  KpEnd,
-  KpPgUp,
-  KpPgDn,
-  KpIns,
-  KpDel,  // numeric pad
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-};
-inline constexpr HostKey CharHostKey(char ascii) {
-  return static_cast<HostKey>(static_cast<uint8_t>(ascii));
-}
-
-inline constexpr uint8_t kModShift = 0x01;  // either Shift (the right one is not told apart)
-inline constexpr uint8_t kModCtrl = 0x04;
-inline constexpr uint8_t kModAlt = 0x08;
+// The host keys and modifier bits (abi/hostkeys.h), under the platform's names.
+using hostkey::CharHostKey;
+using hostkey::HostKey;
+using hostkey::kModAlt;
+using hostkey::kModCtrl;
+using hostkey::kModShift;
 
 // The host-key table: character byte and scan code of a PC keyboard (enhanced
 // form: 224 prefix for the separate cursor block). False for no keystroke.

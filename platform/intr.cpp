@@ -53,16 +53,16 @@ IntrState S;
 dev::Settings gSettings;
 
 void ReadSettings() {
-  ReportUnknownSettings({"OMBRIX_HEAP", "OMBRIX_EMS", "OMBRIX_MOUSE", "OMBRIX_CLOCK", "OMBRIX_SCALE",
-                         "OMBRIX_SCRIPT", "OMBRIX_SCRIPT_TIMEOUT"});
+  ReportUnknownSettings({"OMBRIX_HEAP", "OMBRIX_EMS", "OMBRIX_MOUSE", "OMBRIX_CLOCK",
+                         "OMBRIX_SCALE", "OMBRIX_SCRIPT", "OMBRIX_SCRIPT_TIMEOUT"});
   dev::Settings s;
   s.virtualClock = SettingWord("OMBRIX_CLOCK", {"real", "virtual"}, 0) == 1;
   s.mousePresent = SettingWord("OMBRIX_MOUSE", {"0", "1"}, 1) == 1;
   // 2048 pages (32 MB) is the most an expanded-memory manager can address.
   s.emsPages = static_cast<uint16_t>(SettingInt("OMBRIX_EMS", 0, 2048, 128, "16 KB EMS pages"));
   s.script = GetEnv("OMBRIX_SCRIPT");
-  s.scriptTimeoutS = static_cast<uint32_t>(SettingInt(
-      "OMBRIX_SCRIPT_TIMEOUT", 1, dev::kMaxScriptTimeoutS, 10, "seconds of real time"));
+  s.scriptTimeoutS = static_cast<uint32_t>(
+      SettingInt("OMBRIX_SCRIPT_TIMEOUT", 1, dev::kMaxScriptTimeoutS, 10, "seconds of real time"));
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd)) s.startDir = cwd;
   gSettings = std::move(s);

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 
 namespace plat {
 

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 
 namespace plat {
 

@@ -11,8 +11,8 @@
 
 #include <cstring>
 
-#include "drivers/cp437.h"
-#include "drivers/vdi_abi.h"
+#include "abi/cp437.h"
+#include "abi/vdi_abi.h"
 
 namespace mkfnt {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/ini.h"
+#include "config/upcase.h"
 #include "platform/console.h"
 
 namespace mkrsc {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 #include "platform/vdicheck.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // parameters come from the image's descriptor.
 #include <cstdint>
 
+#include "abi/vdi_abi.h"
 #include "drivers/framebuffer.h"
 #include "drivers/snapshot.h"
-#include "drivers/vdi_abi.h"
 
 namespace {
 fb::Engine Screen;  // zero-initialised: in .bss, not in the module file

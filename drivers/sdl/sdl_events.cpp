@@ -3,12 +3,14 @@
 // and buttons. Typed text arrives as SDL text input (so the host's layout
 // and dead keys apply) and is posted in code page 437; named keys and
 // Ctrl/Alt shortcuts arrive as key presses.
-#include "drivers/cp437.h"
-#include "drivers/sdl/hostkeys.h"
+#include "abi/cp437.h"
+#include "abi/hostkeys.h"
 #include "drivers/sdl/sdl_driver.h"
 
 namespace sdlvdi {
 namespace {
+
+using namespace hostkey;
 
 constexpr int kWheelKeys = 3;  // keystrokes a wheel notch
 
@@ -42,61 +44,62 @@ uint16_t NamedKey(SDL_Keycode k, bool numLock) {
   switch (k) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return kKeyEnter;
+      return HostKeyCode(HostKey::Enter);
     case SDLK_ESCAPE:
-      return kKeyEsc;
+      return HostKeyCode(HostKey::Esc);
     case SDLK_TAB:
-      return kKeyTab;
+      return HostKeyCode(HostKey::Tab);
     case SDLK_BACKSPACE:
-      return kKeyBackspace;
+      return HostKeyCode(HostKey::Backspace);
     case SDLK_SPACE:
-      return kKeySpace;
+      return HostKeyCode(HostKey::Space);
     case SDLK_UP:
-      return kKeyUp;
+      return HostKeyCode(HostKey::Up);
     case SDLK_DOWN:
-      return kKeyDown;
+      return HostKeyCode(HostKey::Down);
     case SDLK_LEFT:
-      return kKeyLeft;
+      return HostKeyCode(HostKey::Left);
     case SDLK_RIGHT:
-      return kKeyRight;
+      return HostKeyCode(HostKey::Right);
     case SDLK_HOME:
-      return kKeyHome;
+      return HostKeyCode(HostKey::Home);
     case SDLK_END:
-      return kKeyEnd;
+      return HostKeyCode(HostKey::End);
     case SDLK_PAGEUP:
-      return kKeyPgUp;
+      return HostKeyCode(HostKey::PgUp);
     case SDLK_PAGEDOWN:
-      return kKeyPgDn;
+      return HostKeyCode(HostKey::PgDn);
     case SDLK_INSERT:
-      return kKeyIns;
+      return HostKeyCode(HostKey::Ins);
     case SDLK_DELETE:
-      return kKeyDel;
+      return HostKeyCode(HostKey::Del);
     default:
       break;
   }
-  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<uint16_t>(kKeyF1 + (k - SDLK_F1));
+  if (k >= SDLK_F1 && k <= SDLK_F12)
+    return static_cast<uint16_t>(HostKeyCode(HostKey::F1) + (k - SDLK_F1));
   if (numLock) return 0;  // the keypad types digits then, through text input
   switch (k) {
     case SDLK_KP_8:
-      return kKeyKpUp;
+      return HostKeyCode(HostKey::KpUp);
     case SDLK_KP_2:
-      return kKeyKpDown;
+      return HostKeyCode(HostKey::KpDown);
     case SDLK_KP_4:
-      return kKeyKpLeft;
+      return HostKeyCode(HostKey::KpLeft);
     case SDLK_KP_6:
-      return kKeyKpRight;
+      return HostKeyCode(HostKey::KpRight);
     case SDLK_KP_7:
-      return kKeyKpHome;
+      return HostKeyCode(HostKey::KpHome);
     case SDLK_KP_1:
-      return kKeyKpEnd;
+      return HostKeyCode(HostKey::KpEnd);
     case SDLK_KP_9:
-      return kKeyKpPgUp;
+      return HostKeyCode(HostKey::KpPgUp);
     case SDLK_KP_3:
-      return kKeyKpPgDn;
+      return HostKeyCode(HostKey::KpPgDn);
     case SDLK_KP_0:
-      return kKeyKpIns;
+      return HostKeyCode(HostKey::KpIns);
     case SDLK_KP_PERIOD:
-      return kKeyKpDel;
+      return HostKeyCode(HostKey::KpDel);
     default:
       return 0;
   }
@@ -217,9 +220,9 @@ void FeedPaste() {
     const uint8_t ch = g.paste[g.pasteHead];
     g.pasteHead = (g.pasteHead + 1) % kPasteMax;
     if (ch == '\r')
-      PostKey(kKeyEnter, 0);
+      PostKey(HostKeyCode(HostKey::Enter), 0);
     else if (ch == '\t')
-      PostKey(kKeyTab, 0);
+      PostKey(HostKeyCode(HostKey::Tab), 0);
     else if (g.host->postTypedChar)
       g.host->postTypedChar(ch);
     g.posted = true;
@@ -262,7 +265,7 @@ void HandleEvent(const SDL_Event& ev) {
     }
     case SDL_MOUSEWHEEL: {
       int notches = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
-      const uint16_t key = notches > 0 ? kKeyUp : kKeyDown;
+      const uint16_t key = notches > 0 ? HostKeyCode(HostKey::Up) : HostKeyCode(HostKey::Down);
       notches = notches < 0 ? -notches : notches;
       for (int i = 0; i < notches * kWheelKeys && i < 15; ++i) PostKey(key, 0);
       break;

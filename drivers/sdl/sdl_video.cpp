@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "abi/vdi_abi.h"
 #include "drivers/sdl/sdl_driver.h"
 #include "drivers/snapshot.h"
-#include "drivers/vdi_abi.h"
 
 namespace sdlvdi {
 

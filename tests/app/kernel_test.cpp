@@ -10,11 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/errors.h"
+#include "base/errors.h"
+#include "config/ini.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
@@ -23,6 +22,7 @@
 #include "platform/fixedtable.h"
 #include "platform/script.h"
 #include "tests/support/test_support.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

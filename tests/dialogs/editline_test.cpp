@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "gfx/graphics.h"
+#include "gfx/loader.h"
 #include "lists_fixture.h"
 
 namespace liststest {

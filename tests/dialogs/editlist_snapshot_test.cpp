@@ -10,7 +10,7 @@
 #include "dialogs/controls.h"
 #include "dialogs/editline.h"
 #include "dialogs/listbox.h"
-#include "gfx/graphics.h"
+#include "gfx/loader.h"
 #include "lists_fixture.h"
 
 namespace liststest {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dialogs/scrollbar.h"
-#include "gfx/graphics.h"
+#include "gfx/loader.h"
 #include "lists_fixture.h"
 #include "platform/heap.h"
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/vdi.h"
 #include "platform/script.h"
 #include "platform/vdibind.h"
 #include "tests/drivers/driver_fixture.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/vdi.h"
 #include "platform/intr.h"
 #include "tests/drivers/driver_fixture.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

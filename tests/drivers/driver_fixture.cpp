@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/vdi.h"
 #include "platform/vdibind.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

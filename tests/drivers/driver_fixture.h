@@ -1,6 +1,6 @@
 // Shared fixture of the driver tests: a real .VDI file of the build read into
 // a 16-byte-aligned image, bound through the platform's binding and called
-// through the toolkit's wrappers (gfx/vdi.h); pixels read back with the
+// through the toolkit's wrappers (video/vdi.h); pixels read back with the
 // driver's kFramebuffer function.
 #pragma once
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 #include "tests/support/test_support.h"
 
 namespace drvtest {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx/vdi.h"
 #include "platform/script.h"
 #include "tests/drivers/driver_fixture.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 #include "tests/support/test_support.h"
 #include "tools/psffont.h"
 

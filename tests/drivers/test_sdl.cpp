@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/sdl/hostkeys.h"
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 #include "platform/clock.h"
 #include "platform/hostinput.h"
 #include "platform/intr.h"
@@ -23,30 +22,6 @@
 
 namespace {
 
-// The driver mirrors the platform's host-key numbers; they must agree.
-using plat::HostKey;
-constexpr bool Same(sdlvdi::HostKey a, HostKey b) { return uint16_t(a) == uint16_t(b); }
-static_assert(Same(sdlvdi::kKeyEnter, HostKey::Enter) && Same(sdlvdi::kKeyEsc, HostKey::Esc) &&
-              Same(sdlvdi::kKeyTab, HostKey::Tab) &&
-              Same(sdlvdi::kKeyBackspace, HostKey::Backspace) &&
-              Same(sdlvdi::kKeySpace, HostKey::Space));
-static_assert(Same(sdlvdi::kKeyUp, HostKey::Up) && Same(sdlvdi::kKeyDown, HostKey::Down) &&
-              Same(sdlvdi::kKeyLeft, HostKey::Left) && Same(sdlvdi::kKeyRight, HostKey::Right) &&
-              Same(sdlvdi::kKeyHome, HostKey::Home) && Same(sdlvdi::kKeyEnd, HostKey::End) &&
-              Same(sdlvdi::kKeyPgUp, HostKey::PgUp) && Same(sdlvdi::kKeyPgDn, HostKey::PgDn) &&
-              Same(sdlvdi::kKeyIns, HostKey::Ins) && Same(sdlvdi::kKeyDel, HostKey::Del));
-static_assert(Same(sdlvdi::kKeyKpUp, HostKey::KpUp) && Same(sdlvdi::kKeyKpDown, HostKey::KpDown) &&
-              Same(sdlvdi::kKeyKpLeft, HostKey::KpLeft) &&
-              Same(sdlvdi::kKeyKpRight, HostKey::KpRight) &&
-              Same(sdlvdi::kKeyKpHome, HostKey::KpHome) &&
-              Same(sdlvdi::kKeyKpEnd, HostKey::KpEnd) &&
-              Same(sdlvdi::kKeyKpPgUp, HostKey::KpPgUp) &&
-              Same(sdlvdi::kKeyKpPgDn, HostKey::KpPgDn) &&
-              Same(sdlvdi::kKeyKpIns, HostKey::KpIns) && Same(sdlvdi::kKeyKpDel, HostKey::KpDel));
-static_assert(Same(sdlvdi::kKeyF1, HostKey::F1) && Same(sdlvdi::kKeyF10, HostKey::F10) &&
-              Same(sdlvdi::kKeyF12, HostKey::F12));
-static_assert(sdlvdi::kModShift == plat::kModShift && sdlvdi::kModCtrl == plat::kModCtrl &&
-              sdlvdi::kModAlt == plat::kModAlt);
 static_assert(uint16_t(plat::CharHostKey('A')) == 'A');
 
 // What the mouse driver handed to the installed user routine.

@@ -7,7 +7,7 @@
 // slots.
 #include <cstring>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 #include "platform/intr.h"
 #include "platform/vdibind.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "gfx/ini.h"
+#include "config/ini.h"
 
 using namespace ombrix;
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
+#include "config/ini.h"
 #include "fuzz_common.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
+#include "gfx/loader.h"
 #include "platform/heap.h"
 #include "platform/intr.h"
 

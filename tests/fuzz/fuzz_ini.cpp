@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/ini.h"
 #include "fuzz_common.h"
-#include "gfx/ini.h"
 
 using namespace ombrix;
 

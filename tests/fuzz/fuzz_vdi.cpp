@@ -4,10 +4,10 @@
 // or more are a deliberate run-time error and are skipped.
 #include <cstdlib>
 
+#include "config/ini.h"
 #include "fuzz_common.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
 #include "platform/heap.h"
 #include "platform/intr.h"

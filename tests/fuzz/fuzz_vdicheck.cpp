@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 #include "platform/vdicheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

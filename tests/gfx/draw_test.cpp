@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

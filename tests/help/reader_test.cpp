@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/ini.h"
+#include "config/ini.h"
 #include "help/help.h"
 #include "tests/support/test_support.h"
 

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "gfx/vdi.h"
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "platform/intr.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

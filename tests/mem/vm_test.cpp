@@ -17,9 +17,9 @@
 #include <set>
 #include <string>
 
-#include "app/errors.h"
 #include "app/kernel.h"
-#include "gfx/ini.h"
+#include "base/errors.h"
+#include "config/ini.h"
 #include "mem_util.h"
 #include "platform/exitchain.h"
 #include "platform/files.h"

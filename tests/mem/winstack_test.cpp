@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
 #include "app/kernel.h"
+#include "base/errors.h"
+#include "config/ini.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
 #include "mem/vm.h"
 #include "mem_util.h"
 #include "platform/exitchain.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

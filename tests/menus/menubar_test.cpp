@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/graphics.h"
+#include "gfx/loader.h"
 #include "mem/vm.h"
 #include "tests/menus/menubar_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "dispatch/dispatch.h"
 #include "menus/menubar.h"
 #include "tests/menus/menu_file.h"
 #include "tests/support/toolkit_fixture.h"

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "config/ini.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
@@ -28,6 +27,7 @@
 #include "platform/intr.h"
 #include "platform/script.h"
 #include "tests/support/test_support.h"
+#include "video/vdi.h"
 
 namespace tktest {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/dispatch.h"
-#include "app/errors.h"
 #include "app/kernel.h"
+#include "base/errors.h"
+#include "dispatch/dispatch.h"
 #include "input/event.h"
 #include "platform/console.h"
 

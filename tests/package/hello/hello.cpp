@@ -1,14 +1,14 @@
 // A small application outside the toolkit's tree, built against the
 // installed package (the README's tour): a menu command opens a dialog with a
 // static text, an edit line and a button, then a message box shows the name.
-#include "app/application.h"   // OpenMainApplication, CloseMainApplication
-#include "app/dispatch.h"      // DispatchEvent, clients
-#include "app/kernel.h"        // KernelInit
-#include "dialogs/controls.h"  // DlgStaticText, DlgButton, DlgCheckBox
-#include "dialogs/dialog.h"    // Dialog
-#include "dialogs/editline.h"  // DlgEditLine
-#include "dialogs/msgbox.h"    // MessageBox
-#include "gfx/graphics.h"      // CharWidth, CharHeight: the text cell
+#include "app/application.h"    // OpenMainApplication, CloseMainApplication
+#include "app/kernel.h"         // KernelInit
+#include "dialogs/controls.h"   // DlgStaticText, DlgButton, DlgCheckBox
+#include "dialogs/dialog.h"     // Dialog
+#include "dialogs/editline.h"   // DlgEditLine
+#include "dialogs/msgbox.h"     // MessageBox
+#include "dispatch/dispatch.h"  // DispatchEvent, clients
+#include "gfx/loader.h"         // CharWidth, CharHeight: the text cell
 using namespace ombrix;
 
 bool running = true;

@@ -1,7 +1,7 @@
 // The error table: every text as it reads in German, turned into code page
 // 437 here (u-umlaut 0x81, o-umlaut 0x94, a-umlaut 0x84) and compared byte
 // for byte with ErrorMessage.
-#include "app/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

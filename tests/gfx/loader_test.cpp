@@ -1,7 +1,7 @@
 // Driver and font loading with real files: the HEADLESS drivers of the build
 // copied into a temporary folder (patched copies for the bad headers), font
 // files written here, an INI file pointing at them.
-#include "gfx/graphics.h"
+#include "gfx/loader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "config/ini.h"
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
@@ -18,6 +17,7 @@
 #include "platform/hostinput.h"
 #include "platform/intr.h"
 #include "tests/support/test_support.h"
+#include "video/vdi.h"
 
 using namespace ombrix;
 

@@ -68,7 +68,7 @@ enum Function : uint16_t {
 // ---- the table of operations ---------------------------------------------------
 // One row per function: its number, the name of the toolkit's wrapper, the
 // arguments in the order they fill args[0], args[1], ..., and what comes back.
-// The toolkit's wrappers (gfx/vdi.cpp), the framebuffer engine's dispatch and
+// The toolkit's wrappers (video/vdi.cpp), the framebuffer engine's dispatch and
 // the tests' recording drivers all read this table; a wrapper or a handler
 // whose argument or result types differ from its row does not compile.
 

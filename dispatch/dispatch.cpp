@@ -1,16 +1,13 @@
 // The client table and DispatchEvent. Look-ups by client number go through
 // SlotOf, which finds the first slot carrying that Id; only 0 to 7 can match,
 // so a slot that was never registered (Id kNeverRegistered) is never found.
-#include "app/dispatch.h"
+#include "dispatch/dispatch.h"
 
-#include "app/application.h"
 #include "dialogs/msgbox.h"
-#include "dialogs/scrollbar.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "input/mouse.h"
-#include "menus/menuman.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 
@@ -96,6 +93,12 @@ EventHandler GetClientHandler(int16_t id) {
   return c != nullptr && c->Handler != nullptr ? c->Handler : NILProc;
 }
 
+void SetMenuManager(int16_t client, MenuKeyTest isMenuKey, EventHandler handler) {
+  Dispatcher.MenuManClient = client;
+  Dispatcher.IsMenuKey = isMenuKey;
+  Dispatcher.MenuHandler = handler;
+}
+
 void SetCapture(int16_t id) { Dispatcher.CaptureClient = id; }
 void ReleaseCapture() { Dispatcher.CaptureClient = NoClient; }
 int16_t GetMainClient() { return Dispatcher.MainClient; }
@@ -126,8 +129,8 @@ void DispatchEvent(Event e) {
     handler(e);
     return;
   }
-  if (IsMenuKey(e)) {
-    MenuHandler(e);
+  if (d.IsMenuKey != nullptr && d.MenuHandler != nullptr && d.IsMenuKey(e)) {
+    d.MenuHandler(e);
     return;
   }
   if (e.Class == CommandEvent) d.FocusClient = 0;
@@ -168,15 +171,6 @@ int16_t OpenClientWindow(EventHandler handler, uint16_t flags, std::string_view 
   }
   SetViewport(saved);
   return n;
-}
-
-// The strips' client rectangles equal their dialogs' inner areas, so the
-// event is already in the item's coordinates.
-void VScrollBarHandler(Event e) {
-  if (Application.VScrollItem != nullptr) Application.VScrollItem->HandleEvent(e);
-}
-void HScrollBarHandler(Event e) {
-  if (Application.HScrollItem != nullptr) Application.HScrollItem->HandleEvent(e);
 }
 
 }  // namespace ombrix

@@ -7,15 +7,15 @@
 // dark grey on the white box by default) and clipped to the text box: lines
 // wider than the box and rows below it are not drawn, so nothing lands
 // outside the window. The topic is still read to its end, which closes the file.
+#include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/listbox.h"
 #include "gfx/draw.h"
-#include "gfx/graphics.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "gfx/loader.h"
 #include "help/help.h"
 #include "input/mouse.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 

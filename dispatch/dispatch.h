@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/bstring.h"
-#include "app/rect.h"
+#include "base/bstring.h"
+#include "base/rect.h"
 #include "input/event.h"
 #include "platform/fixedtable.h"
 
@@ -46,11 +46,15 @@ struct Client {
   BoundedString<kClientNameMax> Name;
 };
 
+using MenuKeyTest = bool (*)(const Event& e);
+
 struct DispatcherState {
   plat::FixedTable<Client, 0, kClientSlots - 1> Clients;
   int16_t CaptureClient = NoClient;  // receives every event while not -1
   int16_t MainClient = NoClient;
-  int16_t MenuManClient = NoClient;
+  int16_t MenuManClient = NoClient;  // SetMenuManager
+  MenuKeyTest IsMenuKey = nullptr;   // SetMenuManager; kept by ClearClients
+  EventHandler MenuHandler = nullptr;
   // Receives non-mouse events. 0 means "no focus" and is replaced by
   // MainClient when used, so slot 0 (the menu manager) never holds the focus.
   int16_t FocusClient = 0;
@@ -62,7 +66,7 @@ extern DispatcherState Dispatcher;
 void NILProc(Event e);
 
 // Capture, main and menu client -1, every slot free; handlers, rectangles,
-// ids and names of the slots stay.
+// ids and names of the slots stay, and so do the menu manager's entry points.
 void ClearClients();
 // The lowest free slot, or -1 when all 8 are in use (then nothing changes).
 int16_t RegisterClient(EventHandler handler, uint8_t kind, uint16_t flags, std::string_view name,
@@ -94,9 +98,10 @@ inline int16_t OpenClientWindow(EventHandler handler, uint16_t flags, std::strin
                                 const Rect& r) {
   return OpenClientWindow(handler, flags, name, r.x1, r.y1, r.x2, r.y2);
 }
-// Handlers of the clients "VScrollBar" and "HScrollBar": pass the event on to
-// the main window's scroll-bar item (its HandleEvent); nothing while none exists.
-void VScrollBarHandler(Event e);
-void HScrollBarHandler(Event e);
+// The menu manager, which sits above the dispatcher, hands over its client
+// number and its two entry points when it opens: DispatchEvent then asks
+// isMenuKey about every event that no client captures and is no mouse event,
+// and calls handler for a menu key. Before that call nothing is a menu key.
+void SetMenuManager(int16_t client, MenuKeyTest isMenuKey, EventHandler handler);
 
 }  // namespace ombrix

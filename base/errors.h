@@ -15,4 +15,10 @@ std::string_view ErrorMessage(ErrorCode code);
 // run first (the kernel's writes the report), newest first.
 [[noreturn]] void StopProgram(ErrorCode code);
 
+// The kernel's error register: 0 at start-up; failing INI lookups and the
+// loaders leave their code here for the caller to take.
+extern uint16_t KernelError;
+void SetKernelError(uint16_t code);
+uint16_t TakeKernelError();  // returns KernelError and clears it
+
 }  // namespace ombrix

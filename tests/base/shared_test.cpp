@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/arena.h"
-#include "app/bstring.h"
-#include "app/rect.h"
+#include "base/arena.h"
+#include "base/bstring.h"
+#include "base/rect.h"
 #include "platform/heap.h"
 
 using namespace ombrix;

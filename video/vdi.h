@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "drivers/vdi_abi.h"
+#include "abi/vdi_abi.h"
 
 namespace ombrix {
 

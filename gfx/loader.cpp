@@ -3,14 +3,13 @@
 // record is the header, the rest is the image, read unchanged into a
 // 16-byte-aligned heap block. The driver's native module is then bound by the
 // platform; its image holds the two mouse callback slots and DriverState.
-#include "gfx/graphics.h"
+#include "gfx/loader.h"
 
 #include <cstring>
 #include <string>
 
-#include "app/errors.h"
-#include "gfx/ini.h"
-#include "gfx/vdi.h"
+#include "base/errors.h"
+#include "config/ini.h"
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
@@ -18,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/vdibind.h"
+#include "video/vdi.h"
 
 namespace ombrix {
 
@@ -77,8 +77,8 @@ bool BuildFileName(std::string_view dirBlock, std::string_view dirKey, std::stri
   if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
   std::string name;
   if (!IniGetString(nameBlock, nameKey, name)) {
-    if (KernelError == 5) KernelError = nameMissing;
-    if (KernelError == 6) KernelError = 2;
+    if (KernelError == 5) SetKernelError(nameMissing);
+    if (KernelError == 6) SetKernelError(2);
     return false;
   }
   path = dir + name + ext;
@@ -115,7 +115,7 @@ constexpr FileKind kFontFile{vdi::kFntMagic1, vdi::kFntMagic2, FontVersionOk, 13
 // the kind, or not of a version the kernel takes.
 bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f) {
   if (plat::FileOpen(path, plat::OpenMode::Read, f, kRecord) != plat::kDosOk) {
-    KernelError = kind.notFound;
+    SetKernelError(kind.notFound);
     return false;
   }
   uint8_t header[kRecord];
@@ -124,7 +124,7 @@ bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f) {
   const bool magic = whole && Word(m) == kind.magic1 && Word(m + 2) == kind.magic2;
   if (magic && kind.versionOk(Word(m + 4))) return true;
   plat::FileClose(f);
-  KernelError = magic ? kind.badVersion : kind.badMagic;
+  SetKernelError(magic ? kind.badVersion : kind.badMagic);
   return false;
 }
 
@@ -187,7 +187,7 @@ void BringUpMouse() {
   FlushEvents();
   VdiCursorInit(Mouse.DrawnX, Mouse.DrawnY);
   G.cursorUp = true;
-  Mouse.HideCount = 0;
+  PointerDrawn();
   UnlockMouse();
 }
 
@@ -229,7 +229,7 @@ bool LoadFont() {
   const uint32_t imageSize = ReadImage(f, block, blockSize);
   if (!FontImageValid(block, imageSize)) {
     plat::HeapRelease(block);
-    KernelError = 14;
+    SetKernelError(14);
     return false;
   }
   // The previous font stays while a driver may still draw with it.
@@ -260,7 +260,7 @@ bool LoadVideoDriver() {
   if (imageSize >= vdi::kImageHeaderSize) entry = plat::BindVideoDriver(image, imageSize);
   if (!entry) {
     plat::HeapRelease(image);
-    KernelError = 11;
+    SetKernelError(11);
     return false;
   }
   G.driverBlock = image;
@@ -297,7 +297,7 @@ bool LoadVideoDriver() {
   std::string keyboard;
   bool extended = IniGetString("hardware", "keyboard", keyboard);
   NationalUpCaseStr(keyboard);
-  KeyboardExtended = extended && keyboard == "EXTENDED";
+  SetKeyboardExtended(extended && keyboard == "EXTENDED");
   return true;
 }
 
@@ -310,7 +310,7 @@ void CloseGraphics() {
     LockMouse();
     if (G.cursorUp && G.driverStarted) VdiCursorDone(Mouse.DrawnX, Mouse.DrawnY);
     G.cursorUp = false;
-    Mouse.HideCount = 1;
+    PointerTakenDown();
     if (Mouse.MouseHandlerInstalled) {
       RemoveMouseHandler();
       ResetMouse();
@@ -328,7 +328,7 @@ void CloseGraphics() {
     G.driverBlockSize = 0;
   }
   DriverLoaded = false;
-  if (Timers.HookInstalled) RemoveTimerHook();
+  RemoveTimerHook();  // nothing when it is not installed
 }
 
 }  // namespace ombrix

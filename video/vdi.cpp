@@ -1,15 +1,15 @@
 // The video driver's call interface: typed wrappers around the one entry
 // point. Each wrapper is one Invoke of its row of the operation table
-// (drivers/vdi_abi.h), which checks at compile time that the wrapper's types
+// (abi/vdi_abi.h), which checks at compile time that the wrapper's types
 // are the row's, passes the arguments in order as an intptr_t array on the
 // stack (pointers as addresses), so a driver call never allocates, and takes
 // the result as the row says: AX, or DX:AX.
-#include "gfx/vdi.h"
+#include "video/vdi.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 namespace ombrix {
 

@@ -1,7 +1,7 @@
 // The client table and DispatchEvent: routing by capture, hit test, menu key,
 // command and focus; the viewport and coordinates a handler receives; the
 // table's limits; client windows with and without a frame.
-#include "app/dispatch.h"
+#include "dispatch/dispatch.h"
 
 #include <filesystem>
 #include <vector>

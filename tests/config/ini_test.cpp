@@ -1,6 +1,6 @@
 // The INI reader on real files in a temporary folder: line rules, number
 // tokens, the national upper case, the error register, the program folder.
-#include "gfx/ini.h"
+#include "config/ini.h"
 
 #include <gtest/gtest.h>
 

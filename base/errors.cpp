@@ -1,7 +1,7 @@
 // The error table. Texts are code page 437 bytes, written with octal escapes
 // (they end after three digits, unlike hex ones): "\201" is u-umlaut (0x81),
 // "\224" o-umlaut (0x94).
-#include "app/errors.h"
+#include "base/errors.h"
 
 #include "platform/exitchain.h"
 
@@ -64,5 +64,15 @@ std::string_view ErrorMessage(ErrorCode code) {
 }
 
 void StopProgram(ErrorCode code) { plat::Halt(static_cast<uint16_t>(code)); }
+
+uint16_t KernelError = 0;
+
+void SetKernelError(uint16_t code) { KernelError = code; }
+
+uint16_t TakeKernelError() {
+  uint16_t code = KernelError;
+  SetKernelError(0);
+  return code;
+}
 
 }  // namespace ombrix

@@ -85,6 +85,7 @@ class HelpWindowTest : public ToolkitTest {
   std::string IniExtra() override { return "[colors]\nDlgMsg=13\n"; }
   void SetUp() override {
     ToolkitTest::SetUp();
+    SetDialogHelpEntry(OnlineHelp);  // as KernelInit links it
     probe = Probe{};
     probe.previous = plat::GetIntVec(plat::kIntKeyboard);
     plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(KeyboardProbe));
@@ -95,6 +96,7 @@ class HelpWindowTest : public ToolkitTest {
   void TearDown() override {
     EXPECT_FALSE(Help.HelpFile.file.IsOpen());
     EXPECT_EQ(testsupport::OpenDescriptors(), baseFds) << "a file was left open";
+    SetDialogHelpEntry(nullptr);
     plat::SetIntVec(plat::kIntKeyboard, probe.previous);
     ToolkitTest::TearDown();
   }

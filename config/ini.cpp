@@ -1,7 +1,7 @@
 // The INI reader. Every lookup opens ProgramDir + AppName + ".INI", scans it
 // from the first line and closes it again; nothing is cached, so the file may
 // change between lookups. Lines are code page 437, cut to 255 characters.
-#include "gfx/ini.h"
+#include "config/ini.h"
 
 #include "platform/env.h"
 #include "platform/exitchain.h"
@@ -11,7 +11,6 @@ namespace ombrix {
 
 std::string ProgramDir;
 std::string AppName;
-uint16_t KernelError = 0;
 
 namespace {
 
@@ -113,13 +112,13 @@ bool Report(Lookup r) {
     case Lookup::Found:
       return true;
     case Lookup::NoFile:
-      KernelError = 1;
+      SetKernelError(1);
       break;
     case Lookup::NoBlock:
-      KernelError = 6;
+      SetKernelError(6);
       break;
     case Lookup::NoKeyword:
-      KernelError = 5;
+      SetKernelError(5);
       break;
   }
   return false;
@@ -145,19 +144,7 @@ void SetAppName(std::string_view name) { AppName.assign(name.substr(0, kMaxAppNa
 
 void SetProgramDirForTests(std::string dir) { ProgramDir = std::move(dir); }
 
-uint16_t TakeKernelError() {
-  uint16_t code = KernelError;
-  KernelError = 0;
-  return code;
-}
-
 // The host layer's DOS upper case: names compare there as they do here.
-uint8_t NationalUpCase(uint8_t ch) { return plat::DosUpCase(ch); }
-
-void NationalUpCaseStr(std::string& s) {
-  for (char& c : s) c = static_cast<char>(NationalUpCase(static_cast<uint8_t>(c)));
-}
-
 bool IniParseNumber(std::string_view token, int32_t& value) {
   value = 0;
   std::size_t i = 0;
