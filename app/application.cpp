@@ -2,6 +2,9 @@
 // toolkit, the main window's scroll bars and the closing notice.
 #include "app/application.h"
 
+#include <cstdio>
+#include <string>
+
 #include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
@@ -13,6 +16,7 @@
 #include "mem/vm.h"
 #include "menus/menubar.h"
 #include "menus/menuman.h"
+#include "platform/console.h"
 #include "video/vdi.h"
 
 namespace ombrix {
@@ -145,6 +149,15 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
   a.RepeatTimerSlot = CreateTimer(kRepeatTimerId, Periodic, kRepeatTimerMs);
   Dispatcher.FocusClient = Dispatcher.MainClient;
   return error;
+}
+
+void ReportStartError(ErrorCode code) {
+  if (code == 0) return;
+  const std::string text = plat::Cp437ToUtf8(ErrorMessage(code));
+  std::fprintf(stderr, "Fehler %d: %s\n", int{code}, text.c_str());
+  const std::string_view path = ErrorPath(code);
+  if (!path.empty()) std::fprintf(stderr, "Datei: %.*s\n", int(path.size()), path.data());
+  std::fflush(stderr);
 }
 
 void CloseMainApplication() {

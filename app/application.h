@@ -82,6 +82,11 @@ void HScrollBarHandler(Event e);
 // client's events: commands, mouse on the main area or on no client, and
 // keys, timers and idle events while the focus is on the main area.
 ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_view name);
+// Says on standard error, in the host's encoding, why the application could
+// not start: "Fehler " + code + ": " + its ErrorMessage, then, when a lookup
+// recorded one (ErrorPath), "Datei: " + the file it looked for. For the
+// application's start-up failure branch; nothing for 0.
+void ReportStartError(ErrorCode code);
 // Shows the closing notice (modal), removes the timers and scroll bars, then
 // CloseGraphics and DoneVirtualMemory. Once, after the loop, when the open
 // returned 0; the program is expected to end afterwards.

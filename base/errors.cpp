@@ -3,7 +3,11 @@
 // "\224" o-umlaut (0x94).
 #include "base/errors.h"
 
+#include <filesystem>
+#include <string>
+
 #include "platform/exitchain.h"
+#include "platform/files.h"
 
 namespace ombrix {
 
@@ -73,6 +77,29 @@ uint16_t TakeKernelError() {
   uint16_t code = KernelError;
   SetKernelError(0);
   return code;
+}
+
+namespace {
+struct ErrorPathRecord {
+  ErrorCode code = 0;
+  std::string path;
+};
+ErrorPathRecord LastErrorPath;
+}  // namespace
+
+std::string_view ErrorPath(ErrorCode code) {
+  return code != 0 && code == LastErrorPath.code ? std::string_view(LastErrorPath.path)
+                                                 : std::string_view();
+}
+
+// A relative path is relative to the current folder (VDIDir=. means the
+// folder the program was started from): the record says which one.
+void SetErrorPath(ErrorCode code, std::string_view dosPath) {
+  std::string host = plat::HostPath(dosPath);
+  if (host.empty()) host.assign(dosPath);
+  std::filesystem::path p(host);
+  if (p.is_relative()) p = std::filesystem::path(plat::CurrentDir()) / p;
+  LastErrorPath = {code, p.lexically_normal().string()};
 }
 
 }  // namespace ombrix

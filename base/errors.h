@@ -21,4 +21,12 @@ extern uint16_t KernelError;
 void SetKernelError(uint16_t code);
 uint16_t TakeKernelError();  // returns KernelError and clears it
 
+// Where a start-up failure looked: the INI reader, the loaders and the menu
+// manager record the file a failing lookup used, with the code it gave (the
+// last failure wins). ErrorPath(code) is that file as an absolute host path
+// when the last recorded failure gave code, else empty, so a stale path never
+// goes with another error.
+std::string_view ErrorPath(ErrorCode code);
+void SetErrorPath(ErrorCode code, std::string_view dosPath);  // resolved as the file layer does
+
 }  // namespace ombrix

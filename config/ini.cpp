@@ -80,7 +80,7 @@ enum class Lookup { Found, NoFile, NoBlock, NoKeyword };
 // The shared scan of both lookups; token is the value token when found.
 Lookup FindValue(std::string_view block, std::string_view keyword, std::string& token) {
   plat::TextFile t;
-  if (plat::TextOpen(ProgramDir + AppName + ".INI", t) != plat::kDosOk) return Lookup::NoFile;
+  if (plat::TextOpen(IniFileName(), t) != plat::kDosOk) return Lookup::NoFile;
   const std::string target = UpCased("[" + std::string(block) + "]");
   const std::string wanted = UpCased(keyword);
   std::string line;
@@ -121,10 +121,13 @@ bool Report(Lookup r) {
       SetKernelError(5);
       break;
   }
+  SetErrorPath(static_cast<ErrorCode>(KernelError), IniFileName());
   return false;
 }
 
 }  // namespace
+
+std::string IniFileName() { return ProgramDir + AppName + ".INI"; }
 
 // The host path is kept exactly as the system reports it: raised to upper
 // case it could name another folder (/OPT/DEMO beside /opt/demo), since the

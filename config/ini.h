@@ -20,6 +20,9 @@ std::string ProgramDirFromPath(std::string_view programPath);
 void GetProgramDir(std::string& out);
 void SetAppName(std::string_view name);  // cut to 12 characters
 
+// The INI file every lookup reads: ProgramDir + AppName + ".INI".
+std::string IniFileName();
+
 bool IniGetString(std::string_view block, std::string_view keyword, std::string& value);
 bool IniGetNumber(std::string_view block, std::string_view keyword, int32_t& value);
 

@@ -140,6 +140,7 @@ int main() {
     CloseMainApplication();
   } else {
     plat::ConsoleWriteLn("Programm kann nicht gestartet werden. Fehler: " + std::to_string(error));
+    ReportStartError(error);  // standard error: the text and the file looked for
   }
   return 0;
 }

@@ -58,6 +58,20 @@ void DlgStaticText::Draw() {
   ShowMouse();
 }
 
+void DlgStaticText::SetText(std::string_view text) {
+  const int oldLength = static_cast<int>(Text.size());
+  Text = text;
+  if ((Flags & (NotDrawn | Hidden)) != 0 || Owner == nullptr) return;
+  const Rect before = GetViewport();
+  SetViewport(Owner->ClientRect);
+  HideMouse();
+  if (oldLength > 0)
+    VdiBar(X, Y, S16(X + oldLength * CharWidth - 1), S16(Y + CharHeight - 1), Owner->Background);
+  Draw();
+  ShowMouse();
+  SetViewport(before);
+}
+
 void DlgStaticText::HandleEvent(Event e) {
   if (Parent != nullptr) {
     Parent->HandleEvent(e);

@@ -3,13 +3,17 @@
 // (box with a cross and a label, reports NotifyChecked / NotifyUnchecked).
 //
 // Texts hold at most 64 characters (longer ones are cut) and are drawn as
-// stored: items have no hot keys, "&" is an ordinary character. None of the
-// three can change its text after construction.
+// stored: items have no hot keys, "&" is an ordinary character. A static
+// text's text can be replaced (SetText); the button's and check box's stay.
+//
+// Each constructor also takes plain int geometry (25 * CharWidth), checked
+// to fit 16 bits (base/geometry.h).
 #pragma once
 #include <cstdint>
 #include <string_view>
 
 #include "base/bstring.h"
+#include "base/geometry.h"
 #include "dialogs/dialog.h"
 #include "dialogs/item.h"
 
@@ -20,6 +24,14 @@ struct DlgStaticText : DlgItem {
 
   // NoFocus and NoMouse; Bounds stay (X, Y, 0, 0), so no click hits it.
   DlgStaticText(int16_t x, int16_t y, int16_t id, std::string_view text);
+  template <GeometryValue X, GeometryValue Y>
+  DlgStaticText(X x, Y y, int16_t id, std::string_view text)
+      : DlgStaticText(Coord16(x), Coord16(y), id, text) {}
+  // Replaces the text (cut to 64 characters). On the screen (drawn, not
+  // Hidden, in a dialog) the old text's cells are filled with the dialog's
+  // Background and the new text drawn, in the dialog's inner area whatever
+  // the viewport was; the viewport is restored.
+  void SetText(std::string_view text);
   void Draw() override;  // the text at (X, Y) in "DlgItemColor"; the background is not cleared
   // Passes every event on to the parent or ItemHandler: it sees events only as
   // the dialog's first focus item at Run, so the handler sees them twice.
@@ -31,6 +43,9 @@ struct DlgButton : DlgItem {
 
   // Bounds (X, Y, X + w, Y + h).
   DlgButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t id, std::string_view caption);
+  template <GeometryValue X, GeometryValue Y, GeometryValue W, GeometryValue H>
+  DlgButton(X x, Y y, W w, H h, int16_t id, std::string_view caption)
+      : DlgButton(Coord16(x), Coord16(y), Coord16(w), Coord16(h), id, caption) {}
   void Draw() override;  // raised or (Pressed) pressed look; the same when Disabled
   // A release inside or Space, unless Disabled: Draw, then NotifyPressed.
   void HandleEvent(Event e) override;
@@ -41,6 +56,9 @@ struct DlgCheckBox : DlgItem {
 
   // Off; Bounds cover the 13 x 13 box and the label: (X, Y, X + 18 + cw * len, Y + ch - 2).
   DlgCheckBox(int16_t x, int16_t y, int16_t id, std::string_view label);
+  template <GeometryValue X, GeometryValue Y>
+  DlgCheckBox(X x, Y y, int16_t id, std::string_view label)
+      : DlgCheckBox(Coord16(x), Coord16(y), id, label) {}
   void Check() override;    // sets Checked and draws, unless NotDrawn; notifies nothing
   void Uncheck() override;  // clears Checked and draws, unless NotDrawn; notifies nothing
   void Draw() override;

@@ -13,8 +13,10 @@
 
 #include "base/arena.h"
 #include "base/bstring.h"
+#include "base/geometry.h"
 #include "base/rect.h"
 #include "dialogs/item.h"
+#include "gfx/loader.h"
 #include "input/event.h"
 
 namespace ombrix {
@@ -59,12 +61,18 @@ struct Dialog : ArenaObject {
 
   // Init: centred on the screen; options HasCaption and NoSave.
   Dialog(int16_t width, int16_t height, uint16_t options, EventHandler handler);
+  // The same with plain int sizes (35 * CharWidth), checked to fit 16 bits.
+  template <GeometryValue W, GeometryValue H>
+  Dialog(W width, H height, uint16_t options, EventHandler handler)
+      : Dialog(Coord16(width), Coord16(height), options, handler) {}
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
 
   void SetCaption(std::string_view text);    // cut to 64 characters
   void SetHelpTopic(std::string_view text);  // cut to 64 characters
   void SetBackground(uint8_t colour) { Background = colour; }
+  // The colour of the scheme named so (SetBackground(ErrorBkGnd)), as items name theirs.
+  void SetBackground(ColorName name) { Background = ColorScheme[name]; }
   // Appends the item; sets its Owner and ItemHandler, and Parent and Owner of
   // a group's children (which keep their own ItemHandler). nullptr is ignored,
   // so a failed `new` can be inserted unchecked.

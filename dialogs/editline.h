@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/bstring.h"
+#include "base/geometry.h"
 #include "dialogs/item.h"
 
 namespace ombrix {
@@ -42,6 +43,10 @@ struct DlgEditLine : DlgItem {
   // Width below 1 is taken as 1 and MaxLen outside 0..255 is clamped to it.
   DlgEditLine(int16_t x, int16_t y, int16_t width, int16_t maxLen, int16_t id,
               std::string_view text);
+  // The same with plain int geometry, checked to fit 16 bits (base/geometry.h).
+  template <GeometryValue X, GeometryValue Y>
+  DlgEditLine(X x, Y y, int16_t width, int16_t maxLen, int16_t id, std::string_view text)
+      : DlgEditLine(Coord16(x), Coord16(y), width, maxLen, id, text) {}
 
   // A copy of the content.
   BoundedString<kEditTextMax> GetText() const { return Text; }

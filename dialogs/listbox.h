@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "base/bstring.h"
+#include "base/geometry.h"
 #include "dialogs/item.h"
 
 namespace ombrix {
@@ -90,6 +91,11 @@ struct DlgListBox : DlgGroup {
   // finds no room in the heap arena ends the program with run-time error 203.
   DlgListBox(int16_t x, int16_t y, int16_t columns, int16_t rows, int16_t id, ListEnumProc getFirst,
              ListEnumProc getNext);
+  // The same with plain int geometry, checked to fit 16 bits (base/geometry.h).
+  template <GeometryValue X, GeometryValue Y>
+  DlgListBox(X x, Y y, int16_t columns, int16_t rows, int16_t id, ListEnumProc getFirst,
+             ListEnumProc getNext)
+      : DlgListBox(Coord16(x), Coord16(y), columns, rows, id, getFirst, getNext) {}
   ~DlgListBox() override;
 
   // Refills the list from the call-backs and redraws it from the top; call it

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/geometry.h"
 #include "dialogs/item.h"
 #include "input/event.h"
 
@@ -61,12 +62,19 @@ struct DlgVScrollBar : DlgScrollBar {
   // Bounds (x, y, x + 2 * cw, y + length).
   DlgVScrollBar(int16_t x, int16_t y, int16_t length, int16_t page, int16_t range, int16_t id)
       : DlgScrollBar(x, y, length, page, range, id, true) {}
+  // The same with plain int geometry, checked to fit 16 bits (base/geometry.h).
+  template <GeometryValue X, GeometryValue Y, GeometryValue L>
+  DlgVScrollBar(X x, Y y, L length, int16_t page, int16_t range, int16_t id)
+      : DlgVScrollBar(Coord16(x), Coord16(y), Coord16(length), page, range, id) {}
 };
 
 struct DlgHScrollBar : DlgScrollBar {
   // Bounds (x, y, x + length, y + 2 * cw).
   DlgHScrollBar(int16_t x, int16_t y, int16_t length, int16_t page, int16_t range, int16_t id)
       : DlgScrollBar(x, y, length, page, range, id, false) {}
+  template <GeometryValue X, GeometryValue Y, GeometryValue L>
+  DlgHScrollBar(X x, Y y, L length, int16_t page, int16_t range, int16_t id)
+      : DlgHScrollBar(Coord16(x), Coord16(y), Coord16(length), page, range, id) {}
 };
 
 }  // namespace ombrix

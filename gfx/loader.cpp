@@ -79,6 +79,7 @@ bool BuildFileName(std::string_view dirBlock, std::string_view dirKey, std::stri
   if (!IniGetString(nameBlock, nameKey, name)) {
     if (KernelError == 5) SetKernelError(nameMissing);
     if (KernelError == 6) SetKernelError(2);
+    SetErrorPath(static_cast<ErrorCode>(KernelError), IniFileName());
     return false;
   }
   path = dir + name + ext;
@@ -116,6 +117,7 @@ constexpr FileKind kFontFile{vdi::kFntMagic1, vdi::kFntMagic2, FontVersionOk, 13
 bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f) {
   if (plat::FileOpen(path, plat::OpenMode::Read, f, kRecord) != plat::kDosOk) {
     SetKernelError(kind.notFound);
+    SetErrorPath(kind.notFound, path);
     return false;
   }
   uint8_t header[kRecord];
@@ -125,6 +127,7 @@ bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f) {
   if (magic && kind.versionOk(Word(m + 4))) return true;
   plat::FileClose(f);
   SetKernelError(magic ? kind.badVersion : kind.badMagic);
+  SetErrorPath(static_cast<ErrorCode>(KernelError), path);
   return false;
 }
 
@@ -230,6 +233,7 @@ bool LoadFont() {
   if (!FontImageValid(block, imageSize)) {
     plat::HeapRelease(block);
     SetKernelError(14);
+    SetErrorPath(14, path);
     return false;
   }
   // The previous font stays while a driver may still draw with it.
@@ -261,6 +265,7 @@ bool LoadVideoDriver() {
   if (!entry) {
     plat::HeapRelease(image);
     SetKernelError(11);
+    SetErrorPath(11, path);
     return false;
   }
   G.driverBlock = image;

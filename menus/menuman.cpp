@@ -4,6 +4,7 @@
 // handling (which may run modal dialogs) sees a quiet menu.
 #include "menus/menuman.h"
 
+#include "base/errors.h"
 #include "dispatch/dispatch.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
@@ -187,6 +188,8 @@ void FuncInput(const Event& e) {
 
 bool OpenMenuManager(std::string_view name) {
   Menu.MenuRoot = LoadMenuResource(name);
+  // The application reports 20; the start-up report names the file.
+  if (Menu.MenuRoot == nullptr) SetErrorPath(20, MenuResourceFileName(name));
   SetMenuManager(RegisterClient(MenuHandler, KindMenu, 0, kMenuManName, 0, 0, VdiMaxX(),
                                 static_cast<int16_t>(CharHeight + 7)),
                  IsMenuKey, MenuHandler);

@@ -3,10 +3,13 @@
 // poll hook) the driver takes the window's events and, when the pixels have
 // changed, presents them scaled by a whole factor, at most once a display
 // frame. Everything runs on the program's thread.
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "abi/vdi_abi.h"
 #include "drivers/sdl/sdl_driver.h"
@@ -116,11 +119,35 @@ void PollHook(void*, uint32_t waitMs) {
   }
 }
 
+// Without a display SDL falls back to a video driver that shows nothing
+// (offscreen, dummy): the program would wait for input nobody can give. Such
+// a driver is taken only when SDL_VIDEODRIVER names it.
+bool InvisibleVideoDriver() {
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  if (!chosen || (strcasecmp(chosen, "offscreen") != 0 && strcasecmp(chosen, "dummy") != 0))
+    return false;
+  const char* asked = g.host->getEnv ? g.host->getEnv("SDL_VIDEODRIVER") : nullptr;
+  if (asked && strcasestr(asked, chosen)) return false;
+  std::fprintf(stderr,
+               "SDL.VDI: no display here (SDL found only its \"%s\" video driver, which shows "
+               "nothing), so the window cannot open.\n"
+               "  Run the program under a virtual X server: xvfb-run -a <program>\n"
+               "  or without a window: set video=HEADLESS in [hardware] of its INI file.\n"
+               "  The program ends as after a user break (exit code 255).\n",
+               chosen);
+  return true;
+}
+
 bool OpenWindow() {
   // A plain software window surface: a 640x480 picture needs no GPU context
   // (nor its threads); the environment may still ask for one.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (InvisibleVideoDriver()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("no display");
+    return false;
+  }
   g.scale = ScaleSetting();
   const char* title = g.host->programName ? g.host->programName() : nullptr;
   const fb::Engine& e = g.engine;

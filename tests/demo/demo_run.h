@@ -113,7 +113,9 @@ class DemoRun : public ::testing::Test {
   // Runs the copy's doc1 in its folder with the script; "snap NAME" in the
   // script writes snaps/NAME.png, outside the folder the example lists.
   // wrapper (for instance xvfb-run) goes in front of the program.
-  RunResult Run(const std::string& script, const std::vector<std::string>& wrapper = {}) {
+  // withStderr: standard error goes into out as well.
+  RunResult Run(const std::string& script, const std::vector<std::string>& wrapper = {},
+                bool withStderr = false) {
     std::string text;
     size_t pos = 0;
     while (pos < script.size()) {
@@ -128,18 +130,20 @@ class DemoRun : public ::testing::Test {
     EXPECT_TRUE(testsupport::WriteFile(scriptPath, text));
     std::vector<std::string> argv = wrapper;
     argv.push_back(app + "/doc1");
-    const std::string dirPath = app;
-    auto child = testsupport::RunChild([&] {
-      if (chdir(dirPath.c_str()) != 0) _exit(126);
-      setenv("OMBRIX_CLOCK", "virtual", 1);
-      setenv("OMBRIX_SCRIPT", scriptPath.c_str(), 1);
-      setenv("OMBRIX_SCRIPT_TIMEOUT", "5", 1);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    });
+    const std::string dirPath = runDir.empty() ? app : runDir;
+    auto child = testsupport::RunChild(
+        [&] {
+          if (chdir(dirPath.c_str()) != 0) _exit(126);
+          setenv("OMBRIX_CLOCK", "virtual", 1);
+          setenv("OMBRIX_SCRIPT", scriptPath.c_str(), 1);
+          setenv("OMBRIX_SCRIPT_TIMEOUT", "5", 1);
+          std::vector<char*> args;
+          for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+          args.push_back(nullptr);
+          execvp(args[0], args.data());
+          _exit(127);
+        },
+        testsupport::ChildOptions{.withStderr = withStderr});
     return RunResult{child.exited, child.code, child.out};
   }
 
@@ -164,6 +168,7 @@ class DemoRun : public ::testing::Test {
 
   testsupport::TempDir tmp;
   std::string app, snaps;
+  std::string runDir;  // where Run starts the program; empty: its own folder
 };
 
 }  // namespace e2e

@@ -279,6 +279,8 @@ struct StartError {
   const char* name;
   void (*spoil)(const std::string& dir);
   int code;
+  const char* text;  // the code's text (UTF-8)
+  const char* file;  // the file the failing lookup looked for, in the program's folder
 };
 
 void PatchDriver(const std::string& dir, size_t offset, uint8_t value) {
@@ -296,15 +298,22 @@ void EditIni(const std::string& dir, const std::string& from, const std::string&
 }
 
 const StartError kStartErrors[] = {
-    {"NoMenuFile", [](const std::string& d) { std::filesystem::remove(d + "/doc1.rsc"); }, 20},
-    {"NoIni", [](const std::string& d) { std::filesystem::remove(d + "/DOC1.INI"); }, 1},
-    {"NoHardwareBlock", [](const std::string& d) { EditIni(d, "\n[hardware]", "\n[nothing]"); }, 2},
-    {"NoVideoKeyword", [](const std::string& d) { EditIni(d, "\nvideo=", "\nvdeo="); }, 3},
+    {"NoMenuFile", [](const std::string& d) { std::filesystem::remove(d + "/doc1.rsc"); }, 20,
+     "Menü-Resourcedatei nicht gefunden.", "doc1.rsc"},
+    {"NoIni", [](const std::string& d) { std::filesystem::remove(d + "/DOC1.INI"); }, 1,
+     "Initialisierungsdatei nicht gefunden.", "doc1.INI"},
+    {"NoHardwareBlock", [](const std::string& d) { EditIni(d, "\n[hardware]", "\n[nothing]"); }, 2,
+     "Hardware-Block nicht gefunden.", "DOC1.INI"},
+    {"NoVideoKeyword", [](const std::string& d) { EditIni(d, "\nvideo=", "\nvdeo="); }, 3,
+     "Videotreiber nicht spezifiziert.", "DOC1.INI"},
     {"MissingDriver", [](const std::string& d) { EditIni(d, "\nvideo=HEADLESS", "\nvideo=NIX"); },
-     10},
-    {"DamagedDriver", [](const std::string& d) { PatchDriver(d, 0xE0, 0x00); }, 11},
-    {"DriverVersion20", [](const std::string& d) { PatchDriver(d, 0xE4, 0x20); }, 12},
-    {"DriverVersion11", [](const std::string& d) { PatchDriver(d, 0xE4, 0x11); }, 12},
+     10, "Videotreiber nicht gefunden.", "NIX.VDI"},
+    {"DamagedDriver", [](const std::string& d) { PatchDriver(d, 0xE0, 0x00); }, 11,
+     "Kein gültiger Videotreiber.", "HEADLESS.VDI"},
+    {"DriverVersion20", [](const std::string& d) { PatchDriver(d, 0xE4, 0x20); }, 12,
+     "Falsche Videotreiberversion.", "HEADLESS.VDI"},
+    {"DriverVersion11", [](const std::string& d) { PatchDriver(d, 0xE4, 0x11); }, 12,
+     "Falsche Videotreiberversion.", "HEADLESS.VDI"},
 };
 
 class Doc1Start : public Doc1, public ::testing::WithParamInterface<StartError> {};
@@ -318,8 +327,50 @@ TEST_P(Doc1Start, ReportsTheCodeAndEndsNormally) {
                        std::to_string(GetParam().code) + "\n");
 }
 
+// Standard error adds the code's text and the host path the lookup used.
+TEST_P(Doc1Start, SaysWhichFileOnStandardError) {
+  GetParam().spoil(app);
+  const RunResult r = Run("", {}, true);
+  EXPECT_EQ(r.code, 0);
+  const std::string dir = std::filesystem::canonical(app).string();
+  EXPECT_EQ(r.out,
+            "Programm kann nicht gestartet werden. Fehler: " + std::to_string(GetParam().code) +
+                "\nFehler " + std::to_string(GetParam().code) + ": " + GetParam().text +
+                "\nDatei: " + dir + "/" + GetParam().file + "\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Errors, Doc1Start, ::testing::ValuesIn(kStartErrors),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// VDIDir=. is the current folder: started from elsewhere, doc1 names the
+// driver file it looked for there.
+TEST_F(Doc1, StartedFromAnotherFolderNamesTheDriverLookedFor) {
+  const std::string elsewhere = tmp / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  runDir = elsewhere;
+  const RunResult r = Run("", {}, true);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Fehler: 10\nFehler 10: Videotreiber nicht gefunden.\nDatei: " +
+                       std::filesystem::canonical(elsewhere).string() + "/HEADLESS.VDI\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// Without a display the SDL driver does not run blind in SDL's off-screen
+// driver: it says how to run instead and the program ends as after a break.
+TEST_F(Doc1, SdlWithoutADisplayRefusesAndSaysWhatToDo) {
+  std::filesystem::copy_file(std::string(OMBRIX_DEMO_DIR) + "/SDL.VDI", app + "/SDL.VDI");
+  SetVideo("SDL");
+  const RunResult r = Run("",
+                          {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                           "ASAN_OPTIONS=detect_leaks=0"},
+                          true);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 255);
+  EXPECT_NE(r.out.find("video=HEADLESS"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("xvfb-run -a"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("exit code 255"), std::string::npos) << r.out;
+}
 
 // The same program in a real SDL window on a virtual X display.
 TEST_F(Doc1, RunsInAnSdlWindowUnderXvfb) {
