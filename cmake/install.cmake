@@ -6,8 +6,10 @@
 #   P/lib/libombrix.a, libombrix_platform.a
 #   P/include/ombrix/<folder>/*.h     (included as "dialogs/dialog.h")
 #   P/share/ombrix/*.VDI, STANDARD.FNT (the application's VDIDir and FontDir)
-#   P/bin/vdipack, mkfnt, mkrsc
-#   P/lib/cmake/Ombrix/OmbrixConfig.cmake
+#   P/share/ombrix/modules/headless.so, sdl.so (driver modules for vdipack)
+#   P/share/ombrix/template/           (a project to copy: CMakeLists.txt, main.cpp, ...)
+#   P/bin/vdipack, mkfnt, mkrsc        (imported as Ombrix::vdipack, ...)
+#   P/lib/cmake/Ombrix/OmbrixConfig.cmake, OmbrixApplication.cmake
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -18,7 +20,6 @@ set(OMBRIX_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/Ombrix)
 target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
 install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(EXPORT OmbrixTargets NAMESPACE Ombrix:: DESTINATION ${OMBRIX_INSTALL_CMAKE})
 
 # The interface headers of the toolkit and of the layers it exposes.
 foreach(dir abi platform ${OMBRIX_TOOLKIT_DIRS})
@@ -32,11 +33,25 @@ install(FILES ${OMBRIX_BIN_DIR}/HEADLESS.VDI ${OMBRIX_BIN_DIR}/HEADL4.VDI
               ${OMBRIX_BIN_DIR}/STANDARD.FNT ${OMBRIX_BIN_DIR}/STANDARD.FNT.LICENSE
         DESTINATION ${OMBRIX_INSTALL_DATA})
 
+# The tools, also as imported targets of the package (Ombrix::mkrsc, ...).
 foreach(tool vdipack mkfnt mkrsc)
   if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${tool} EXPORT OmbrixTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# The driver modules, so vdipack of the prefix can pack a driver of its own parameters.
+foreach(module ombrix_headless ombrix_sdl)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION ${OMBRIX_INSTALL_DATA}/modules)
+  endif()
+endforeach()
+
+# The project template: copy it, build it, run it.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/template/ DESTINATION ${OMBRIX_INSTALL_DATA}/template
+        USE_SOURCE_PERMISSIONS)
+
+install(EXPORT OmbrixTargets NAMESPACE Ombrix:: DESTINATION ${OMBRIX_INSTALL_CMAKE})
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake
@@ -45,4 +60,5 @@ configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixConfig.cmake.in
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
                                  VERSION 1.0 COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake ${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/OmbrixApplication.cmake
         DESTINATION ${OMBRIX_INSTALL_CMAKE})

@@ -196,6 +196,20 @@ bool OpenMenuManager(std::string_view name) {
   return Menu.MenuRoot != nullptr && Dispatcher.MenuManClient != NoClient;
 }
 
+bool SetMenuEntryChecked(uint16_t command, bool checked) {
+  for (MenuRecord* title = Menu.MenuRoot; title != nullptr; title = title->NextTitleRecord()) {
+    for (MenuRecord* entry = title->FirstEntry(); entry != nullptr; entry = entry->NextEntry()) {
+      if (entry->IsSeparator() || entry->Command != command) continue;
+      if (checked)
+        entry->Flags |= kMenuChecked;
+      else
+        entry->Flags &= static_cast<uint8_t>(~kMenuChecked);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsMenuKey(const Event& e) { return MenuKeyTitle(Menu.MenuRoot, e) != -1; }
 
 void MenuHandler(Event e) {

@@ -57,6 +57,9 @@ inline constexpr char kMenuManName[] = "MenuMan";
 // client "MenuMan" over the bar (registered even without a menu). False when
 // no menu was loaded or the table was full; the application reports 20.
 bool OpenMenuManager(std::string_view name);
+// Sets or clears the check mark of the first entry with this command (shown
+// the next time its pull-down opens); false when no entry has it.
+bool SetMenuEntryChecked(uint16_t command, bool checked);
 // The client handler of "MenuMan".
 void MenuHandler(Event e);
 // True when e selects a title of the loaded menu (Alt+letter, or F1 with help

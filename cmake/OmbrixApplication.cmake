@@ -1,0 +1,77 @@
+# ombrix_add_application: one application on the toolkit, built into a folder
+# it runs from.
+#
+#   ombrix_add_application(<target>
+#     SOURCES <file.cpp>...
+#     MENU <name.mnu>          compiled by mkrsc to <name>.rsc
+#     INI <name.INI>           copied as it is
+#     [HELP <file.HLP>...]     copied as they are (ONLINE.HLP, <NAME>.HLP)
+#     [FILES <file>...]        further files copied beside the program
+#     [OUTPUT_DIR <dir>])      default: the current binary folder
+#
+# The program, the compiled menu, the INI and help files, the video drivers
+# (HEADLESS.VDI, HEADL4.VDI, HEADLNC.VDI, SDL.VDI) and the font STANDARD.FNT
+# with its licence all land in OUTPUT_DIR, so `cd OUTPUT_DIR && ./<target>`
+# runs it with VDIDir=. in its INI file. The menu and INI names must be the
+# name the program passes to OpenMainApplication. Relative file names are
+# relative to the current source folder.
+#
+# Installed, OmbrixConfig.cmake includes this file (after the imported targets
+# Ombrix::ombrix and Ombrix::mkrsc, with OMBRIX_DATA_DIR the installed drivers);
+# inside the toolkit's own tree the top CMakeLists.txt does, with the same
+# names as aliases, OMBRIX_DATA_DIR the bin folder and OMBRIX_BUILD_TARGETS
+# the targets that build the tool, the drivers and the font.
+include_guard(GLOBAL)
+
+function(ombrix_add_application target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "MENU;INI;OUTPUT_DIR" "SOURCES;HELP;FILES")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "ombrix_add_application(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_SOURCES OR NOT ARG_MENU OR NOT ARG_INI)
+    message(FATAL_ERROR "ombrix_add_application(${target}) needs SOURCES, MENU and INI")
+  endif()
+  if(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(out ${ARG_OUTPUT_DIR})
+
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE Ombrix::ombrix)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out})
+
+  set(outputs "")
+  # The menu, compiled from its readable source.
+  get_filename_component(menu ${ARG_MENU} ABSOLUTE)
+  get_filename_component(menu_stem ${ARG_MENU} NAME_WE)
+  add_custom_command(OUTPUT ${out}/${menu_stem}.rsc
+                     COMMAND $<TARGET_FILE:Ombrix::mkrsc> ${menu} ${out}/${menu_stem}.rsc
+                     DEPENDS $<TARGET_FILE:Ombrix::mkrsc> ${menu}
+                     COMMENT "Compiling the menu ${menu_stem}.rsc of ${target}" VERBATIM)
+  list(APPEND outputs ${out}/${menu_stem}.rsc)
+
+  # Text files as they are (code page 437 bytes, line ends kept).
+  foreach(file ${ARG_INI} ${ARG_HELP} ${ARG_FILES})
+    get_filename_component(src ${file} ABSOLUTE)
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT ${out}/${name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${src} ${out}/${name}
+                       DEPENDS ${src} VERBATIM)
+    list(APPEND outputs ${out}/${name})
+  endforeach()
+
+  # The drivers and the font of the toolkit.
+  foreach(name HEADLESS.VDI HEADL4.VDI HEADLNC.VDI SDL.VDI STANDARD.FNT STANDARD.FNT.LICENSE)
+    add_custom_command(OUTPUT ${out}/${name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${OMBRIX_DATA_DIR}/${name} ${out}/${name}
+                       DEPENDS ${OMBRIX_DATA_DIR}/${name} VERBATIM)
+    list(APPEND outputs ${out}/${name})
+  endforeach()
+
+  add_custom_target(${target}_files DEPENDS ${outputs})
+  # Inside the tree: the tool and the drivers are built first.
+  if(OMBRIX_BUILD_TARGETS)
+    add_dependencies(${target}_files ${OMBRIX_BUILD_TARGETS})
+  endif()
+  add_dependencies(${target} ${target}_files)
+endfunction()

@@ -1,0 +1,55 @@
+#include "app/application.h"    // OpenMainApplication, ReportStartError, CloseMainApplication
+#include "app/kernel.h"         // KernelInit
+#include "dialogs/controls.h"   // DlgStaticText, DlgButton, DlgCheckBox
+#include "dialogs/dialog.h"     // Dialog
+#include "dialogs/editline.h"   // DlgEditLine
+#include "dialogs/msgbox.h"     // MessageBox
+#include "dispatch/dispatch.h"  // DispatchEvent, clients
+#include "gfx/loader.h"         // CharWidth, CharHeight: the text cell
+using namespace ombrix;
+
+bool running = true;
+
+void NameHandler(Event e) {  // every event of the dialog ends here
+  if (e.Class != NotifyEvent) return;
+  if (e.NotifyCode == NotifyOk) e.DialogRef->EndDialog();
+  if (e.NotifyCode == NotifyCancel) {
+    e.DialogRef->Flags |= Dialog::Cancelled;
+    e.DialogRef->EndDialog();
+  }
+}
+
+void AskName() {
+  const int W = CharWidth, H = CharHeight;
+  Dialog d(35 * W, 8 * H, 0, NameHandler);  // centred, no caption
+  d.SetHelpTopic("Name");                   // F1: that topic of ONLINE.HLP
+  d.Insert(new DlgStaticText(W, H, 1, "Name:"));
+  d.Insert(new DlgEditLine(W, 2 * H + 4, 13, 12, 2, ""));
+  DlgItem* ok = new DlgButton(25 * W, H, 9 * W, 2 * H, 3, "Ok");
+  d.Insert(ok);              // items live in the heap arena: new gives
+  if (ok) ok->SetDefault();  // nullptr when it is full, Insert ignores that
+  d.Draw();                  // saves the screen beneath
+  d.Run();                   // modal loop until EndDialog
+  if (d.Accepted()) MessageBox(100, 100, static_cast<DlgEditLine*>(d.ItemById(2))->GetText());
+  d.Done(false);  // frees the items, restores the screen
+}
+
+void MainHandler(Event e) {  // the main client: commands of the menu
+  if (e.Class != CommandEvent) return;
+  if (e.Command == 0) running = false;  // command codes come from app.mnu
+  if (e.Command == 101) AskName();
+}
+
+int main() {
+  KernelInit();  // first: the kernel's start-up state
+  if (ErrorCode error = OpenMainApplication(MainHandler, NoFontFile, "app")) {
+    ReportStartError(error);  // standard error: the code's text and the file looked for
+    return 1;
+  }
+  Event e;
+  while (running) {  // GetEvent never waits; NoEvent when idle
+    GetEvent(e);
+    DispatchEvent(e);  // menu keys, clicks, focus, commands
+  }
+  CloseMainApplication();  // closing notice, then everything down
+}

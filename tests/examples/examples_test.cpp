@@ -1,0 +1,134 @@
+// The examples run end to end: each program in a copy of its build folder
+// on the headless driver and the virtual clock (the template's
+// run-scripted.sh), driven by its script.txt. A run must end with 0 and print
+// nothing; its snapshots must show the example's story at the places that
+// tell it, and one of them must equal the example's picture in docs/examples
+// (EXAMPLES_UPDATE_DOCS=1 writes the pictures instead, after a deliberate
+// change of the look).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/picture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Picture;
+
+const std::string kSource = OMBRIX_SOURCE_DIR;
+const std::string kBuilt = OMBRIX_EXAMPLES_DIR;
+
+// Colours of the standard scheme on the 16-colour headless driver.
+constexpr uint8_t kDlgBkGnd = 11, kErrorBkGnd = 12, kScrnBkGnd = 0, kListBkGnd = 15;
+
+class Example : public ::testing::Test {
+ protected:
+  // Runs the example; true when it ended with 0 and printed nothing.
+  void Run(const std::string& name) {
+    name_ = name;
+    const std::string runner = kSource + "/examples/template/run-scripted.sh";
+    const std::string built = kBuilt + "/" + name;
+    const std::string script = kSource + "/examples/" + name + "/script.txt";
+    const std::string dir = tmp.path();
+    auto child = testsupport::RunChild(
+        [&] {
+          if (chdir(dir.c_str()) != 0) _exit(126);
+          setenv("OMBRIX_SCRIPT_TIMEOUT", "5", 1);
+          execl(runner.c_str(), runner.c_str(), built.c_str(), script.c_str(), nullptr);
+          _exit(127);
+        },
+        testsupport::ChildOptions{.withStderr = true});
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.code, 0) << child.out;
+    EXPECT_EQ(child.out, "");
+  }
+  Picture Snap(const std::string& snap) {
+    Picture p = e2e::ReadPicture(tmp.path() + "/" + snap + ".png");
+    EXPECT_TRUE(p.ok()) << name_ << ": no snapshot " << snap;
+    return p;
+  }
+  // The snapshot equals docs/examples/<name>.png, the example's picture.
+  void ExpectDocPicture(const std::string& snap) {
+    const std::string doc = kSource + "/docs/examples/" + name_ + ".png";
+    const std::string made = tmp.path() + "/" + snap + ".png";
+    if (std::getenv("EXAMPLES_UPDATE_DOCS")) {
+      fs::create_directories(fs::path(doc).parent_path());
+      fs::copy_file(made, doc, fs::copy_options::overwrite_existing);
+      return;
+    }
+    const Picture want = e2e::ReadPicture(doc), got = e2e::ReadPicture(made);
+    ASSERT_TRUE(want.ok()) << "no picture " << doc;
+    ASSERT_TRUE(got.ok()) << "no snapshot " << made;
+    EXPECT_TRUE(want.px == got.px) << name_ << ": " << snap << " differs from " << doc;
+  }
+  testsupport::TempDir tmp;
+  std::string name_;
+};
+
+// The template: a name typed into the dialog comes back in the message box.
+TEST_F(Example, TemplateShowsTheNameAndEnds) {
+  Run("template");
+  const Picture box = Snap("box"), notice = Snap("notice");
+  EXPECT_EQ(box.at(110, 200), kErrorBkGnd) << "the message box";
+  EXPECT_GT(box.countNot(102, 128, 418, 150, kErrorBkGnd), 0) << "its text";
+  EXPECT_EQ(notice.at(60, 380), kDlgBkGnd) << "the closing notice";
+  ExpectDocPicture("box");
+}
+
+// Timers: the second counter and the alarm text changed between the snaps.
+TEST_F(Example, TimersUpdateTheStaticTexts) {
+  Run("timers");
+  const Picture three = Snap("three"), five = Snap("five");
+  EXPECT_EQ(three.at(205, 205), kDlgBkGnd) << "the panel";
+  EXPECT_NE(three.area(210, 216, 430, 232), five.area(210, 216, 430, 232)) << "seconds";
+  EXPECT_NE(three.area(210, 248, 430, 264), five.area(210, 248, 430, 264)) << "alarm";
+  ExpectDocPicture("five");
+}
+
+// The second client window: its text changes with the clicks into it.
+TEST_F(Example, ClientWindowCountsItsClicks) {
+  Run("windows");
+  const Picture zero = Snap("zero"), count = Snap("count");
+  EXPECT_NE(zero.area(162, 130, 446, 222), count.area(162, 130, 446, 222)) << "the count";
+  EXPECT_EQ(count.countNot(0, 240, 639, 470, kScrnBkGnd), 0) << "nothing outside the window";
+  ExpectDocPicture("count");
+}
+
+// The list box: a row chosen after scrolling shows in the static text; the
+// check box then narrows the list and clears the text.
+TEST_F(Example, ListBoxScrollsChoosesAndNarrows) {
+  Run("lists");
+  const Picture chosen = Snap("chosen"), narrowed = Snap("short");
+  EXPECT_GT(chosen.countNot(318, 200, 440, 216, kDlgBkGnd), 0) << "the chosen name";
+  EXPECT_EQ(narrowed.countNot(318, 200, 440, 216, kDlgBkGnd), 0) << "cleared";
+  EXPECT_EQ(narrowed.countNot(186, 236, 280, 280, kListBkGnd), 0) << "only five rows left";
+  EXPECT_GT(chosen.countNot(186, 236, 280, 280, kListBkGnd), 0);
+  ExpectDocPicture("chosen");
+}
+
+// Help: the dialog's own topic, then a keyword's topic from APP.HLP.
+TEST_F(Example, HelpShowsTopicAndKeyword) {
+  Run("help");
+  const Picture topic = Snap("topic"), keyword = Snap("keyword");
+  EXPECT_GT(topic.countNot(128, 150, 428, 200, kListBkGnd), 0) << "topic text";
+  EXPECT_NE(topic.area(60, 100, 540, 330), keyword.area(60, 100, 540, 330));
+  ExpectDocPicture("keyword");
+}
+
+// The menu: both check marks after "Lineal", the status line after "Raster",
+// and the disabled "Drucken" chosen by its key changes nothing.
+TEST_F(Example, MenuEntriesChangeTheStatusLine) {
+  Run("menus");
+  const Picture checked = Snap("checked"), status = Snap("status"), disabled = Snap("disabled");
+  EXPECT_GT(checked.countNot(76, 48, 88, 60, kDlgBkGnd), 0) << "check mark of Lineal";
+  EXPECT_NE(checked.area(170, 230, 470, 250), status.area(170, 230, 470, 250)) << "status";
+  EXPECT_EQ(status.area(170, 230, 470, 250), disabled.area(170, 230, 470, 250))
+      << "Drucken changed the status line";
+  ExpectDocPicture("checked");
+}
+
+}  // namespace
