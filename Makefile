@@ -27,8 +27,11 @@ test-sanitize: deps
 fuzz: deps
 	./tools/run-fuzz.sh
 
-# Builds (installing what is missing) and starts the example in a window.
-run: build
+# Builds (installing what is missing) only the example with its tools and
+# drivers, and starts it in a window; without a display it says so and ends.
+run: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS) --target doc1
 	tools/run-demo.sh
 
 bench: build

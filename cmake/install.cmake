@@ -48,7 +48,7 @@ foreach(module ombrix_headless ombrix_sdl)
 endforeach()
 
 # The project template: copy it, build it, run it.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/template/ DESTINATION ${OMBRIX_INSTALL_DATA}/template
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/template/ DESTINATION ${OMBRIX_INSTALL_DATA}/template
         USE_SOURCE_PERMISSIONS)
 
 install(EXPORT OmbrixTargets NAMESPACE Ombrix:: DESTINATION ${OMBRIX_INSTALL_CMAKE})

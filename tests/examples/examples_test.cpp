@@ -132,3 +132,21 @@ TEST_F(Example, MenuEntriesChangeTheStatusLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's tour is the template's main.cpp, character for character.
+TEST(Readme, TourIsTheTemplatesMainCpp) {
+  const std::string readme = testsupport::ReadFile(kSource + "/README.md");
+  const std::size_t section = readme.find("\n## Writing an application\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = readme.find("\n```cpp\n", section);
+  ASSERT_NE(open, std::string::npos) << "no C++ block in the section";
+  const std::size_t from = open + 8;
+  const std::size_t close = readme.find("\n```\n", from - 1);
+  ASSERT_NE(close, std::string::npos);
+  EXPECT_EQ(readme.substr(from, close + 1 - from),
+            testsupport::ReadFile(kSource + "/examples/template/main.cpp"));
+}
+
+}  // namespace

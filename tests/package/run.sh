@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the toolkit from a build folder into a fresh prefix, builds the
-# outside application hello/ against it with find_package(Ombrix), and runs
-# it headless with a script: a menu command with a dialog and a message box,
-# then the end command and the closing notice. Usage: run.sh BUILD_DIR
+# Installs the toolkit from a build folder into a fresh prefix, then, outside
+# this tree:
+#  - copies the installed project template, builds it (ombrix_add_application,
+#    Ombrix::mkrsc) and runs it from its build folder headless with its script
+#    (run-scripted.sh): the name dialog, the message box, the closing notice;
+#  - builds hello/ with nothing but find_package(Ombrix) and Ombrix::ombrix,
+#    gives it its files by hand and runs it the same way;
+#  - packs a driver with the prefix's vdipack from the installed module.
+# Usage: run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
@@ -10,6 +15,33 @@ work="$(mktemp -d)"
 [ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+prefix="$work/prefix"
+
+# The template: copy, build, run.
+cp -r "$prefix/share/ombrix/template" "$work/app"
+cmake -S "$work/app" -B "$work/app/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/app/build" >/dev/null
+mkdir -p "$work/app/snaps"
+out="$(cd "$work/app/snaps" && OMBRIX_SCRIPT_TIMEOUT=10 "$work/app/run-scripted.sh" "$work/app/build" 2>&1)" || {
+  echo "the template ended with $? and printed: $out" >&2
+  exit 1
+}
+[ -z "$out" ] || { echo "the template printed: $out" >&2; exit 1; }
+[ -s "$work/app/snaps/box.png" ] && [ -s "$work/app/snaps/notice.png" ] ||
+  { echo "the template wrote no snapshots" >&2; exit 1; }
+# Started elsewhere, VDIDir=. is that folder: the program says which file it missed.
+out="$(cd "$work" && "$work/app/build/app" 2>&1)" && { echo "the template started without its driver" >&2; exit 1; }
+case "$out" in
+  *"Datei: $work/SDL.VDI"*) ;;
+  *) echo "the template's start-up error names no file: $out" >&2; exit 1 ;;
+esac
+echo "package: the template built against the installed toolkit and ran"
+
+# A driver packed by the prefix's vdipack from the installed module.
+"$prefix/bin/vdipack" --module "$prefix/share/ombrix/modules/headless.so" \
+  --font "$prefix/share/ombrix/STANDARD.FNT" --max-color 15 --caps 1 -o "$work/OWN.VDI" >/dev/null
+"$prefix/bin/vdipack" --check "$work/OWN.VDI" >/dev/null
+echo "package: vdipack of the prefix packed the installed headless module"
 cmake -S "$here/hello" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/build" >/dev/null
 
