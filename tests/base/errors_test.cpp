@@ -4,8 +4,12 @@
 #include "base/errors.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 using namespace ombrix;
 
@@ -100,6 +104,26 @@ TEST(ErrorMessage, CodesWithoutEntryAreUnknown) {
 TEST(ErrorMessage, EdgeCases) {
   EXPECT_EQ(ErrorMessage(0), "ok");
   EXPECT_EQ(ErrorMessage(55), "Fensterstapelunterlauf");
+}
+
+// The path kept with a failure: absolute (a relative one from the current
+// folder), resolved as the file layer resolves names, and only for its code.
+TEST(ErrorPath, KeptWithItsCodeAndAbsolute) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.path() + "/Real.VDI", "x"));
+  const std::string cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const std::string here = std::filesystem::current_path().string();
+  SetErrorPath(10, ".\\REAL.VDI");
+  EXPECT_EQ(ErrorPath(10), here + "/Real.VDI");
+  EXPECT_EQ(ErrorPath(11), "") << "another code";
+  SetErrorPath(1, "sub/APP.INI");
+  EXPECT_EQ(ErrorPath(1), here + "/sub/APP.INI");
+  EXPECT_EQ(ErrorPath(10), "") << "the last failure wins";
+  EXPECT_EQ(ErrorPath(0), "");
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  SetErrorPath(20, here + "/real.vdi");
+  EXPECT_EQ(ErrorPath(20), here + "/Real.VDI");
 }
 
 }  // namespace

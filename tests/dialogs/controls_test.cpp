@@ -225,3 +225,58 @@ TEST_F(ControlsTest, CheckOnACheckedBoxNotifiesNothingAndRedraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// SetText on a drawn static text: the old text's cells take the dialog's
+// background, the new text is drawn, and both happen in the dialog's inner
+// area even while the viewport is elsewhere (a main client's handler).
+TEST_F(ControlsTest, StaticTextSetTextRedrawsInItsDialog) {
+  auto* t = new DlgStaticText(16, 16, 1, "WWWWWWWW");
+  dlg->Insert(t);
+  dlg->Draw();
+  const int cw = CharWidth, ch = CharHeight;
+  EXPECT_TRUE(AnyPixel(16 + 4 * cw, 16, 16 + 8 * cw - 1, 16 + ch - 1, C(DlgItemColor)));
+  SetViewport(0, 0, 20, 20);
+  t->SetText("ii");
+  EXPECT_EQ(t->Text.view(), "ii");
+  EXPECT_FALSE(AnyPixel(16 + 4 * cw, 16, 16 + 8 * cw - 1, 16 + ch - 1, C(DlgItemColor)))
+      << "the old text's cells are cleared";
+  EXPECT_TRUE(AnyPixel(16, 16, 16 + 2 * cw - 1, 16 + ch - 1, C(DlgItemColor))) << "new text";
+  EXPECT_EQ(GetViewport(), (Rect{0, 0, 20, 20})) << "viewport restored";
+  EXPECT_EQ(Pixel(5, 5), Pixel(6, 6)) << "nothing drawn in the caller's viewport";
+}
+
+// Before Draw (or Hidden) SetText only stores the text.
+TEST_F(ControlsTest, StaticTextSetTextBeforeDrawOnlyStores) {
+  auto* t = new DlgStaticText(16, 16, 1, "alt");
+  dlg->Insert(t);
+  t->SetText(std::string(80, 'y'));
+  EXPECT_EQ(t->Text.size(), 64u);
+  EXPECT_NE(t->Flags & DlgItem::NotDrawn, 0);
+}
+
+// Plain int geometry: the same item as with int16_t values; out of the
+// 16-bit range it is a range-check run-time error.
+TEST_F(ControlsTest, IntGeometryIsCheckedNarrowing) {
+  const int w = 10 * CharWidth;
+  auto* b = new DlgButton(2 * w, w, w, 2 * CharHeight, 1, "Ok");
+  EXPECT_EQ(b->Bounds,
+            (Rect{static_cast<int16_t>(2 * w), static_cast<int16_t>(w), static_cast<int16_t>(3 * w),
+                  static_cast<int16_t>(w + 2 * CharHeight)}));
+  dlg->Insert(b);
+  EXPECT_EQ(Coord16(-32768), -32768);
+  EXPECT_EQ(Coord16(32767u), 32767);
+  EXPECT_EXIT(Coord16(40000), ::testing::ExitedWithCode(201), "");
+  EXPECT_EXIT(new DlgStaticText(70000, 0, 2, "x"), ::testing::ExitedWithCode(201), "");
+  EXPECT_EXIT(Dialog(100, -40000, 0, StdDialogHandler), ::testing::ExitedWithCode(201), "");
+}
+
+TEST_F(ControlsTest, SetBackgroundByColourName) {
+  dlg->SetBackground(ErrorBkGnd);
+  EXPECT_EQ(dlg->Background, ColorScheme[ErrorBkGnd]);
+  dlg->SetBackground(uint8_t{3});  // a colour byte stays a colour byte
+  EXPECT_EQ(dlg->Background, 3);
+}
+
+}  // namespace

@@ -458,3 +458,24 @@ TEST_F(GraphicsTest, FileSizeLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failing load keeps the file it looked for with its code: the font, the
+// driver, and the INI file for a name that is not there.
+TEST_F(GraphicsTest, FailuresKeepTheFileLookedFor) {
+  Ini("");
+  EXPECT_FALSE(LoadFont());
+  EXPECT_EQ(KernelError, 13);
+  EXPECT_EQ(ErrorPath(13), dir.path() + "/fnt/TEST.FNT");
+  Ini("", "NIX");
+  EXPECT_FALSE(LoadVideoDriver());
+  EXPECT_EQ(ErrorPath(10), dir.path() + "/vdi/NIX.VDI");
+  EXPECT_EQ(ErrorPath(13), "") << "only the last failure has a file";
+  testsupport::WriteFile(dir / "KTEST.INI", "[hardware]\nFont=X\n");
+  EXPECT_FALSE(LoadVideoDriver());
+  EXPECT_EQ(KernelError, 3);
+  EXPECT_EQ(ErrorPath(3), dir.path() + "/KTEST.INI");
+}
+
+}  // namespace

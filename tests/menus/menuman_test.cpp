@@ -268,3 +268,25 @@ TEST_F(MenuManNoHelpTest, NoHelpTitleAndF1GoesToTheMainClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first entry of the command gets or loses its mark; separators (command
+// 0 in the file) are no entries of a command.
+TEST_F(MenuManTest, SetMenuEntryCheckedMarksTheFirstEntryOfTheCommand) {
+  MenuRecord* file = TitleRecord(Menu.MenuRoot, 1);
+  MenuRecord* edit = TitleRecord(Menu.MenuRoot, 2);
+  MenuRecord* view = TitleRecord(Menu.MenuRoot, 3);
+  EXPECT_TRUE(SetMenuEntryChecked(101, true));
+  EXPECT_TRUE(EntryRecord(file, 1)->IsChecked());
+  EXPECT_FALSE(EntryRecord(edit, 2)->IsChecked()) << "only the first entry of 101";
+  EXPECT_TRUE(EntryRecord(view, 1)->IsChecked());
+  EXPECT_TRUE(SetMenuEntryChecked(301, false));
+  EXPECT_FALSE(EntryRecord(view, 1)->IsChecked());
+  EXPECT_FALSE(EntryRecord(view, 1)->IsSeparator());
+  EXPECT_FALSE(SetMenuEntryChecked(999, true));
+  EXPECT_FALSE(SetMenuEntryChecked(0, true));
+  EXPECT_FALSE(EntryRecord(file, 3)->IsChecked()) << "a separator stays as it is";
+}
+
+}  // namespace
