@@ -1,5 +1,6 @@
 // A small application outside the toolkit's tree, built against the
-// installed package (the README's tour): a menu command opens a dialog with a
+// installed package with nothing but find_package(Ombrix) and Ombrix::ombrix
+// (its files placed by the package test): a menu command opens a dialog with a
 // static text, an edit line and a button, then a message box shows the name.
 #include "app/application.h"    // OpenMainApplication, CloseMainApplication
 #include "app/kernel.h"         // KernelInit
