@@ -121,21 +121,13 @@ void PollHook(void*, uint32_t waitMs) {
 
 // Without a display SDL falls back to a video driver that shows nothing
 // (offscreen, dummy): the program would wait for input nobody can give. Such
-// a driver is taken only when SDL_VIDEODRIVER names it.
-bool InvisibleVideoDriver() {
+// a driver is taken only when SDL_VIDEODRIVER names it; otherwise its name.
+const char* InvisibleVideoDriver() {
   const char* chosen = SDL_GetCurrentVideoDriver();
   if (!chosen || (strcasecmp(chosen, "offscreen") != 0 && strcasecmp(chosen, "dummy") != 0))
-    return false;
+    return nullptr;
   const char* asked = g.host->getEnv ? g.host->getEnv("SDL_VIDEODRIVER") : nullptr;
-  if (asked && strcasestr(asked, chosen)) return false;
-  std::fprintf(stderr,
-               "SDL.VDI: no display here (SDL found only its \"%s\" video driver, which shows "
-               "nothing), so the window cannot open.\n"
-               "  Run the program under a virtual X server: xvfb-run -a <program>\n"
-               "  or without a window: set video=HEADLESS in [hardware] of its INI file.\n"
-               "  The program ends as after a user break (exit code 255).\n",
-               chosen);
-  return true;
+  return asked && strcasestr(asked, chosen) ? nullptr : chosen;
 }
 
 bool OpenWindow() {
@@ -143,9 +135,12 @@ bool OpenWindow() {
   // (nor its threads); the environment may still ask for one.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (InvisibleVideoDriver()) {
+  if (const char* invisible = InvisibleVideoDriver()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s", invisible);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetError("no display");
+    SDL_SetError("no display here, SDL found only its \"%s\" video driver, which shows nothing",
+                 name);
     return false;
   }
   g.scale = ScaleSetting();
@@ -217,7 +212,12 @@ extern "C" __attribute__((visibility("default"))) int32_t ombrix_vdi_entry(uint8
       const int32_t r = fb::Call(g.engine, image, function, args);
       if (!sdlvdi::OpenWindow()) {
         // Without a window the program could only run blind: end it as a user break.
-        std::fprintf(stderr, "SDL.VDI: cannot open the window: %s\n", SDL_GetError());
+        std::fprintf(stderr,
+                     "SDL.VDI: cannot open the window: %s.\n"
+                     "  Run the program under a virtual X server: xvfb-run -a <program>\n"
+                     "  or without a window: set video=HEADLESS in [hardware] of its INI file.\n"
+                     "  The program ends as after a user break (exit code 255).\n",
+                     SDL_GetError());
         if (g.host->postUserBreak) g.host->postUserBreak();
       }
       return r;

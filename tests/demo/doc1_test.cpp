@@ -361,10 +361,10 @@ TEST_F(Doc1, StartedFromAnotherFolderNamesTheDriverLookedFor) {
 TEST_F(Doc1, SdlWithoutADisplayRefusesAndSaysWhatToDo) {
   std::filesystem::copy_file(std::string(OMBRIX_DEMO_DIR) + "/SDL.VDI", app + "/SDL.VDI");
   SetVideo("SDL");
-  const RunResult r = Run("",
-                          {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
-                           "ASAN_OPTIONS=detect_leaks=0"},
-                          true);
+  // In the sanitizer build no leak report either: SDL's video is shut down again.
+  const RunResult r =
+      Run("", {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"}, true);
+  EXPECT_EQ(r.out.find("LeakSanitizer"), std::string::npos) << r.out;
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.code, 255);
   EXPECT_NE(r.out.find("video=HEADLESS"), std::string::npos) << r.out;
