@@ -218,6 +218,7 @@ extern "C" __attribute__((visibility("default"))) int32_t ombrix_vdi_entry(uint8
                      "  or without a window: set video=HEADLESS in [hardware] of its INI file.\n"
                      "  The program ends as after a user break (exit code 255).\n",
                      SDL_GetError());
+        SDL_Quit();  // the hints and the rest SDL keeps, so nothing is left behind
         if (g.host->postUserBreak) g.host->postUserBreak();
       }
       return r;
