@@ -91,23 +91,19 @@ void ExampleHandler(Event e) {
 }
 
 void ExampleDialog() {
-  const int16_t W = CharWidth, H = CharHeight;
-  Dialog d(static_cast<int16_t>(35 * W), static_cast<int16_t>(13 * H), 0, ExampleHandler);
+  const int W = CharWidth, H = CharHeight;  // int geometry, checked to fit 16 bits
+  Dialog d(35 * W, 13 * H, 0, ExampleHandler);
   d.SetHelpTopic("Beispiel");
   d.Insert(new DlgStaticText(W, H, kIdLabel, "Dateiname:"));
-  d.Insert(new DlgEditLine(W, static_cast<int16_t>(2 * H + 4), 13, 12, kIdName, ""));
-  d.Insert(new DlgListBox(W, static_cast<int16_t>(4 * H), 12, 8, kIdFiles, FirstFile, NextFile));
-  DlgItem* hidden = new DlgCheckBox(static_cast<int16_t>(20 * W), static_cast<int16_t>(11 * H),
-                                    kIdHidden, "auch HIDDEN");
+  d.Insert(new DlgEditLine(W, 2 * H + 4, 13, 12, kIdName, ""));
+  d.Insert(new DlgListBox(W, 4 * H, 12, 8, kIdFiles, FirstFile, NextFile));
+  DlgItem* hidden = new DlgCheckBox(20 * W, 11 * H, kIdHidden, "auch HIDDEN");
   d.Insert(hidden);
   if (hidden != nullptr && Demo.ShowHidden) hidden->Check();
-  DlgItem* ok = new DlgButton(static_cast<int16_t>(25 * W), H, static_cast<int16_t>(9 * W),
-                              static_cast<int16_t>(2 * H), kIdOk, "Ok");
+  DlgItem* ok = new DlgButton(25 * W, H, 9 * W, 2 * H, kIdOk, "Ok");
   d.Insert(ok);
   if (ok != nullptr) ok->SetDefault();
-  DlgItem* cancel =
-      new DlgButton(static_cast<int16_t>(25 * W), static_cast<int16_t>(4 * H),
-                    static_cast<int16_t>(9 * W), static_cast<int16_t>(2 * H), kIdCancel, "Abbruch");
+  DlgItem* cancel = new DlgButton(25 * W, 4 * H, 9 * W, 2 * H, kIdCancel, "Abbruch");
   d.Insert(cancel);
   if (cancel != nullptr) cancel->SetCancel();
   d.Draw();
