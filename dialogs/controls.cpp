@@ -61,8 +61,8 @@ void DlgStaticText::Draw() {
 void DlgStaticText::HandleEvent(Event e) {
   if (Parent != nullptr) {
     Parent->HandleEvent(e);
-  } else if (ItemHandler != nullptr) {
-    ItemHandler(e);
+  } else if (ItemHandler != nullptr && (Owner == nullptr || ItemHandler != Owner->Handler)) {
+    ItemHandler(e);  // the owner's own handler gets e from the dialog's step
   }
 }
 

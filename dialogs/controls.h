@@ -21,8 +21,9 @@ struct DlgStaticText : DlgItem {
   // NoFocus and NoMouse; Bounds stay (X, Y, 0, 0), so no click hits it.
   DlgStaticText(int16_t x, int16_t y, int16_t id, std::string_view text);
   void Draw() override;  // the text at (X, Y) in "DlgItemColor"; the background is not cleared
-  // Passes every event on to the parent or ItemHandler: it sees events only as
-  // the dialog's first focus item at Run, so the handler sees them twice.
+  // A static text sees events only while it holds the focus (as the dialog's
+  // first item at Run). It passes them to its group, or to an ItemHandler
+  // other than its dialog's Handler, which the dialog's step calls itself.
   void HandleEvent(Event e) override;
 };
 
