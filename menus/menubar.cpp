@@ -231,7 +231,8 @@ PullDownGeometry PullDownOf(MenuRecord* root, int16_t k) {
   g.Width = PullDownWidth(title);
   g.Count = EntryCountOf(title);
   g.Left = TitleColumns(root, k).Start;
-  if ((g.Left + g.Width + 3) * Cw() > VdiMaxX())
+  // Moved left when the right frame edge, (L + w + 4) * cw, would leave the screen.
+  if ((g.Left + g.Width + 4) * Cw() > VdiMaxX())
     g.Left = S16(g.Left - (g.Left + g.Width + 5 - MenuColumns()));
   g.Frame = {S16(g.Left * Cw() - 4), S16(Ch() + 8), S16((g.Left + g.Width + 4) * Cw()),
              S16(Ch() * (g.Count + 1) + 16)};
@@ -377,7 +378,7 @@ EntryHit EntryHotKey(const Event& e) {
 MenuLabel MenuEntryText(MenuRecord* root, uint16_t command) {
   for (const MenuRecord* t = root; t; t = t->NextTitleRecord())
     for (const MenuRecord* r = t->FirstEntry(); r; r = r->NextEntry())
-      if (r->Command == command) return MenuLabel(r->Label());
+      if (r->Command == command && !r->IsSeparator()) return MenuLabel(r->Label());
   return MenuLabel();
 }
 
