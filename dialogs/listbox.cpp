@@ -3,8 +3,8 @@
 //
 // Entries are ListEntry records in the heap arena, linked both ways. The
 // highlighted row is repainted alone; moving one row past an edge scrolls the
-// other rows with VdiCopyRect (or redraws them where the driver has no copy),
-// and page moves redraw the whole box.
+// other rows with VdiCopyRect (or with the same picture through an image where
+// the driver has no copy), and page moves redraw the whole box.
 #include "dialogs/listbox.h"
 
 #include <new>
@@ -26,8 +26,6 @@ const uint8_t DownArrowBitmap[16] = {0x03, 0x80, 0x03, 0x80, 0x03, 0x80, 0x1F, 0
 
 namespace {
 
-constexpr uint16_t kCapsCopyRect = 0x0001;  // VdiCaps bit 0: VdiCopyRect usable
-
 int16_t I16(int v) { return static_cast<int16_t>(v); }
 
 // Children of the list box: no room for one is the heap's run-time error.
@@ -42,6 +40,25 @@ T* Need(T* item) {
 ListEntry* NewEntry(std::string_view text, ListEntry* prev) {
   void* block = plat::HeapReserve(sizeof(ListEntry));
   return new (block) ListEntry{nullptr, prev, BoundedString<kListEntryMax>(text)};
+}
+
+// Moves a w x h area from (sx, sy) to (tx, ty) with VdiCopyRect. A driver
+// without the copy gets the area read with VdiGetImage and written back with
+// VdiPutImage, which gives the same picture; false when that image finds no
+// room in the heap (nothing moved then).
+bool MoveArea(int16_t sx, int16_t sy, int16_t tx, int16_t ty, int16_t w, int16_t h) {
+  if (VdiCaps() & vdi::kCapsCopyRect) {
+    VdiCopyRect(sx, sy, tx, ty, w, h);
+    return true;
+  }
+  const int16_t x2 = I16(sx + w - 1), y2 = I16(sy + h - 1);
+  const int32_t size = VdiImageSize(sx, sy, x2, y2);
+  void* image = size > 0 ? plat::HeapTryReserve(static_cast<uint32_t>(size)) : nullptr;
+  if (image == nullptr) return false;
+  VdiGetImage(sx, sy, x2, y2, image);
+  VdiPutImage(tx, ty, image, 0);
+  plat::HeapRelease(image);
+  return true;
 }
 
 }  // namespace
@@ -248,9 +265,9 @@ void DlgListBox::RedrawRows() {
 // The rows move up by one; the bottom row is cleared and gets CurrentEntry.
 void DlgListBox::ScrollViewUp() {
   const int16_t x1 = Bounds.x1, y1 = Bounds.y1, ch = CharHeight;
-  if (!(VdiCaps() & kCapsCopyRect)) return RedrawRows();
-  VdiCopyRect(I16(x1 + 1), I16(y1 + 1 + ch), I16(x1 + 1), I16(y1 + 1), I16(Columns * CharWidth),
-              I16(ch * (Rows - 1)));
+  if (!MoveArea(I16(x1 + 1), I16(y1 + 1 + ch), I16(x1 + 1), I16(y1 + 1), I16(Columns * CharWidth),
+                I16(ch * (Rows - 1))))
+    return RedrawRows();
   VdiBar(I16(x1 + 1), I16(y1 + ch * (Rows - 1) + 1), I16(x1 + 1 + Columns * CharWidth),
          I16(y1 + ch * Rows), ColorScheme[DlgItemBkGnd]);
   WriteRow(CursorRow, CurrentEntry, ColorScheme[DlgItemColor]);
@@ -259,9 +276,9 @@ void DlgListBox::ScrollViewUp() {
 // The rows move down by one; the top row is cleared and gets CurrentEntry.
 void DlgListBox::ScrollViewDown() {
   const int16_t x1 = Bounds.x1, y1 = Bounds.y1, ch = CharHeight;
-  if (!(VdiCaps() & kCapsCopyRect)) return RedrawRows();
-  VdiCopyRect(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1), I16(y1 + 1 + ch), I16(Columns * CharWidth),
-              I16(ch * (Rows - 1)));
+  if (!MoveArea(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1), I16(y1 + 1 + ch), I16(Columns * CharWidth),
+                I16(ch * (Rows - 1))))
+    return RedrawRows();
   VdiBar(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1 + Columns * CharWidth), I16(y1 + 1 + ch),
          ColorScheme[DlgItemBkGnd]);
   WriteRow(CursorRow, CurrentEntry, ColorScheme[DlgItemColor]);

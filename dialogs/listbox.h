@@ -117,7 +117,7 @@ struct DlgListBox : DlgGroup {
   void WriteRow(int16_t row, const ListEntry* entry, uint8_t colour);
   void ScrollViewUp();    // rows move up by one; the bottom row gets CurrentEntry
   void ScrollViewDown();  // rows move down by one; the top row gets CurrentEntry
-  void RedrawRows();      // every row from TopEntry, for drivers without VdiCopyRect
+  void RedrawRows();      // every row from TopEntry, when the rows cannot be moved
   void ShowScrollPos();
   void RedrawFromTop();  // MarkNotDrawn and Draw
   // Keys and children.
