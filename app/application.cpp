@@ -2,6 +2,7 @@
 // toolkit, the main window's scroll bars and the closing notice.
 #include "app/application.h"
 
+#include "base/narrow.h"
 #include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
@@ -41,8 +42,6 @@ const NoticeLine kClosingNotice[kNoticeLines] = {
 namespace {
 
 constexpr char kNoticeButton[] = "Ja, ich werde bestellen!";
-
-int16_t I16(int v) { return static_cast<int16_t>(v); }
 
 // The main client with a vertical strip at the right and a horizontal one at
 // the bottom, each a frameless client window over a NoSave dialog that holds

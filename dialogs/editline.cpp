@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "base/narrow.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "video/vdi.h"
@@ -26,8 +27,6 @@ bool Accepts(uint8_t mode, uint8_t c) {
   if (mode == EditNumber) return sign || digit || c == '.' || c == 'E';
   return true;
 }
-
-int16_t I16(int v) { return static_cast<int16_t>(v); }
 
 }  // namespace
 

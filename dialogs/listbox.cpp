@@ -9,6 +9,7 @@
 
 #include <new>
 
+#include "base/narrow.h"
 #include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "gfx/draw.h"
@@ -25,8 +26,6 @@ const uint8_t DownArrowBitmap[16] = {0x03, 0x80, 0x03, 0x80, 0x03, 0x80, 0x1F, 0
                                      0x0F, 0xE0, 0x07, 0xC0, 0x03, 0x80, 0x01, 0x00};
 
 namespace {
-
-int16_t I16(int v) { return static_cast<int16_t>(v); }
 
 // Children of the list box: no room for one is the heap's run-time error.
 template <class T>

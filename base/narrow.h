@@ -1,0 +1,17 @@
+// The one narrowing of the toolkit's pixel and count arithmetic to its
+// 16-bit fields, checked: a value outside -32768 .. 32767 is run-time error
+// 201 at the narrowing site, as a failed range check, never a silent wrap.
+#pragma once
+#include <cstdint>
+
+#include "platform/fixedtable.h"
+
+namespace ombrix {
+
+[[gnu::always_inline]] inline int16_t I16(int32_t v) {
+  if (v < INT16_MIN || v > INT16_MAX) [[unlikely]]
+    plat::RangeCheckFailed();
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace ombrix
