@@ -6,6 +6,7 @@
 
 #include "dispatch/dispatch.h"
 #include "gfx/draw.h"
+#include "gfx/layout.h"
 #include "gfx/loader.h"
 #include "help/help.h"
 #include "menus/menubar.h"
@@ -187,9 +188,9 @@ void FuncInput(const Event& e) {
 
 bool OpenMenuManager(std::string_view name) {
   Menu.MenuRoot = LoadMenuResource(name);
-  SetMenuManager(RegisterClient(MenuHandler, KindMenu, 0, kMenuManName, 0, 0, VdiMaxX(),
-                                static_cast<int16_t>(CharHeight + 7)),
-                 IsMenuKey, MenuHandler);
+  SetMenuManager(
+      RegisterClient(MenuHandler, KindMenu, 0, kMenuManName, 0, 0, VdiMaxX(), MenuBarBottom()),
+      IsMenuKey, MenuHandler);
   return Menu.MenuRoot != nullptr && Dispatcher.MenuManClient != NoClient;
 }
 
