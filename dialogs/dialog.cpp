@@ -74,17 +74,10 @@ void Dialog::SetHelpTopic(std::string_view text) { HelpTopic = text; }
 
 void Dialog::Insert(DlgItem* item) {
   if (item == nullptr) return;
-  item->Next = nullptr;
-  DlgItem** link = &Items;
-  while (*link != nullptr) link = &(*link)->Next;
-  *link = item;
+  AppendItem(Items, item);
   item->Owner = this;
   item->ItemHandler = Handler;
-  if ((item->Flags & DlgItem::IsGroup) == 0) return;
-  for (DlgItem* c = static_cast<DlgGroup*>(item)->FirstChild; c != nullptr; c = c->Next) {
-    c->Parent = static_cast<DlgGroup*>(item);
-    c->Owner = this;
-  }
+  if ((item->Flags & DlgItem::IsGroup) != 0) static_cast<DlgGroup*>(item)->AdoptChildren(this);
 }
 
 void Dialog::MoveTo(int16_t x, int16_t y) {
