@@ -290,6 +290,32 @@ void DlgListBox::RedrawFromTop() {
   Draw();
 }
 
+// The tail of a move by one row past an edge, TopEntry already stepped: the
+// rows scroll, the new current row is highlighted, the bar follows.
+void DlgListBox::ScrolledByOne(int16_t delta) {
+  if (delta > 0) {
+    ScrollViewUp();
+  } else {
+    ScrollViewDown();
+  }
+  Highlight();
+  TopIndex = I16(TopIndex + delta);
+  ShowScrollPos();
+}
+
+// The tail of every move to a new page, TopEntry and TopIndex set: its first
+// row becomes the current one, the application hears of the move, and the
+// box is drawn afresh. The bar is set before or after the notification, or
+// not at all where its own drag has set it.
+void DlgListBox::ShowNewPage(BarUpdate bar) {
+  CurrentEntry = TopEntry;
+  CursorRow = 0;
+  if (bar == BarUpdate::BeforeNotify) ShowScrollPos();
+  Notify(NotifyListMoved);
+  if (bar == BarUpdate::AfterNotify) ShowScrollPos();
+  RedrawFromTop();
+}
+
 // ---- moving the highlight ----------------------------------------------------
 
 void DlgListBox::LineUp() {
@@ -302,10 +328,7 @@ void DlgListBox::LineUp() {
     Unmark();
     CurrentEntry = CurrentEntry->PrevEntry;
     TopEntry = TopEntry->PrevEntry;
-    ScrollViewDown();
-    Highlight();
-    TopIndex--;
-    ShowScrollPos();
+    ScrolledByOne(-1);
   } else {
     return;
   }
@@ -321,10 +344,7 @@ void DlgListBox::LineDown() {
     Highlight();
   } else {
     TopEntry = TopEntry->NextEntry;
-    ScrollViewUp();
-    Highlight();
-    TopIndex++;
-    ShowScrollPos();
+    ScrolledByOne(+1);
   }
   Notify(NotifyListMoved);
 }
@@ -336,11 +356,7 @@ void DlgListBox::PageUp() {
     TopEntry = TopEntry->PrevEntry;
     TopIndex--;
   }
-  CurrentEntry = TopEntry;
-  CursorRow = 0;
-  ShowScrollPos();
-  Notify(NotifyListMoved);
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::BeforeNotify);
 }
 
 // Advances one page while at least two pages follow; near the end so far that
@@ -356,11 +372,7 @@ void DlgListBox::PageDown() {
     TopEntry = TopEntry->NextEntry;
     TopIndex++;
   }
-  CurrentEntry = TopEntry;
-  CursorRow = 0;
-  ShowScrollPos();
-  Notify(NotifyListMoved);
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::BeforeNotify);
 }
 
 // The last page, its first row highlighted; nothing when the rest already fits.
@@ -370,23 +382,17 @@ void DlgListBox::ToEnd() {
   for (; top->NextEntry != nullptr; top = top->NextEntry) rest++;
   if (rest <= Rows) return;
   for (int16_t i = 0; i < Rows - 1; i++) top = top->PrevEntry;  // from the last entry back
-  TopEntry = CurrentEntry = top;
+  TopEntry = top;
   TopIndex = I16(Count - Rows);
-  CursorRow = 0;
-  Notify(NotifyListMoved);
-  ShowScrollPos();
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::AfterNotify);
 }
 
 void DlgListBox::ToStart() {
   if (TopEntry == FirstEntry && CursorRow == 0) return;
   Unmark();
-  CurrentEntry = TopEntry = FirstEntry;
-  CursorRow = 0;
+  TopEntry = FirstEntry;
   TopIndex = 0;
-  ShowScrollPos();
-  Notify(NotifyListMoved);
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::BeforeNotify);
 }
 
 // The drag of the elevator ended: the entry at the bar's value becomes the top.
@@ -400,10 +406,7 @@ void DlgListBox::ScrollDone() {
     TopEntry = TopEntry->NextEntry;
     TopIndex++;
   }
-  CurrentEntry = TopEntry;
-  CursorRow = 0;
-  Notify(NotifyListMoved);
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::Unchanged);
 }
 
 // ---- events -------------------------------------------------------------------

@@ -120,6 +120,9 @@ struct DlgListBox : DlgGroup {
   void RedrawRows();      // every row from TopEntry, when the rows cannot be moved
   void ShowScrollPos();
   void RedrawFromTop();  // MarkNotDrawn and Draw
+  enum class BarUpdate : uint8_t { BeforeNotify, AfterNotify, Unchanged };
+  void ScrolledByOne(int16_t delta);  // the line moves' tail: scroll, highlight, bar
+  void ShowNewPage(BarUpdate bar);    // the page moves' tail: first row, notify, redraw
   // Keys and children.
   void HandleMouse(const Event& e);
   void LineUp();
