@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/hostinput.h"
+#include "platform/hostring.h"
 #include "platform/intr.h"
 
 namespace plat {
@@ -37,10 +38,7 @@ struct Change {
 };
 
 struct MouseDriver {
-  std::mutex lock;  // guards the ring only
-  Change ring[kRing]{};
-  // Changed under the lock; atomic so an empty ring is seen without it.
-  std::atomic<int> head{0}, tail{0};
+  HostRing<Change, kRing> changes;  // its lock guards the ring only
   // Main thread only.
   uint16_t mickeyX = 0, mickeyY = 0;
   uint8_t buttons = 0;
@@ -89,20 +87,17 @@ void Apply(const Change& c) {
 
 void Post(const Change& c) {
   {
-    std::lock_guard<std::mutex> g(M.lock);
-    if (!c.isButtons && M.head != M.tail) {
-      Change& last = M.ring[(M.tail + kRing - 1) % kRing];
+    std::lock_guard<std::mutex> g(M.changes.lock);
+    if (!c.isButtons && !M.changes.Empty()) {
+      Change& last = M.changes.Back();
       if (!last.isButtons) {  // merge with the motion still waiting
         last.dx += c.dx;
         last.dy += c.dy;
         return;
       }
     }
-    const int next = (M.tail + 1) % kRing;
     // Full only after hundreds of button changes without one interrupt point.
-    if (next == M.head) return;
-    M.ring[M.tail] = c;
-    M.tail = next;
+    if (!M.changes.Push(c)) return;
   }
   WakeIdle();
 }
@@ -112,10 +107,7 @@ void Post(const Change& c) {
 namespace dev {
 
 void MouseReset() {
-  {
-    std::lock_guard<std::mutex> g(M.lock);
-    M.head = M.tail = 0;
-  }
+  M.changes.Reset();
   M.mickeyX = M.mickeyY = 0;
   M.buttons = 0;
   M.x = 320;
@@ -128,15 +120,15 @@ void MouseReset() {
 
 int MouseDeliver() {
   int taken = 0;
-  if (M.head == M.tail) return 0;
+  if (M.changes.Empty()) return 0;
   const bool present = CurrentSettings().mousePresent;
   for (;;) {
     Change c;
     {
-      std::lock_guard<std::mutex> g(M.lock);
-      if (M.head == M.tail) break;
-      c = M.ring[M.head];
-      M.head = (M.head + 1) % kRing;
+      std::lock_guard<std::mutex> g(M.changes.lock);
+      if (M.changes.Empty()) break;
+      c = M.changes.Front();
+      M.changes.Pop();
     }
     ++taken;
     if (present) Apply(c);  // without a mouse the host's changes go nowhere
@@ -144,7 +136,7 @@ int MouseDeliver() {
   return taken;
 }
 
-bool MouseIdle() { return M.head == M.tail; }
+bool MouseIdle() { return M.changes.Empty(); }
 
 void MousePosition(int16_t& x, int16_t& y) {
   x = M.x;
