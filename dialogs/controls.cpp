@@ -65,6 +65,29 @@ void DlgStaticText::HandleEvent(Event e) {
   }
 }
 
+void DrawButtonFace(const Rect& b, bool pressed) {
+  const int x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
+  const uint8_t light = ColorScheme[DlgItemBkGnd];
+  const uint8_t face = ColorScheme[DlgButtonArea];
+  const uint8_t shadow = ColorScheme[DlgButtonShadow];
+  DrawFrame(b.x1, b.y1, b.x2, b.y2, ColorScheme[DlgItemColor]);
+  if (pressed) {
+    Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, shadow);
+    Line(x1 + 1, y1 + 1, x1 + 1, y2 - 1, shadow);
+    VdiBar(I16(x1 + 2), I16(y1 + 2), I16(x2 - 1), I16(y2 - 1), face);
+    return;
+  }
+  Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, light);
+  Line(x1 + 1, y1 + 2, x2 - 2, y1 + 2, light);
+  Line(x1 + 1, y1 + 1, x1 + 1, y2 - 1, light);
+  Line(x1 + 2, y1 + 1, x1 + 2, y2 - 2, light);
+  VdiBar(I16(x1 + 3), I16(y1 + 3), I16(x2 - 3), I16(y2 - 3), face);
+  Line(x1 + 2, y2 - 2, x2 - 1, y2 - 2, shadow);
+  Line(x1 + 1, y2 - 1, x2 - 1, y2 - 1, shadow);
+  Line(x2 - 1, y1 + 1, x2 - 1, y2 - 1, shadow);
+  Line(x2 - 2, y1 + 2, x2 - 2, y2 - 1, shadow);
+}
+
 DlgButton::DlgButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t id,
                      std::string_view caption)
     : DlgItem(x, y, id), Caption(caption) {
@@ -77,9 +100,7 @@ void DlgButton::Draw() {
   const int x1 = Bounds.x1, y1 = Bounds.y1, x2 = Bounds.x2, y2 = Bounds.y2;
   const int ch = CharHeight;
   const uint8_t item = ColorScheme[DlgItemColor];
-  const uint8_t light = ColorScheme[DlgItemBkGnd];
   const uint8_t face = ColorScheme[DlgButtonArea];
-  const uint8_t shadow = ColorScheme[DlgButtonShadow];
   const bool focused = (Flags & Focused) != 0;
   HideMouse();
   DrawFrame(I16(x1 - 1), I16(y1 - 1), I16(x2 + 1), I16(y2 + 1),
@@ -87,23 +108,11 @@ void DlgButton::Draw() {
   const int half = CharWidth * static_cast<int>(Caption.size()) / 2;
   const int tx = (x2 - x1) / 2 + x1 - half;
   const int ty = (y2 - y1) / 2 + y1 - ch / 2 + 2;
-  DrawFrame(I16(x1), I16(y1), I16(x2), I16(y2), item);
+  DrawButtonFace(Bounds, (Flags & Pressed) != 0);
   if ((Flags & Pressed) == 0) {
-    Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, light);
-    Line(x1 + 1, y1 + 2, x2 - 2, y1 + 2, light);
-    Line(x1 + 1, y1 + 1, x1 + 1, y2 - 1, light);
-    Line(x1 + 2, y1 + 1, x1 + 2, y2 - 2, light);
-    VdiBar(I16(x1 + 3), I16(y1 + 3), I16(x2 - 3), I16(y2 - 3), face);
-    Line(x1 + 2, y2 - 2, x2 - 1, y2 - 2, shadow);
-    Line(x1 + 1, y2 - 1, x2 - 1, y2 - 1, shadow);
-    Line(x2 - 1, y1 + 1, x2 - 1, y2 - 1, shadow);
-    Line(x2 - 2, y1 + 2, x2 - 2, y2 - 1, shadow);
     VdiText(I16(tx), I16(ty), Caption.view(), item, 0);
     DottedFrame(tx - 2, ty - 1, tx + 2 * half + 1, ty + ch - 1, focused ? item : face);
   } else {
-    Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, shadow);
-    Line(x1 + 1, y1 + 1, x1 + 1, y2 - 1, shadow);
-    VdiBar(I16(x1 + 2), I16(y1 + 2), I16(x2 - 1), I16(y2 - 1), face);
     VdiText(I16(tx + 1), I16(ty + 1), Caption.view(), item, 0);
     DottedFrame(tx - 1, ty, tx + 2 * half + 2, ty + ch, focused ? item : face);
   }

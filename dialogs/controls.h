@@ -37,6 +37,12 @@ struct DlgButton : DlgItem {
   void HandleEvent(Event e) override;
 };
 
+// The three-dimensional face of the push button and of the list box's arrow
+// buttons within b: the frame in "DlgItemColor", then raised (light top and
+// left edges, the face in "DlgButtonArea", shadow bottom and right edges) or
+// pressed (shadow top and left edges, the face one pixel larger).
+void DrawButtonFace(const Rect& b, bool pressed);
+
 struct DlgCheckBox : DlgItem {
   BoundedString<kDialogTextMax> Label;
 

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/narrow.h"
+#include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "gfx/draw.h"
@@ -82,27 +83,12 @@ void DlgBitmapButton::Draw() {
   const int16_t x1 = Bounds.x1, y1 = Bounds.y1, x2 = Bounds.x2, y2 = Bounds.y2;
   const int16_t cx = I16((x2 - x1) / 2 + x1 - BitmapWidth / 2);
   const int16_t cy = I16((y2 - y1) / 2 + y1 - BitmapHeight / 2);
-  const uint8_t light = ColorScheme[DlgItemBkGnd], shadow = ColorScheme[DlgButtonShadow];
-  DrawFrame(x1, y1, x2, y2, ColorScheme[DlgItemColor]);
-  if (Flags & Pressed) {
-    DrawLine(I16(x1 + 1), I16(y1 + 1), I16(x2 - 1), I16(y1 + 1), shadow);
-    DrawLine(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1), I16(y2 - 1), shadow);
-    VdiBar(I16(x1 + 2), I16(y1 + 2), I16(x2 - 1), I16(y2 - 1), ColorScheme[DlgButtonArea]);
-    if (Bitmap)
-      DrawBitmap(I16(cx + 1), I16(cy + 1), BitmapWidth, BitmapHeight, 0, ColorScheme[DlgItemColor],
-                 Bitmap);
-    return;
-  }
-  DrawLine(I16(x1 + 1), I16(y1 + 1), I16(x2 - 1), I16(y1 + 1), light);
-  DrawLine(I16(x1 + 1), I16(y1 + 2), I16(x2 - 2), I16(y1 + 2), light);
-  DrawLine(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1), I16(y2 - 1), light);
-  DrawLine(I16(x1 + 2), I16(y1 + 1), I16(x1 + 2), I16(y2 - 2), light);
-  VdiBar(I16(x1 + 3), I16(y1 + 3), I16(x2 - 3), I16(y2 - 3), ColorScheme[DlgButtonArea]);
-  DrawLine(I16(x1 + 2), I16(y2 - 2), I16(x2 - 1), I16(y2 - 2), shadow);
-  DrawLine(I16(x1 + 1), I16(y2 - 1), I16(x2 - 1), I16(y2 - 1), shadow);
-  DrawLine(I16(x2 - 1), I16(y1 + 1), I16(x2 - 1), I16(y2 - 1), shadow);
-  DrawLine(I16(x2 - 2), I16(y1 + 2), I16(x2 - 2), I16(y2 - 1), shadow);
-  if (Bitmap) DrawBitmap(cx, cy, BitmapWidth, BitmapHeight, 0, ColorScheme[DlgItemColor], Bitmap);
+  const bool pressed = (Flags & Pressed) != 0;
+  DrawButtonFace(Bounds, pressed);
+  // Pressed, the bitmap moves with the face by one pixel.
+  if (Bitmap)
+    DrawBitmap(I16(cx + pressed), I16(cy + pressed), BitmapWidth, BitmapHeight, 0,
+               ColorScheme[DlgItemColor], Bitmap);
 }
 
 void DlgBitmapButton::HandleEvent(Event e) {
