@@ -29,6 +29,7 @@ namespace {
 constexpr int kRing = 512;
 constexpr FarToken kMouseToken = MakeToken(0x0C80, 0x0010);
 constexpr int16_t kMaxX = 639, kMaxY = 479;
+constexpr int16_t kCentreX = (kMaxX + 1) / 2, kCentreY = (kMaxY + 1) / 2;
 constexpr uint8_t kButtons = 0x07;
 
 struct Change {
@@ -42,7 +43,7 @@ struct MouseDriver {
   // Main thread only.
   uint16_t mickeyX = 0, mickeyY = 0;
   uint8_t buttons = 0;
-  int16_t x = 320, y = 240;
+  int16_t x = kCentreX, y = kCentreY;
   uint16_t callMask = 0;
   FarToken routine = 0;
 };
@@ -85,6 +86,14 @@ void Apply(const Change& c) {
   CallFar(M.routine, r);
 }
 
+// What every reset does: no user routine, the driver's pointer at the centre.
+void ForgetRoutineAndCentre() {
+  M.callMask = 0;
+  M.routine = 0;
+  M.x = kCentreX;
+  M.y = kCentreY;
+}
+
 void Post(const Change& c) {
   {
     std::lock_guard<std::mutex> g(M.changes.lock);
@@ -110,10 +119,7 @@ void MouseReset() {
   M.changes.Reset();
   M.mickeyX = M.mickeyY = 0;
   M.buttons = 0;
-  M.x = 320;
-  M.y = 240;
-  M.callMask = 0;
-  M.routine = 0;
+  ForgetRoutineAndCentre();
   RegisterFarAt(kMouseToken, MouseService);
   SetIntVec(kIntMouse, kMouseToken);
 }
@@ -152,10 +158,7 @@ void MouseService(Regs& r) {
       }
       // A reset forgets the user routine and centres the driver's pointer;
       // the raw counters and the buttons are the hardware's and stay.
-      M.callMask = 0;
-      M.routine = 0;
-      M.x = 320;
-      M.y = 240;
+      ForgetRoutineAndCentre();
       r.ax = 0xFFFF;
       r.bx = 2;
       return;
