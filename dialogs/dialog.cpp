@@ -7,6 +7,7 @@
 // bracket is never held across GetEvent, so the pointer moves during a press.
 #include "dialogs/dialog.h"
 
+#include "base/expect.h"
 #include "gfx/draw.h"
 #include "gfx/layout.h"
 #include "gfx/loader.h"
@@ -120,6 +121,7 @@ void Dialog::Draw() {
 }
 
 void Dialog::Run() {
+  OMBRIX_EXPECT((Flags & Drawn) != 0, "Dialog::Run: the dialog is drawn first (Draw)");
   Tracking = false;
   Ended = false;
   Flags &= static_cast<uint16_t>(~Cancelled);

@@ -329,6 +329,21 @@ TEST_F(DialogRunTest, RunAgainAfterACancelCanBeAccepted) {
   d.Done(false);
 }
 
+TEST_F(DialogRunTest, RunBeforeDrawIsRefused) {
+  Dialog d(300, 200, 0, RecordingHandler);
+  d.Insert(new DlgButton(10, 10, 80, 30, 1, "OK"));
+  const auto r = testsupport::RunChild(
+      [&] {
+        d.Run();
+        std::printf("ran\n");
+      },
+      {.withStderr = true, .returnStatus = 250});
+  EXPECT_EQ(r.code, 201);
+  EXPECT_EQ(r.out.rfind("Dialog::Run: the dialog is drawn first (Draw)\n", 0), 0u) << r.out;
+  EXPECT_TRUE(Rec.notes.empty());
+  d.Done(false);
+}
+
 TEST_F(DialogRunTest, ItemByIdNeverFindsMinusOne) {
   Dialog d(300, 150, 0, RecordingHandler);
   auto* anon = new DlgStaticText(10, 10, -1, "anonym");
