@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/narrow.h"
 #include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "dispatch/dispatch.h"
 #include "gfx/draw.h"
+#include "gfx/layout.h"
 #include "gfx/loader.h"
 #include "input/timer.h"
 #include "mem/vm.h"
@@ -46,15 +48,13 @@ namespace {
 
 constexpr char kNoticeButton[] = "Ja, ich werde bestellen!";
 
-int16_t I16(int v) { return static_cast<int16_t>(v); }
-
 // The main client with a vertical strip at the right and a horizontal one at
 // the bottom, each a frameless client window over a NoSave dialog that holds
 // the scroll bar.
 void RegisterWithScrollBars(EventHandler handler, uint16_t flags) {
   ApplicationState& a = Application;
   const int w = CharWidth, h = CharHeight, mx = VdiMaxX(), my = VdiMaxY();
-  Dispatcher.MainClient = RegisterClient(handler, KindApplication, flags, a.Name, 0, I16(h + 8),
+  Dispatcher.MainClient = RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
                                          I16(mx - 2 * w - 3), I16(my - 2 * w - 3));
 
   a.VScrollDialog = new Dialog(I16(2 * w), I16(my - h - 2 * w - 10), Dialog::NoSave, handler);
@@ -134,8 +134,8 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
 
   if (!OpenMenuManager(a.Name)) error = kErrNoMenu;
   if ((flags & WithScrollBars) == 0) {
-    Dispatcher.MainClient = RegisterClient(handler, KindApplication, flags, a.Name, 0,
-                                           I16(CharHeight + 8), VdiMaxX(), VdiMaxY());
+    Dispatcher.MainClient = RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
+                                           VdiMaxX(), VdiMaxY());
   } else {
     RegisterWithScrollBars(handler, flags);
   }

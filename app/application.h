@@ -25,10 +25,12 @@ struct DlgHScrollBar;
 // Option flags of OpenMainApplication (other bits are kept with the main
 // client and mean nothing).
 enum AppOption : uint16_t {
-  NoFontFile = 1,            // skip LoadFont; the driver's built-in font is used
-  NoHelp = kMenuNoHelpFlag,  // no help title on the bar, F1 outside dialogs opens no help;
-                             // a dialog's F1 still shows its topic
-  WithScrollBars = 16,       // vertical bar at the right edge, horizontal at the bottom
+  NoFontFile = 1,  // skip LoadFont; the driver's built-in font is used
+  // No help title on the bar; F1 with no pull-down open is an ordinary key
+  // for the clients. F1 in an open pull-down still asks the online help for
+  // the entry, and a running dialog's F1 for its help topic.
+  NoHelp = kMenuNoHelpFlag,
+  WithScrollBars = 16,  // vertical bar at the right edge, horizontal at the bottom
 };
 
 inline constexpr std::size_t kAppNameMax = 31;  // the whole name; AppName keeps 12

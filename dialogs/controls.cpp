@@ -6,6 +6,7 @@
 // the state changes draw from inside the dialog's event handling too.
 #include "dialogs/controls.h"
 
+#include "base/narrow.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
@@ -19,8 +20,6 @@ inline constexpr uint16_t kDottedLine = 0xCC;
 inline constexpr uint16_t kSolidLine = 0xFF;
 inline constexpr uint8_t kSpace = 32;
 
-int16_t S16(int v) { return static_cast<int16_t>(v); }
-
 // The colour that erases marks outside an item: its dialog's background.
 uint8_t OwnerBackground(const DlgItem& item) {
   return item.Owner != nullptr ? item.Owner->Background : ColorScheme[DlgBkGnd];
@@ -28,12 +27,12 @@ uint8_t OwnerBackground(const DlgItem& item) {
 
 void DottedFrame(int x1, int y1, int x2, int y2, uint8_t colour) {
   VdiSetLinePattern(kDottedLine);
-  DrawFrame(S16(x1), S16(y1), S16(x2), S16(y2), colour);
+  DrawFrame(I16(x1), I16(y1), I16(x2), I16(y2), colour);
   VdiSetLinePattern(kSolidLine);
 }
 
 void Line(int x1, int y1, int x2, int y2, uint8_t colour) {
-  DrawLine(S16(x1), S16(y1), S16(x2), S16(y2), colour);
+  DrawLine(I16(x1), I16(y1), I16(x2), I16(y2), colour);
 }
 
 // A release inside or Space, on an item that is not Disabled.
@@ -75,15 +74,38 @@ void DlgStaticText::SetText(std::string_view text) {
 void DlgStaticText::HandleEvent(Event e) {
   if (Parent != nullptr) {
     Parent->HandleEvent(e);
-  } else if (ItemHandler != nullptr) {
-    ItemHandler(e);
+  } else if (ItemHandler != nullptr && (Owner == nullptr || ItemHandler != Owner->Handler)) {
+    ItemHandler(e);  // the owner's own handler gets e from the dialog's step
   }
+}
+
+void DrawButtonFace(const Rect& b, bool pressed) {
+  const int x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
+  const uint8_t light = ColorScheme[DlgItemBkGnd];
+  const uint8_t face = ColorScheme[DlgButtonArea];
+  const uint8_t shadow = ColorScheme[DlgButtonShadow];
+  DrawFrame(b.x1, b.y1, b.x2, b.y2, ColorScheme[DlgItemColor]);
+  if (pressed) {
+    Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, shadow);
+    Line(x1 + 1, y1 + 1, x1 + 1, y2 - 1, shadow);
+    VdiBar(I16(x1 + 2), I16(y1 + 2), I16(x2 - 1), I16(y2 - 1), face);
+    return;
+  }
+  Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, light);
+  Line(x1 + 1, y1 + 2, x2 - 2, y1 + 2, light);
+  Line(x1 + 1, y1 + 1, x1 + 1, y2 - 1, light);
+  Line(x1 + 2, y1 + 1, x1 + 2, y2 - 2, light);
+  VdiBar(I16(x1 + 3), I16(y1 + 3), I16(x2 - 3), I16(y2 - 3), face);
+  Line(x1 + 2, y2 - 2, x2 - 1, y2 - 2, shadow);
+  Line(x1 + 1, y2 - 1, x2 - 1, y2 - 1, shadow);
+  Line(x2 - 1, y1 + 1, x2 - 1, y2 - 1, shadow);
+  Line(x2 - 2, y1 + 2, x2 - 2, y2 - 1, shadow);
 }
 
 DlgButton::DlgButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t id,
                      std::string_view caption)
     : DlgItem(x, y, id), Caption(caption) {
-  Bounds = {x, y, S16(x + w), S16(y + h)};
+  Bounds = {x, y, I16(x + w), I16(y + h)};
 }
 
 void DlgButton::Draw() {
@@ -92,34 +114,20 @@ void DlgButton::Draw() {
   const int x1 = Bounds.x1, y1 = Bounds.y1, x2 = Bounds.x2, y2 = Bounds.y2;
   const int ch = CharHeight;
   const uint8_t item = ColorScheme[DlgItemColor];
-  const uint8_t light = ColorScheme[DlgItemBkGnd];
   const uint8_t face = ColorScheme[DlgButtonArea];
-  const uint8_t shadow = ColorScheme[DlgButtonShadow];
   const bool focused = (Flags & Focused) != 0;
   HideMouse();
-  DrawFrame(S16(x1 - 1), S16(y1 - 1), S16(x2 + 1), S16(y2 + 1),
+  DrawFrame(I16(x1 - 1), I16(y1 - 1), I16(x2 + 1), I16(y2 + 1),
             focused ? item : OwnerBackground(*this));
   const int half = CharWidth * static_cast<int>(Caption.size()) / 2;
   const int tx = (x2 - x1) / 2 + x1 - half;
   const int ty = (y2 - y1) / 2 + y1 - ch / 2 + 2;
-  DrawFrame(S16(x1), S16(y1), S16(x2), S16(y2), item);
+  DrawButtonFace(Bounds, (Flags & Pressed) != 0);
   if ((Flags & Pressed) == 0) {
-    Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, light);
-    Line(x1 + 1, y1 + 2, x2 - 2, y1 + 2, light);
-    Line(x1 + 1, y1 + 1, x1 + 1, y2 - 1, light);
-    Line(x1 + 2, y1 + 1, x1 + 2, y2 - 2, light);
-    VdiBar(S16(x1 + 3), S16(y1 + 3), S16(x2 - 3), S16(y2 - 3), face);
-    Line(x1 + 2, y2 - 2, x2 - 1, y2 - 2, shadow);
-    Line(x1 + 1, y2 - 1, x2 - 1, y2 - 1, shadow);
-    Line(x2 - 1, y1 + 1, x2 - 1, y2 - 1, shadow);
-    Line(x2 - 2, y1 + 2, x2 - 2, y2 - 1, shadow);
-    VdiText(S16(tx), S16(ty), Caption.view(), item, 0);
+    VdiText(I16(tx), I16(ty), Caption.view(), item, 0);
     DottedFrame(tx - 2, ty - 1, tx + 2 * half + 1, ty + ch - 1, focused ? item : face);
   } else {
-    Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, shadow);
-    Line(x1 + 1, y1 + 1, x1 + 1, y2 - 1, shadow);
-    VdiBar(S16(x1 + 2), S16(y1 + 2), S16(x2 - 1), S16(y2 - 1), face);
-    VdiText(S16(tx + 1), S16(ty + 1), Caption.view(), item, 0);
+    VdiText(I16(tx + 1), I16(ty + 1), Caption.view(), item, 0);
     DottedFrame(tx - 1, ty, tx + 2 * half + 2, ty + ch, focused ? item : face);
   }
   ShowMouse();
@@ -133,8 +141,8 @@ void DlgButton::HandleEvent(Event e) {
 
 DlgCheckBox::DlgCheckBox(int16_t x, int16_t y, int16_t id, std::string_view label)
     : DlgItem(x, y, id), Label(label) {
-  Bounds = {x, y, S16(x + 18 + CharWidth * static_cast<int>(Label.size())),
-            S16(y + CharHeight - 2)};
+  Bounds = {x, y, I16(x + 18 + CharWidth * static_cast<int>(Label.size())),
+            I16(y + CharHeight - 2)};
 }
 
 void DlgCheckBox::Check() {
@@ -156,23 +164,23 @@ void DlgCheckBox::Draw() {
   HideMouse();
   if ((Flags & NotDrawn) != 0) {
     MarkDrawn();
-    VdiBar(S16(x + 1), S16(y + 1), S16(x + 11), S16(y + 11), box);
+    VdiBar(I16(x + 1), I16(y + 1), I16(x + 11), I16(y + 11), box);
   }
-  DrawFrame(S16(x), S16(y), S16(x + 12), S16(y + 12), item);
-  DrawFrame(S16(x + 1), S16(y + 1), S16(x + 11), S16(y + 11), box);
+  DrawFrame(I16(x), I16(y), I16(x + 12), I16(y + 12), item);
+  DrawFrame(I16(x + 1), I16(y + 1), I16(x + 11), I16(y + 11), box);
   // Off, the cross is drawn in the box colour, which erases a previous one.
   Line(x, y, x + 12, y + 12, m);
   Line(x + 12, y, x, y + 12, m);
-  DrawFrame(S16(x), S16(y), S16(x + 12), S16(y + 12), item);  // the diagonals crossed it
+  DrawFrame(I16(x), I16(y), I16(x + 12), I16(y + 12), item);  // the diagonals crossed it
   if ((Flags & Disabled) != 0) {
-    VdiText(S16(x + 18), S16(y), Label.view(), ColorScheme[DlgDisableCol], 0);
+    VdiText(I16(x + 18), I16(y), Label.view(), ColorScheme[DlgDisableCol], 0);
     ShowMouse();
     return;
   }
-  VdiText(S16(x + 18), S16(y), Label.view(), item, 0);
+  VdiText(I16(x + 18), I16(y), Label.view(), item, 0);
   DottedFrame(x + 16, y - 1, x + 18 + CharWidth * static_cast<int>(Label.size()),
               y + CharHeight - 2, (Flags & Focused) != 0 ? item : OwnerBackground(*this));
-  if ((Flags & Pressed) != 0) DrawFrame(S16(x + 1), S16(y + 1), S16(x + 11), S16(y + 11), item);
+  if ((Flags & Pressed) != 0) DrawFrame(I16(x + 1), I16(y + 1), I16(x + 11), I16(y + 11), item);
   ShowMouse();
 }
 

@@ -33,8 +33,9 @@ struct DlgStaticText : DlgItem {
   // the viewport was; the viewport is restored.
   void SetText(std::string_view text);
   void Draw() override;  // the text at (X, Y) in "DlgItemColor"; the background is not cleared
-  // Passes every event on to the parent or ItemHandler: it sees events only as
-  // the dialog's first focus item at Run, so the handler sees them twice.
+  // A static text sees events only while it holds the focus (as the dialog's
+  // first item at Run). It passes them to its group, or to an ItemHandler
+  // other than its dialog's Handler, which the dialog's step calls itself.
   void HandleEvent(Event e) override;
 };
 
@@ -50,6 +51,12 @@ struct DlgButton : DlgItem {
   // A release inside or Space, unless Disabled: Draw, then NotifyPressed.
   void HandleEvent(Event e) override;
 };
+
+// The three-dimensional face of the push button and of the list box's arrow
+// buttons within b: the frame in "DlgItemColor", then raised (light top and
+// left edges, the face in "DlgButtonArea", shadow bottom and right edges) or
+// pressed (shadow top and left edges, the face one pixel larger).
+void DrawButtonFace(const Rect& b, bool pressed);
 
 struct DlgCheckBox : DlgItem {
   BoundedString<kDialogTextMax> Label;

@@ -7,7 +7,9 @@
 // bracket is never held across GetEvent, so the pointer moves during a press.
 #include "dialogs/dialog.h"
 
+#include "base/expect.h"
 #include "gfx/draw.h"
+#include "gfx/layout.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
 #include "mem/winstack.h"
@@ -29,11 +31,27 @@ void DrawBracketed(DlgItem* item) {
   ShowMouse();
 }
 
+// The caption bar's height above the frame.
+int16_t CaptionHeight() { return static_cast<int16_t>(CharHeight + 2); }
+
+// A dialog with a caption keeps its caption bar on the desktop.
+int16_t KeepCaptionOnDesktop(int16_t y, uint16_t flags) {
+  return (flags & Dialog::HasCaption) != 0 && y < CaptionHeight() ? CaptionHeight() : y;
+}
+
+// The inside of the frame of a dialog at desktop (x, y), on the screen, as the
+// window stack will make it the viewport (Draw takes the real one from there).
+Rect InsideFrame(int16_t x, int16_t y, int16_t width, int16_t height) {
+  const int16_t top = static_cast<int16_t>(DesktopToScreenY(y) + 1);
+  return {static_cast<int16_t>(x + 1), top, static_cast<int16_t>(x + 1 + width),
+          static_cast<int16_t>(top + height)};
+}
+
 }  // namespace
 
 Dialog::Dialog(int16_t width, int16_t height, uint16_t options, EventHandler handler)
     : X(static_cast<int16_t>(VdiMaxX() / 2 - width / 2)),
-      Y(static_cast<int16_t>(VdiMaxY() / 2 - height / 2 - CharHeight - 8)),
+      Y(static_cast<int16_t>(VdiMaxY() / 2 - height / 2 - DesktopTop())),
       Width(width),
       Height(height),
       Flags(options),
@@ -47,11 +65,9 @@ Dialog::Dialog(int16_t width, int16_t height, uint16_t options, EventHandler han
       StopCheck(NeverStop),
       SavedMode(0),
       WindowsOpened(0) {
-  if ((options & HasCaption) != 0) Height = static_cast<int16_t>(Height + CharHeight + 2);
-  if ((options & HasCaption) != 0 && Y < CharHeight + 2) Y = static_cast<int16_t>(CharHeight + 2);
-  ClientRect = {static_cast<int16_t>(X + 1), static_cast<int16_t>(Y + CharHeight + 10),
-                static_cast<int16_t>(X + 1 + Width),
-                static_cast<int16_t>(Y + CharHeight + 10 + Height)};
+  if ((options & HasCaption) != 0) Height = static_cast<int16_t>(Height + CaptionHeight());
+  Y = KeepCaptionOnDesktop(Y, options);
+  ClientRect = InsideFrame(X, Y, Width, Height);
 }
 
 void Dialog::SetCaption(std::string_view text) { Caption = text; }
@@ -59,17 +75,10 @@ void Dialog::SetHelpTopic(std::string_view text) { HelpTopic = text; }
 
 void Dialog::Insert(DlgItem* item) {
   if (item == nullptr) return;
-  item->Next = nullptr;
-  DlgItem** link = &Items;
-  while (*link != nullptr) link = &(*link)->Next;
-  *link = item;
+  AppendItem(Items, item);
   item->Owner = this;
   item->ItemHandler = Handler;
-  if ((item->Flags & DlgItem::IsGroup) == 0) return;
-  for (DlgItem* c = static_cast<DlgGroup*>(item)->FirstChild; c != nullptr; c = c->Next) {
-    c->Parent = static_cast<DlgGroup*>(item);
-    c->Owner = this;
-  }
+  if ((item->Flags & DlgItem::IsGroup) != 0) static_cast<DlgGroup*>(item)->AdoptChildren(this);
 }
 
 void Dialog::MoveTo(int16_t x, int16_t y) {
@@ -83,23 +92,19 @@ void Dialog::MoveTo(int16_t x, int16_t y) {
     return;
   }
   X = x;
-  Y = y;
-  if ((Flags & HasCaption) != 0 && Y < CharHeight + 2) Y = static_cast<int16_t>(CharHeight + 2);
-  ClientRect = {static_cast<int16_t>(X + 1), static_cast<int16_t>(Y + CharHeight + 10),
-                static_cast<int16_t>(X + 1 + Width),
-                static_cast<int16_t>(Y + CharHeight + 10 + Height)};
+  Y = KeepCaptionOnDesktop(y, Flags);
+  ClientRect = InsideFrame(X, Y, Width, Height);
 }
 
 void Dialog::Draw() {
   HideMouse();
   SavedMode = VdiGetMode();
   VdiSetMode(0);
-  const int16_t ch = CharHeight;
   if ((Flags & HasCaption) != 0) {
-    OpenSavedWindow(X, static_cast<int16_t>(Y - ch - 2), static_cast<int16_t>(X + Width),
+    OpenSavedWindow(X, static_cast<int16_t>(Y - CaptionHeight()), static_cast<int16_t>(X + Width),
                     static_cast<int16_t>(Y - 1));
     ++WindowsOpened;
-    VdiBar(0, 0, Width, static_cast<int16_t>(ch + 1), ColorScheme[DlgCaptionBar]);
+    VdiBar(0, 0, Width, static_cast<int16_t>(CaptionHeight() - 1), ColorScheme[DlgCaptionBar]);
     const int16_t tx =
         static_cast<int16_t>(Width / 2 - (CharWidth * static_cast<int>(Caption.size())) / 2);
     VdiText(tx, 0, Caption.view(), ColorScheme[DlgCaptionText], 0);
@@ -116,6 +121,7 @@ void Dialog::Draw() {
 }
 
 void Dialog::Run() {
+  OMBRIX_EXPECT((Flags & Drawn) != 0, "Dialog::Run: the dialog is drawn first (Draw)");
   Tracking = false;
   Ended = false;
   Flags &= static_cast<uint16_t>(~Cancelled);
@@ -166,7 +172,7 @@ void Dialog::GetDialogEvent(Event& e) {
   GetEvent(e);
   if (e.Class != MouseEvent) return;
   const Rect& r = ClientRect;
-  const int16_t capTop = static_cast<int16_t>(r.y1 - CharHeight - 2);
+  const int16_t capTop = static_cast<int16_t>(r.y1 - CaptionHeight());
   if (r.Holds(e.X, e.Y)) {
     e.X = static_cast<int16_t>(e.X - r.x1);
     e.Y = static_cast<int16_t>(e.Y - r.y1);

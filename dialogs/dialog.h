@@ -82,8 +82,9 @@ struct Dialog : ArenaObject {
   // Opens the caption and frame windows (saving the screen unless NoSave) and
   // draws caption, frame and every item.
   void Draw();
-  // The modal loop; call right after Draw. Returns when the dialog has ended
-  // (EndDialog) or StopCheck answered true.
+  // The modal loop; call right after Draw (Run on a dialog never drawn is
+  // run-time error 201). Returns when the dialog has ended (EndDialog) or
+  // StopCheck answered true.
   void Run();
   bool Accepted() const { return (Flags & Cancelled) == 0; }
   // Marks the dialog ended and sends NotifyEnded (ItemId -1) to Handler.

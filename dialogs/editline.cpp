@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "base/narrow.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "video/vdi.h"
@@ -16,8 +17,6 @@
 namespace ombrix {
 
 namespace {
-
-constexpr uint16_t kCapsCopyRect = 0x0001;  // VdiCaps bit 0: VdiCopyRect usable
 
 bool IsKeyClass(uint8_t c) { return c == CharKey || c == AltKey || c == CtrlKey || c == FuncKey; }
 
@@ -28,8 +27,6 @@ bool Accepts(uint8_t mode, uint8_t c) {
   if (mode == EditNumber) return sign || digit || c == '.' || c == 'E';
   return true;
 }
-
-int16_t I16(int v) { return static_cast<int16_t>(v); }
 
 }  // namespace
 
@@ -137,7 +134,7 @@ void DlgEditLine::RedrawShifted(int16_t from, int16_t n, int16_t to) {
 
 void DlgEditLine::ShiftRight(int16_t col, int16_t n) {
   if (n <= 0 || col < 0 || col + n >= Width) return;
-  if (VdiCaps() & kCapsCopyRect) {
+  if (VdiCaps() & vdi::kCapsCopyRect) {
     const int16_t x = I16(Bounds.x1 + 4 + col * CharWidth);
     VdiCopyRect(x, I16(Bounds.y1 + 3), I16(x + CharWidth), I16(Bounds.y1 + 3), I16(n * CharWidth),
                 CharHeight);
@@ -148,7 +145,7 @@ void DlgEditLine::ShiftRight(int16_t col, int16_t n) {
 
 void DlgEditLine::ShiftLeft(int16_t col, int16_t n) {
   if (n <= 0 || col < 1 || col + n > Width) return;
-  if (VdiCaps() & kCapsCopyRect) {
+  if (VdiCaps() & vdi::kCapsCopyRect) {
     const int16_t x = I16(Bounds.x1 + 4 + col * CharWidth);
     VdiCopyRect(x, I16(Bounds.y1 + 3), I16(x - CharWidth), I16(Bounds.y1 + 3), I16(n * CharWidth),
                 CharHeight);

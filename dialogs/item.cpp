@@ -3,6 +3,7 @@
 // order and hiding / showing.
 #include "dialogs/item.h"
 
+#include "base/expect.h"
 #include "dialogs/dialog.h"
 #include "video/vdi.h"
 
@@ -129,16 +130,27 @@ void DlgGroup::Hide() {
   for (DlgItem* c = FirstChild; c != nullptr; c = c->Next) c->Hide();
 }
 
-void DlgGroup::AddChild(DlgItem* item) {
+void AppendItem(DlgItem*& first, DlgItem* item) {
   if (item == nullptr) return;
   item->Next = nullptr;
-  DlgItem** link = &FirstChild;
+  DlgItem** link = &first;
   while (*link != nullptr) link = &(*link)->Next;
   *link = item;
 }
 
-void DlgGroup::AdoptChildren() {
-  for (DlgItem* c = FirstChild; c != nullptr; c = c->Next) c->Parent = this;
+void DlgGroup::AddChild(DlgItem* item) {
+  OMBRIX_EXPECT(item == nullptr || (item->Flags & IsGroup) == 0,
+                "AddChild: a group's children are not groups");
+  AppendItem(FirstChild, item);
+}
+
+void DlgGroup::AdoptChildren() { AdoptChildren(nullptr); }
+
+void DlgGroup::AdoptChildren(Dialog* owner) {
+  for (DlgItem* c = FirstChild; c != nullptr; c = c->Next) {
+    c->Parent = this;
+    if (owner != nullptr) c->Owner = owner;
+  }
 }
 
 void DlgGroup::DrawChildren() {

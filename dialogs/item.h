@@ -119,8 +119,14 @@ struct DlgItem : ArenaObject {
 bool IsLeftPress(const Event& e);
 bool IsLeftRelease(const Event& e);
 
+// Appends item at the end of the list that starts at first (Next links; the
+// item's own Next is cleared); nullptr is ignored. The one insertion of the
+// dialogs' item lists and the groups' child lists.
+void AppendItem(DlgItem*& first, DlgItem* item);
+
 // An item that owns a list of children (the list box derives from it). Only
-// one level of nesting: a group's children are not groups.
+// one level of nesting: AddChild refuses a group as a child (run-time error
+// 201 with the rule on standard error).
 struct DlgGroup : DlgItem {
   DlgItem* FirstChild;
 
@@ -133,9 +139,10 @@ struct DlgGroup : DlgItem {
   void Show() override;             // children get SavedFlags | NotDrawn, then the group's Show
   void Hide() override;             // the group's Hide, then every child's
 
-  void AddChild(DlgItem* item);  // at the end of the child list; nullptr is ignored
-  void AdoptChildren();          // Parent of every child = this group
-  void DrawChildren();           // Draw of every child in order, unless the group is Hidden
+  void AddChild(DlgItem* item);       // at the end of the child list; nullptr is ignored
+  void AdoptChildren();               // Parent of every child = this group
+  void AdoptChildren(Dialog* owner);  // ... and Owner = owner (Dialog::Insert)
+  void DrawChildren();                // Draw of every child in order, unless the group is Hidden
 };
 
 }  // namespace ombrix

@@ -3,12 +3,14 @@
 //
 // Entries are ListEntry records in the heap arena, linked both ways. The
 // highlighted row is repainted alone; moving one row past an edge scrolls the
-// other rows with VdiCopyRect (or redraws them where the driver has no copy),
-// and page moves redraw the whole box.
+// other rows with VdiCopyRect (or with the same picture through an image where
+// the driver has no copy), and page moves redraw the whole box.
 #include "dialogs/listbox.h"
 
 #include <new>
 
+#include "base/narrow.h"
+#include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "gfx/draw.h"
@@ -26,10 +28,6 @@ const uint8_t DownArrowBitmap[16] = {0x03, 0x80, 0x03, 0x80, 0x03, 0x80, 0x1F, 0
 
 namespace {
 
-constexpr uint16_t kCapsCopyRect = 0x0001;  // VdiCaps bit 0: VdiCopyRect usable
-
-int16_t I16(int v) { return static_cast<int16_t>(v); }
-
 // Children of the list box: no room for one is the heap's run-time error.
 template <class T>
 T* Need(T* item) {
@@ -42,6 +40,25 @@ T* Need(T* item) {
 ListEntry* NewEntry(std::string_view text, ListEntry* prev) {
   void* block = plat::HeapReserve(sizeof(ListEntry));
   return new (block) ListEntry{nullptr, prev, BoundedString<kListEntryMax>(text)};
+}
+
+// Moves a w x h area from (sx, sy) to (tx, ty) with VdiCopyRect. A driver
+// without the copy gets the area read with VdiGetImage and written back with
+// VdiPutImage, which gives the same picture; false when that image finds no
+// room in the heap (nothing moved then).
+bool MoveArea(int16_t sx, int16_t sy, int16_t tx, int16_t ty, int16_t w, int16_t h) {
+  if (VdiCaps() & vdi::kCapsCopyRect) {
+    VdiCopyRect(sx, sy, tx, ty, w, h);
+    return true;
+  }
+  const int16_t x2 = I16(sx + w - 1), y2 = I16(sy + h - 1);
+  const int32_t size = VdiImageSize(sx, sy, x2, y2);
+  void* image = size > 0 ? plat::HeapTryReserve(static_cast<uint32_t>(size)) : nullptr;
+  if (image == nullptr) return false;
+  VdiGetImage(sx, sy, x2, y2, image);
+  VdiPutImage(tx, ty, image, 0);
+  plat::HeapRelease(image);
+  return true;
 }
 
 }  // namespace
@@ -66,27 +83,12 @@ void DlgBitmapButton::Draw() {
   const int16_t x1 = Bounds.x1, y1 = Bounds.y1, x2 = Bounds.x2, y2 = Bounds.y2;
   const int16_t cx = I16((x2 - x1) / 2 + x1 - BitmapWidth / 2);
   const int16_t cy = I16((y2 - y1) / 2 + y1 - BitmapHeight / 2);
-  const uint8_t light = ColorScheme[DlgItemBkGnd], shadow = ColorScheme[DlgButtonShadow];
-  DrawFrame(x1, y1, x2, y2, ColorScheme[DlgItemColor]);
-  if (Flags & Pressed) {
-    DrawLine(I16(x1 + 1), I16(y1 + 1), I16(x2 - 1), I16(y1 + 1), shadow);
-    DrawLine(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1), I16(y2 - 1), shadow);
-    VdiBar(I16(x1 + 2), I16(y1 + 2), I16(x2 - 1), I16(y2 - 1), ColorScheme[DlgButtonArea]);
-    if (Bitmap)
-      DrawBitmap(I16(cx + 1), I16(cy + 1), BitmapWidth, BitmapHeight, 0, ColorScheme[DlgItemColor],
-                 Bitmap);
-    return;
-  }
-  DrawLine(I16(x1 + 1), I16(y1 + 1), I16(x2 - 1), I16(y1 + 1), light);
-  DrawLine(I16(x1 + 1), I16(y1 + 2), I16(x2 - 2), I16(y1 + 2), light);
-  DrawLine(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1), I16(y2 - 1), light);
-  DrawLine(I16(x1 + 2), I16(y1 + 1), I16(x1 + 2), I16(y2 - 2), light);
-  VdiBar(I16(x1 + 3), I16(y1 + 3), I16(x2 - 3), I16(y2 - 3), ColorScheme[DlgButtonArea]);
-  DrawLine(I16(x1 + 2), I16(y2 - 2), I16(x2 - 1), I16(y2 - 2), shadow);
-  DrawLine(I16(x1 + 1), I16(y2 - 1), I16(x2 - 1), I16(y2 - 1), shadow);
-  DrawLine(I16(x2 - 1), I16(y1 + 1), I16(x2 - 1), I16(y2 - 1), shadow);
-  DrawLine(I16(x2 - 2), I16(y1 + 2), I16(x2 - 2), I16(y2 - 1), shadow);
-  if (Bitmap) DrawBitmap(cx, cy, BitmapWidth, BitmapHeight, 0, ColorScheme[DlgItemColor], Bitmap);
+  const bool pressed = (Flags & Pressed) != 0;
+  DrawButtonFace(Bounds, pressed);
+  // Pressed, the bitmap moves with the face by one pixel.
+  if (Bitmap)
+    DrawBitmap(I16(cx + pressed), I16(cy + pressed), BitmapWidth, BitmapHeight, 0,
+               ColorScheme[DlgItemColor], Bitmap);
 }
 
 void DlgBitmapButton::HandleEvent(Event e) {
@@ -248,9 +250,9 @@ void DlgListBox::RedrawRows() {
 // The rows move up by one; the bottom row is cleared and gets CurrentEntry.
 void DlgListBox::ScrollViewUp() {
   const int16_t x1 = Bounds.x1, y1 = Bounds.y1, ch = CharHeight;
-  if (!(VdiCaps() & kCapsCopyRect)) return RedrawRows();
-  VdiCopyRect(I16(x1 + 1), I16(y1 + 1 + ch), I16(x1 + 1), I16(y1 + 1), I16(Columns * CharWidth),
-              I16(ch * (Rows - 1)));
+  if (!MoveArea(I16(x1 + 1), I16(y1 + 1 + ch), I16(x1 + 1), I16(y1 + 1), I16(Columns * CharWidth),
+                I16(ch * (Rows - 1))))
+    return RedrawRows();
   VdiBar(I16(x1 + 1), I16(y1 + ch * (Rows - 1) + 1), I16(x1 + 1 + Columns * CharWidth),
          I16(y1 + ch * Rows), ColorScheme[DlgItemBkGnd]);
   WriteRow(CursorRow, CurrentEntry, ColorScheme[DlgItemColor]);
@@ -259,9 +261,9 @@ void DlgListBox::ScrollViewUp() {
 // The rows move down by one; the top row is cleared and gets CurrentEntry.
 void DlgListBox::ScrollViewDown() {
   const int16_t x1 = Bounds.x1, y1 = Bounds.y1, ch = CharHeight;
-  if (!(VdiCaps() & kCapsCopyRect)) return RedrawRows();
-  VdiCopyRect(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1), I16(y1 + 1 + ch), I16(Columns * CharWidth),
-              I16(ch * (Rows - 1)));
+  if (!MoveArea(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1), I16(y1 + 1 + ch), I16(Columns * CharWidth),
+                I16(ch * (Rows - 1))))
+    return RedrawRows();
   VdiBar(I16(x1 + 1), I16(y1 + 1), I16(x1 + 1 + Columns * CharWidth), I16(y1 + 1 + ch),
          ColorScheme[DlgItemBkGnd]);
   WriteRow(CursorRow, CurrentEntry, ColorScheme[DlgItemColor]);
@@ -272,6 +274,32 @@ void DlgListBox::ShowScrollPos() { ScrollBar->SetValue(TopIndex); }
 void DlgListBox::RedrawFromTop() {
   MarkNotDrawn();
   Draw();
+}
+
+// The tail of a move by one row past an edge, TopEntry already stepped: the
+// rows scroll, the new current row is highlighted, the bar follows.
+void DlgListBox::ScrolledByOne(int16_t delta) {
+  if (delta > 0) {
+    ScrollViewUp();
+  } else {
+    ScrollViewDown();
+  }
+  Highlight();
+  TopIndex = I16(TopIndex + delta);
+  ShowScrollPos();
+}
+
+// The tail of every move to a new page, TopEntry and TopIndex set: its first
+// row becomes the current one, the application hears of the move, and the
+// box is drawn afresh. The bar is set before or after the notification, or
+// not at all where its own drag has set it.
+void DlgListBox::ShowNewPage(BarUpdate bar) {
+  CurrentEntry = TopEntry;
+  CursorRow = 0;
+  if (bar == BarUpdate::BeforeNotify) ShowScrollPos();
+  Notify(NotifyListMoved);
+  if (bar == BarUpdate::AfterNotify) ShowScrollPos();
+  RedrawFromTop();
 }
 
 // ---- moving the highlight ----------------------------------------------------
@@ -286,10 +314,7 @@ void DlgListBox::LineUp() {
     Unmark();
     CurrentEntry = CurrentEntry->PrevEntry;
     TopEntry = TopEntry->PrevEntry;
-    ScrollViewDown();
-    Highlight();
-    TopIndex--;
-    ShowScrollPos();
+    ScrolledByOne(-1);
   } else {
     return;
   }
@@ -305,10 +330,7 @@ void DlgListBox::LineDown() {
     Highlight();
   } else {
     TopEntry = TopEntry->NextEntry;
-    ScrollViewUp();
-    Highlight();
-    TopIndex++;
-    ShowScrollPos();
+    ScrolledByOne(+1);
   }
   Notify(NotifyListMoved);
 }
@@ -320,11 +342,7 @@ void DlgListBox::PageUp() {
     TopEntry = TopEntry->PrevEntry;
     TopIndex--;
   }
-  CurrentEntry = TopEntry;
-  CursorRow = 0;
-  ShowScrollPos();
-  Notify(NotifyListMoved);
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::BeforeNotify);
 }
 
 // Advances one page while at least two pages follow; near the end so far that
@@ -340,11 +358,7 @@ void DlgListBox::PageDown() {
     TopEntry = TopEntry->NextEntry;
     TopIndex++;
   }
-  CurrentEntry = TopEntry;
-  CursorRow = 0;
-  ShowScrollPos();
-  Notify(NotifyListMoved);
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::BeforeNotify);
 }
 
 // The last page, its first row highlighted; nothing when the rest already fits.
@@ -354,23 +368,17 @@ void DlgListBox::ToEnd() {
   for (; top->NextEntry != nullptr; top = top->NextEntry) rest++;
   if (rest <= Rows) return;
   for (int16_t i = 0; i < Rows - 1; i++) top = top->PrevEntry;  // from the last entry back
-  TopEntry = CurrentEntry = top;
+  TopEntry = top;
   TopIndex = I16(Count - Rows);
-  CursorRow = 0;
-  Notify(NotifyListMoved);
-  ShowScrollPos();
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::AfterNotify);
 }
 
 void DlgListBox::ToStart() {
   if (TopEntry == FirstEntry && CursorRow == 0) return;
   Unmark();
-  CurrentEntry = TopEntry = FirstEntry;
-  CursorRow = 0;
+  TopEntry = FirstEntry;
   TopIndex = 0;
-  ShowScrollPos();
-  Notify(NotifyListMoved);
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::BeforeNotify);
 }
 
 // The drag of the elevator ended: the entry at the bar's value becomes the top.
@@ -384,10 +392,7 @@ void DlgListBox::ScrollDone() {
     TopEntry = TopEntry->NextEntry;
     TopIndex++;
   }
-  CurrentEntry = TopEntry;
-  CursorRow = 0;
-  Notify(NotifyListMoved);
-  RedrawFromTop();
+  ShowNewPage(BarUpdate::Unchanged);
 }
 
 // ---- events -------------------------------------------------------------------

@@ -123,9 +123,12 @@ struct DlgListBox : DlgGroup {
   void WriteRow(int16_t row, const ListEntry* entry, uint8_t colour);
   void ScrollViewUp();    // rows move up by one; the bottom row gets CurrentEntry
   void ScrollViewDown();  // rows move down by one; the top row gets CurrentEntry
-  void RedrawRows();      // every row from TopEntry, for drivers without VdiCopyRect
+  void RedrawRows();      // every row from TopEntry, when the rows cannot be moved
   void ShowScrollPos();
   void RedrawFromTop();  // MarkNotDrawn and Draw
+  enum class BarUpdate : uint8_t { BeforeNotify, AfterNotify, Unchanged };
+  void ScrolledByOne(int16_t delta);  // the line moves' tail: scroll, highlight, bar
+  void ShowNewPage(BarUpdate bar);    // the page moves' tail: first row, notify, redraw
   // Keys and children.
   void HandleMouse(const Event& e);
   void LineUp();

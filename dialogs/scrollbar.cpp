@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/narrow.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
@@ -23,8 +24,6 @@ inline constexpr uint8_t kElevatorLight = 15;
 inline constexpr uint8_t kElevatorShadow = 0;
 inline constexpr int32_t kMinSizeAtInit = 3;
 inline constexpr int32_t kMinSizeAtSetRange = 2;
-
-int16_t S16(int32_t v) { return static_cast<int16_t>(v); }
 
 }  // namespace
 
@@ -42,8 +41,8 @@ DlgScrollBar::DlgScrollBar(int16_t x, int16_t y, int16_t length, int16_t page, i
       vertical_(vertical) {
   Flags |= NoFocus;
   const int32_t thick = 2 * CharWidth;
-  Bounds = vertical ? Rect{x, y, S16(x + thick), S16(y + Length)}
-                    : Rect{x, y, S16(x + Length), S16(y + thick)};
+  Bounds = vertical ? Rect{x, y, I16(x + thick), I16(y + Length)}
+                    : Rect{x, y, I16(x + Length), I16(y + thick)};
   ElevatorSize = ComputeElevatorSize(kMinSizeAtInit);
 }
 
@@ -82,9 +81,9 @@ void DlgScrollBar::InvertOutline(int32_t t) const {
   const Rect& b = Bounds;
   const int32_t e = ElevatorSize;
   if (vertical_) {
-    InvertFrame(S16(b.x1 + 2), S16(b.y1 + t + 1), S16(b.x2 - 2), S16(b.y1 + t + e), 1);
+    InvertFrame(I16(b.x1 + 2), I16(b.y1 + t + 1), I16(b.x2 - 2), I16(b.y1 + t + e), 1);
   } else {
-    InvertFrame(S16(b.x1 + t + 1), S16(b.y1 + 2), S16(b.x1 + t + e), S16(b.y2 - 2), 1);
+    InvertFrame(I16(b.x1 + t + 1), I16(b.y1 + 2), I16(b.x1 + t + e), I16(b.y2 - 2), 1);
   }
 }
 
@@ -98,28 +97,28 @@ void DlgScrollBar::Draw() {
   if ((Flags & NotDrawn) != 0) {
     MarkDrawn();
     DrawFrame(Bounds.x1, Bounds.y1, Bounds.x2, Bounds.y2, ColorScheme[DlgItemColor]);
-    VdiBar(S16(x1 + 1), S16(y1 + 1), S16(x2 - 1), S16(y2 - 1), track);
+    VdiBar(I16(x1 + 1), I16(y1 + 1), I16(x2 - 1), I16(y2 - 1), track);
   }
   if (ElevatorSize != 0) {
     const int32_t p = ElevatorPos(), e = ElevatorSize;
     if (vertical_) {
-      if (Value > DrawnValue) VdiBar(S16(x1 + 1), S16(y1 + 1), S16(x2 - 1), S16(y1 + p), track);
+      if (Value > DrawnValue) VdiBar(I16(x1 + 1), I16(y1 + 1), I16(x2 - 1), I16(y1 + p), track);
       if (Value < DrawnValue)
-        VdiBar(S16(x1 + 1), S16(y1 + p + e + 1), S16(x2 - 1), S16(y2 - 1), track);
-      VdiBar(S16(x1 + 2), S16(y1 + p + 1), S16(x2 - 2), S16(y1 + p + e), kElevatorBody);
-      DrawLine(S16(x1 + 1), S16(y1 + p + 1), S16(x2 - 1), S16(y1 + p + 1), kElevatorLight);
-      DrawLine(S16(x1 + 1), S16(y1 + p + 2), S16(x1 + 1), S16(y1 + p + e - 1), kElevatorLight);
-      DrawLine(S16(x2 - 1), S16(y1 + p + 2), S16(x2 - 1), S16(y1 + p + e - 1), kElevatorShadow);
-      DrawLine(S16(x1 + 1), S16(y1 + p + e), S16(x2 - 1), S16(y1 + p + e), kElevatorShadow);
+        VdiBar(I16(x1 + 1), I16(y1 + p + e + 1), I16(x2 - 1), I16(y2 - 1), track);
+      VdiBar(I16(x1 + 2), I16(y1 + p + 1), I16(x2 - 2), I16(y1 + p + e), kElevatorBody);
+      DrawLine(I16(x1 + 1), I16(y1 + p + 1), I16(x2 - 1), I16(y1 + p + 1), kElevatorLight);
+      DrawLine(I16(x1 + 1), I16(y1 + p + 2), I16(x1 + 1), I16(y1 + p + e - 1), kElevatorLight);
+      DrawLine(I16(x2 - 1), I16(y1 + p + 2), I16(x2 - 1), I16(y1 + p + e - 1), kElevatorShadow);
+      DrawLine(I16(x1 + 1), I16(y1 + p + e), I16(x2 - 1), I16(y1 + p + e), kElevatorShadow);
     } else {
-      if (Value > DrawnValue) VdiBar(S16(x1 + 1), S16(y1 + 1), S16(x1 + p), S16(y2 - 1), track);
+      if (Value > DrawnValue) VdiBar(I16(x1 + 1), I16(y1 + 1), I16(x1 + p), I16(y2 - 1), track);
       if (Value < DrawnValue)
-        VdiBar(S16(x1 + p + e + 1), S16(y1 + 1), S16(x2 - 1), S16(y2 - 1), track);
-      VdiBar(S16(x1 + p + 1), S16(y1 + 2), S16(x1 + p + e), S16(y2 - 2), kElevatorBody);
-      DrawLine(S16(x1 + p + 1), S16(y1 + 1), S16(x1 + p + e), S16(y1 + 1), kElevatorLight);
-      DrawLine(S16(x1 + p + 1), S16(y1 + 1), S16(x1 + p + 1), S16(y2 - 1), kElevatorLight);
-      DrawLine(S16(x1 + p + e), S16(y1 + 1), S16(x1 + p + e), S16(y2 - 1), kElevatorShadow);
-      DrawLine(S16(x1 + p + 1), S16(y2 - 1), S16(x1 + p + e), S16(y2 - 1), kElevatorShadow);
+        VdiBar(I16(x1 + p + e + 1), I16(y1 + 1), I16(x2 - 1), I16(y2 - 1), track);
+      VdiBar(I16(x1 + p + 1), I16(y1 + 2), I16(x1 + p + e), I16(y2 - 2), kElevatorBody);
+      DrawLine(I16(x1 + p + 1), I16(y1 + 1), I16(x1 + p + e), I16(y1 + 1), kElevatorLight);
+      DrawLine(I16(x1 + p + 1), I16(y1 + 1), I16(x1 + p + 1), I16(y2 - 1), kElevatorLight);
+      DrawLine(I16(x1 + p + e), I16(y1 + 1), I16(x1 + p + e), I16(y2 - 1), kElevatorShadow);
+      DrawLine(I16(x1 + p + 1), I16(y2 - 1), I16(x1 + p + e), I16(y2 - 1), kElevatorShadow);
     }
     DrawnValue = Value;
   }
@@ -134,8 +133,8 @@ void DlgScrollBar::HandleEvent(Event e) {
     if (IsLeftPress(e) && GrabOffset == -1) {
       const int32_t grab = p - pos;
       if (grab < 0 || grab > ElevatorSize) return;  // beside the elevator: nothing at all
-      GrabOffset = S16(grab);
-      DragPos = S16(p - GrabOffset);
+      GrabOffset = I16(grab);
+      DragPos = I16(p - GrabOffset);
       InvertOutline(DragPos);
     }
     if (GrabOffset != -1) {
@@ -143,7 +142,7 @@ void DlgScrollBar::HandleEvent(Event e) {
       int32_t d = p - GrabOffset;
       d = std::min(d, Length - 1 - ElevatorSize);
       d = std::max<int32_t>(d, 0);
-      DragPos = S16(d);
+      DragPos = I16(d);
       InvertOutline(DragPos);
       Value = Range * DragPos / (Length - 2);
     }

@@ -98,18 +98,47 @@ bool ReadHeader(plat::File& f, uint8_t* header) {
   return records == 1;
 }
 
-// What tells a driver file and a font file apart, and the codes of their failures.
+// Where a driver file and a font file are named, what tells them apart, and
+// the codes of their failures.
 struct FileKind {
+  const char *dirBlock, *dirKey, *nameBlock, *nameKey;  // INI places of folder and name
+  uint16_t nameMissing;                                 // KernelError for a missing name
+  const char* ext;
   uint16_t magic1, magic2;
   bool (*versionOk)(uint16_t version);
   uint16_t notFound, badMagic, badVersion;  // KernelError
+  ErrorCode noMemory;                       // StopProgram when the image finds no room
 };
 
 bool DriverVersionOk(uint16_t v) { return vdi::VdiVersionAccepted(v); }
 bool FontVersionOk(uint16_t v) { return v >= vdi::kFntVersion; }
 
-constexpr FileKind kDriverFile{vdi::kVdiMagic1, vdi::kVdiMagic2, DriverVersionOk, 10, 11, 12};
-constexpr FileKind kFontFile{vdi::kFntMagic1, vdi::kFntMagic2, FontVersionOk, 13, 14, 15};
+constexpr FileKind kDriverFile{.dirBlock = "paths",
+                               .dirKey = "VDIDir",
+                               .nameBlock = "hardware",
+                               .nameKey = "video",
+                               .nameMissing = 3,
+                               .ext = ".VDI",
+                               .magic1 = vdi::kVdiMagic1,
+                               .magic2 = vdi::kVdiMagic2,
+                               .versionOk = DriverVersionOk,
+                               .notFound = 10,
+                               .badMagic = 11,
+                               .badVersion = 12,
+                               .noMemory = 52};
+constexpr FileKind kFontFile{.dirBlock = "Paths",
+                             .dirKey = "FontDir",
+                             .nameBlock = "Hardware",
+                             .nameKey = "Font",
+                             .nameMissing = 4,
+                             .ext = ".FNT",
+                             .magic1 = vdi::kFntMagic1,
+                             .magic2 = vdi::kFntMagic2,
+                             .versionOk = FontVersionOk,
+                             .notFound = 13,
+                             .badMagic = 14,
+                             .badVersion = 15,
+                             .noMemory = 53};
 
 // Opens the file and checks its header record; false with the reason in
 // KernelError (the file closed again) when it cannot be opened or is not of
@@ -158,6 +187,34 @@ uint32_t ReadImage(plat::File& f, uint8_t* block, uint16_t blockSize) {
   }
   plat::FileClose(f);
   return bytes;
+}
+
+// A file's image in its heap block: the block, its size, the bytes read.
+struct FileImage {
+  uint8_t* block;
+  uint16_t blockSize;
+  uint32_t size;
+};
+
+// The steps a driver and a font file share: the name from the INI file, open
+// and check the header, the image into a heap block of (length div 256) x 256
+// bytes, the file closed. False with the reason in KernelError; no room for
+// the block stops the program with the kind's code.
+bool ReadImageFile(const FileKind& kind, FileImage& out) {
+  std::string path;
+  if (!BuildFileName(kind.dirBlock, kind.dirKey, kind.nameBlock, kind.nameKey, kind.nameMissing,
+                     kind.ext, path))
+    return false;
+  plat::File f;
+  if (!OpenChecked(path, kind, f)) return false;
+  out.blockSize = BlockSizeOf(f);
+  out.block = static_cast<uint8_t*>(plat::HeapTryReserve(out.blockSize));
+  if (!out.block) {
+    plat::FileClose(f);
+    StopProgram(kind.noMemory);
+  }
+  out.size = ReadImage(f, out.block, out.blockSize);
+  return true;
 }
 
 // The driver reads glyphs through FontImage without knowing the block's
@@ -219,49 +276,31 @@ void GraphicsKernelInit() {
 }
 
 bool LoadFont() {
-  std::string path;
-  if (!BuildFileName("Paths", "FontDir", "Hardware", "Font", 4, ".FNT", path)) return false;
-  plat::File f;
-  if (!OpenChecked(path, kFontFile, f)) return false;
-  const uint16_t blockSize = BlockSizeOf(f);
-  auto* block = static_cast<uint8_t*>(plat::HeapTryReserve(blockSize));
-  if (!block) {
-    plat::FileClose(f);
-    StopProgram(53);
-  }
-  const uint32_t imageSize = ReadImage(f, block, blockSize);
-  if (!FontImageValid(block, imageSize)) {
-    plat::HeapRelease(block);
+  FileImage font{};
+  if (!ReadImageFile(kFontFile, font)) return false;
+  if (!FontImageValid(font.block, font.size)) {
+    plat::HeapRelease(font.block);
     SetKernelError(14);
     SetErrorPath(14, path);
     return false;
   }
   // The previous font stays while a driver may still draw with it.
   if (G.fontBlock && !DriverLoaded) plat::HeapRelease(G.fontBlock);
-  G.fontBlock = block;
-  G.fontBlockSize = blockSize;
-  FontImage = block;
+  G.fontBlock = font.block;
+  G.fontBlockSize = font.blockSize;
+  FontImage = font.block;
   return true;
 }
 
 bool LoadVideoDriver() {
   if (DriverLoaded) CloseGraphics();
-  std::string path;
-  if (!BuildFileName("paths", "VDIDir", "hardware", "video", 3, ".VDI", path)) return false;
-  // 1-2: open and check the header.
-  plat::File f;
-  if (!OpenChecked(path, kDriverFile, f)) return false;
-  // 3-4: the image into an aligned heap block.
-  const uint16_t blockSize = BlockSizeOf(f);
-  auto* image = static_cast<uint8_t*>(plat::HeapTryReserve(blockSize));
-  if (!image) {
-    plat::FileClose(f);
-    StopProgram(52);
-  }
-  const uint32_t imageSize = ReadImage(f, image, blockSize);
+  // 1-4: open and check the header, the image into an aligned heap block.
+  FileImage driver{};
+  if (!ReadImageFile(kDriverFile, driver)) return false;
+  uint8_t* image = driver.block;
   // A module that the platform cannot bind is no valid driver.
   vdi::EntryFn entry = nullptr;
-  if (imageSize >= vdi::kImageHeaderSize) entry = plat::BindVideoDriver(image, imageSize);
+  if (driver.size >= vdi::kImageHeaderSize) entry = plat::BindVideoDriver(image, driver.size);
   if (!entry) {
     plat::HeapRelease(image);
     SetKernelError(11);
@@ -269,7 +308,7 @@ bool LoadVideoDriver() {
     return false;
   }
   G.driverBlock = image;
-  G.driverBlockSize = blockSize;
+  G.driverBlockSize = driver.blockSize;
   // 5: the drawing bracket as far-call tokens.
   PutWord32(image + vdi::kHideMouseSlot, HideMouseToken());
   PutWord32(image + vdi::kShowMouseSlot, ShowMouseToken());

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "gfx/draw.h"
+#include "gfx/layout.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
 #include "video/vdi.h"
@@ -19,9 +20,7 @@ void ResetWindowStack() {
   WindowStack.Level = 1;
 }
 
-void SetDesktopViewport() {
-  SetViewport(0, static_cast<int16_t>(CharHeight + 9), VdiMaxX(), VdiMaxY());
-}
+void SetDesktopViewport() { SetViewport(0, DesktopOriginY(), VdiMaxX(), VdiMaxY()); }
 
 namespace {
 
@@ -76,8 +75,9 @@ void OpenWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t flags, 
   VdiSetMode(0);
   DrawFrame(x1, y1, x2, y2, ColorScheme[DlgFrame]);
   VdiSetMode(mode);
-  SetViewport(static_cast<int16_t>(x1 + 1), static_cast<int16_t>(y1 + CharHeight + 10),
-              static_cast<int16_t>(x2 - 1), static_cast<int16_t>(y2 + CharHeight + 8));
+  // The inside of the frame, on the screen.
+  SetViewport(static_cast<int16_t>(x1 + 1), static_cast<int16_t>(DesktopToScreenY(y1) + 1),
+              static_cast<int16_t>(x2 - 1), static_cast<int16_t>(DesktopToScreenY(y2) - 1));
   ShowMouse();
 }
 

@@ -4,6 +4,7 @@
 // needed, so drawing, hit testing and placement always agree.
 #include "menus/menubar.h"
 
+#include "base/narrow.h"
 #include "config/ini.h"
 #include "dialogs/msgbox.h"
 #include "gfx/draw.h"
@@ -21,7 +22,6 @@ constexpr uint16_t kVmBlockMax = 0xFFFF;  // VmAlloc takes a 16-bit size
 
 int16_t Cw() { return CharWidth; }
 int16_t Ch() { return CharHeight; }
-int16_t S16(int v) { return static_cast<int16_t>(v); }
 
 // Drawing here is in screen coordinates; the caller's viewport comes back afterwards.
 class ScreenViewport {
@@ -55,8 +55,8 @@ int16_t PullDownWidth(const MenuRecord* title) {
 }
 
 void DrawSeparator(const PullDownGeometry& g, int16_t i) {
-  const int16_t y = S16(Ch() * (i + 1) + 4);
-  DrawLine(S16(g.Left * Cw() - 3), y, S16((g.Left + g.Width + 4) * Cw()), y,
+  const int16_t y = I16(Ch() * (i + 1) + 4);
+  DrawLine(I16(g.Left * Cw() - 3), y, I16((g.Left + g.Width + 4) * Cw()), y,
            ColorScheme[MenueText]);
 }
 
@@ -74,10 +74,10 @@ void DrawEntryRecord(const PullDownGeometry& g, MenuRecord* entry, int16_t i, bo
     uint8_t fg = ColorScheme[highlighted ? HighText : MenueText];
     const uint8_t bg = ColorScheme[highlighted ? HighBkGnd : MenueBkGnd];
     if (entry->IsDisabled()) fg = ColorScheme[DisableText];
-    const int16_t y = S16(Ch() * i + 13);
-    VdiBar(S16(g.Left * Cw()), S16(y - 1), S16(VisibleLength(s) * Cw() + (g.Left + 1) * Cw() - 4),
-           S16(y + Ch() - 1), bg);
-    DrawHotkeyText(S16((g.Left + 1) * Cw()), y, s, fg);
+    const int16_t y = I16(Ch() * i + 13);
+    VdiBar(I16(g.Left * Cw()), I16(y - 1), I16(VisibleLength(s) * Cw() + (g.Left + 1) * Cw() - 4),
+           I16(y + Ch() - 1), bg);
+    DrawHotkeyText(I16((g.Left + 1) * Cw()), y, s, fg);
   }
   Menu.CurrentEntry = entry;
   ShowMouse();
@@ -157,16 +157,16 @@ void DrawHotkeyText(int16_t x, int16_t y, std::string_view label, uint8_t colour
   for (std::size_t amp = rest.find('&'); amp != std::string_view::npos; amp = rest.find('&')) {
     const std::string_view before = rest.substr(0, amp);
     if (!before.empty()) VdiText(x, y, before, colour, 0);
-    x = S16(x + Cw() * static_cast<int>(before.size()));
+    x = I16(x + Cw() * static_cast<int>(before.size()));
     const std::string_view marked = rest.substr(amp + 1, 1);  // empty after a last "&"
     if (!marked.empty()) VdiText(x, y, marked, colour, 1);
-    x = S16(x + Cw());
+    x = I16(x + Cw());
     rest = rest.substr(amp + 1 + marked.size());
   }
   if (!rest.empty()) VdiText(x, y, rest, colour, 0);
 }
 
-int16_t MenuColumns() { return Cw() == 0 ? 0 : S16((VdiMaxX() + 1) / Cw()); }
+int16_t MenuColumns() { return Cw() == 0 ? 0 : I16((VdiMaxX() + 1) / Cw()); }
 
 MenuBarText BuildMenuBarText(MenuRecord* root) {
   MenuBarText b(TitleSpacing);
@@ -212,15 +212,15 @@ int16_t EntryCountOf(const MenuRecord* title) {
 TitleSpan TitleColumns(MenuRecord* root, int16_t k) {
   const int16_t n = TitleCount(root);
   if (k == n + 1) {
-    const int16_t start = S16(MenuColumns() - 2 - VisibleLength(HelpTitleText));
-    return {start, S16(start + VisibleLength(HelpTitleText) + 1)};
+    const int16_t start = I16(MenuColumns() - 2 - VisibleLength(HelpTitleText));
+    return {start, I16(start + VisibleLength(HelpTitleText) + 1)};
   }
   int16_t start = VisibleLength(TitleSpacing);
   int16_t j = 1;
   for (const MenuRecord* t = root; t; t = t->NextTitleRecord(), ++j) {
     const int16_t len = VisibleLength(t->Label());
-    if (j == k) return {start, S16(start + len + 1)};
-    start = S16(start + len + VisibleLength(TitleSpacing));
+    if (j == k) return {start, I16(start + len + 1)};
+    start = I16(start + len + VisibleLength(TitleSpacing));
   }
   return {0, 0};
 }
@@ -231,22 +231,23 @@ PullDownGeometry PullDownOf(MenuRecord* root, int16_t k) {
   g.Width = PullDownWidth(title);
   g.Count = EntryCountOf(title);
   g.Left = TitleColumns(root, k).Start;
-  if ((g.Left + g.Width + 3) * Cw() > VdiMaxX())
-    g.Left = S16(g.Left - (g.Left + g.Width + 5 - MenuColumns()));
-  g.Frame = {S16(g.Left * Cw() - 4), S16(Ch() + 8), S16((g.Left + g.Width + 4) * Cw()),
-             S16(Ch() * (g.Count + 1) + 16)};
+  // Moved left when the right frame edge, (L + w + 4) * cw, would leave the screen.
+  if ((g.Left + g.Width + 4) * Cw() > VdiMaxX())
+    g.Left = I16(g.Left - (g.Left + g.Width + 5 - MenuColumns()));
+  g.Frame = {I16(g.Left * Cw() - 4), I16(Ch() + 8), I16((g.Left + g.Width + 4) * Cw()),
+             I16(Ch() * (g.Count + 1) + 16)};
   return g;
 }
 
 void DrawMenuBar(MenuRecord* root) {
   HideMouse();
   ScreenViewport screen;
-  Menu.HelpTitleIndex = S16(TitleCount(root) + 1);
+  Menu.HelpTitleIndex = I16(TitleCount(root) + 1);
   const MenuBarText b = BuildMenuBarText(root);
   const int16_t maxX = VdiMaxX();
   for (int y : {0, 1, Ch() + 6, Ch() + 7})
-    DrawLine(0, S16(y), maxX, S16(y), ColorScheme[MenueFrame]);
-  VdiBar(0, 2, maxX, S16(Ch() + 5), ColorScheme[MenueBkGnd]);
+    DrawLine(0, I16(y), maxX, I16(y), ColorScheme[MenueFrame]);
+  VdiBar(0, 2, maxX, I16(Ch() + 5), ColorScheme[MenueBkGnd]);
   DrawHotkeyText(0, 4, b, ColorScheme[MenueText]);
   ShowMouse();
 }
@@ -257,11 +258,11 @@ void DrawTitle(int16_t k, bool highlighted) {
   ScreenViewport screen;
   const TitleSpan c = TitleColumns(Menu.MenuRoot, k);
   const uint8_t line = ColorScheme[highlighted ? MenueFrame : MenueBkGnd];
-  const int16_t x1 = S16(c.Start * Cw() - 4), x2 = S16(c.End * Cw() - 6), y2 = S16(Ch() + 5);
+  const int16_t x1 = I16(c.Start * Cw() - 4), x2 = I16(c.End * Cw() - 6), y2 = I16(Ch() + 5);
   DrawLine(x1, 2, x1, y2, line);
   DrawLine(x2, 2, x2, y2, line);
-  VdiBar(S16(x1 + 1), 2, S16(x2 - 1), y2, ColorScheme[highlighted ? HighBkGnd : MenueBkGnd]);
-  DrawHotkeyText(S16(c.Start * Cw()), 4, TitleLabel(Menu.MenuRoot, k),
+  VdiBar(I16(x1 + 1), 2, I16(x2 - 1), y2, ColorScheme[highlighted ? HighBkGnd : MenueBkGnd]);
+  DrawHotkeyText(I16(c.Start * Cw()), 4, TitleLabel(Menu.MenuRoot, k),
                  ColorScheme[highlighted ? HighText : MenueText]);
   ShowMouse();
 }
@@ -278,7 +279,7 @@ void OpenTitle(int16_t k) {
   if (!help) {
     const PullDownGeometry g = PullDownOf(Menu.MenuRoot, k);
     SaveBackground(g.Frame);
-    VdiBar(S16(g.Left * Cw() - 3), S16(Ch() + 9), g.Frame.x2, S16(Ch() * (g.Count + 1) + 15),
+    VdiBar(I16(g.Left * Cw() - 3), I16(Ch() + 9), g.Frame.x2, I16(Ch() * (g.Count + 1) + 15),
            ColorScheme[MenueBkGnd]);
     const uint8_t mode = VdiGetMode();
     VdiSetMode(0);
@@ -334,8 +335,8 @@ int16_t MenuBarHit(MenuRecord* root, const Event& e) {
   // The help title's hit area is right-aligned like its highlight, also when
   // the titles leave no room for padding.
   if (MenuHelpOn()) {
-    const int16_t h = TitleColumns(root, S16(n + 1)).Start;
-    if (e.X >= h * Cw() && e.X <= (h + VisibleLength(HelpTitleText)) * Cw()) hit = S16(n + 1);
+    const int16_t h = TitleColumns(root, I16(n + 1)).Start;
+    if (e.X >= h * Cw() && e.X <= (h + VisibleLength(HelpTitleText)) * Cw()) hit = I16(n + 1);
   }
   return hit;
 }
@@ -361,7 +362,7 @@ int16_t MenuKeyTitle(MenuRecord* root, const Event& e) {
       if (t->HotKey != 0 && t->HotKey == e.Code) return k;
     return -1;
   }
-  if (e.Class == FuncKey && e.Code == KeyF1 && MenuHelpOn()) return S16(TitleCount(root) + 1);
+  if (e.Class == FuncKey && e.Code == KeyF1 && MenuHelpOn()) return I16(TitleCount(root) + 1);
   return -1;
 }
 
@@ -377,7 +378,7 @@ EntryHit EntryHotKey(const Event& e) {
 MenuLabel MenuEntryText(MenuRecord* root, uint16_t command) {
   for (const MenuRecord* t = root; t; t = t->NextTitleRecord())
     for (const MenuRecord* r = t->FirstEntry(); r; r = r->NextEntry())
-      if (r->Command == command) return MenuLabel(r->Label());
+      if (r->Command == command && !r->IsSeparator()) return MenuLabel(r->Label());
   return MenuLabel();
 }
 

@@ -99,7 +99,8 @@ int16_t MenuKeyTitle(MenuRecord* root, const Event& e);
 // NationalUpCase; the first match wins; Index -1 when none.
 EntryHit EntryHotKey(const Event& e);
 // The label (with its ampersands) of the first entry in menu order whose
-// Command is command; empty when there is none. For the application too.
+// Command is command, separators passed over (they are never a help topic);
+// empty when there is none. For the application too.
 MenuLabel MenuEntryText(MenuRecord* root, uint16_t command);
 
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "dispatch/dispatch.h"
 #include "gfx/draw.h"
+#include "gfx/layout.h"
 #include "gfx/loader.h"
 #include "help/help.h"
 #include "menus/menubar.h"
@@ -190,9 +191,9 @@ bool OpenMenuManager(std::string_view name) {
   Menu.MenuRoot = LoadMenuResource(name);
   // The application reports 20; the start-up report names the file.
   if (Menu.MenuRoot == nullptr) SetErrorPath(20, MenuResourceFileName(name));
-  SetMenuManager(RegisterClient(MenuHandler, KindMenu, 0, kMenuManName, 0, 0, VdiMaxX(),
-                                static_cast<int16_t>(CharHeight + 7)),
-                 IsMenuKey, MenuHandler);
+  SetMenuManager(
+      RegisterClient(MenuHandler, KindMenu, 0, kMenuManName, 0, 0, VdiMaxX(), MenuBarBottom()),
+      IsMenuKey, MenuHandler);
   return Menu.MenuRoot != nullptr && Dispatcher.MenuManClient != NoClient;
 }
 

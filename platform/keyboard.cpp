@@ -22,6 +22,7 @@
 #include "platform/devices.h"
 #include "platform/exitchain.h"
 #include "platform/hostinput.h"
+#include "platform/hostring.h"
 #include "platform/intr.h"
 
 namespace plat {
@@ -32,11 +33,10 @@ constexpr int kSlots = 16;  // one slot stays free, so 15 keystrokes wait at mos
 constexpr uint8_t kEnhancedPrefix = 224;
 
 struct KeyboardState {
-  std::mutex lock;          // host threads post while the main thread reads
-  uint16_t ring[kSlots]{};  // scan code in the high byte, character in the low byte
-  // Changed under the lock; atomic so that the main thread can see an empty
-  // buffer without taking it (the common case of every event-loop turn).
-  std::atomic<int> head{0}, tail{0};
+  // Host threads post while the main thread reads; scan code in the high
+  // byte, character in the low byte. An empty buffer is seen without the
+  // lock: the common case of every event-loop turn.
+  HostRing<uint16_t, kSlots> keys;
   std::atomic<uint8_t> shiftFlags{0};
   int emptyStreak = 0;  // quiet empty tests in a row (main thread only)
 };
@@ -65,12 +65,11 @@ bool ServiceView(uint16_t key, bool extended, uint16_t& out) {
 
 // Front keystroke in the service's view, dropping those the standard set skips.
 bool Front(bool extended, bool remove, uint16_t& out) {
-  if (K.head == K.tail) return false;
-  std::lock_guard<std::mutex> g(K.lock);
-  while (K.head != K.tail) {
-    const uint16_t key = K.ring[K.head];
-    const bool shown = ServiceView(key, extended, out);
-    if (!shown || remove) K.head = (K.head + 1) % kSlots;
+  if (K.keys.Empty()) return false;
+  std::lock_guard<std::mutex> g(K.keys.lock);
+  while (!K.keys.Empty()) {
+    const bool shown = ServiceView(K.keys.Front(), extended, out);
+    if (!shown || remove) K.keys.Pop();
     if (shown) return true;
   }
   return false;
@@ -123,20 +122,16 @@ void Read(Regs& r, bool extended) {
 namespace dev {
 
 void KeyboardReset() {
-  {
-    std::lock_guard<std::mutex> g(K.lock);
-    K.head = K.tail = 0;
-    K.shiftFlags = 0;
-  }
+  K.keys.Reset();
+  K.shiftFlags = 0;
   K.emptyStreak = 0;
   RegisterFarAt(MakeToken(0xF000, 0xE82E), KeyboardService);
   SetIntVec(kIntKeyboard, MakeToken(0xF000, 0xE82E));
 }
 
 int KeyboardFree() {
-  std::lock_guard<std::mutex> g(K.lock);
-  const int used = (K.tail - K.head + kSlots) % kSlots;
-  return kSlots - 1 - used;
+  std::lock_guard<std::mutex> g(K.keys.lock);
+  return kSlots - 1 - K.keys.Used();
 }
 
 void KeyboardService(Regs& r) {
@@ -168,11 +163,9 @@ void KeyboardService(Regs& r) {
 
 void PostKeystroke(uint8_t ch, uint8_t scan) {
   {
-    std::lock_guard<std::mutex> g(K.lock);
-    const int next = (K.tail + 1) % kSlots;
-    if (next == K.head) return;  // full: dropped, as the BIOS drops it
-    K.ring[K.tail] = static_cast<uint16_t>((scan << 8) | ch);
-    K.tail = next;
+    std::lock_guard<std::mutex> g(K.keys.lock);
+    // Full: dropped, as the BIOS drops it.
+    if (!K.keys.Push(static_cast<uint16_t>((scan << 8) | ch))) return;
   }
   WakeIdle();
 }

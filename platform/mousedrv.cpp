@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/hostinput.h"
+#include "platform/hostring.h"
 #include "platform/intr.h"
 
 namespace plat {
@@ -28,6 +29,7 @@ namespace {
 constexpr int kRing = 512;
 constexpr FarToken kMouseToken = MakeToken(0x0C80, 0x0010);
 constexpr int16_t kMaxX = 639, kMaxY = 479;
+constexpr int16_t kCentreX = (kMaxX + 1) / 2, kCentreY = (kMaxY + 1) / 2;
 constexpr uint8_t kButtons = 0x07;
 
 struct Change {
@@ -37,14 +39,11 @@ struct Change {
 };
 
 struct MouseDriver {
-  std::mutex lock;  // guards the ring only
-  Change ring[kRing]{};
-  // Changed under the lock; atomic so an empty ring is seen without it.
-  std::atomic<int> head{0}, tail{0};
+  HostRing<Change, kRing> changes;  // its lock guards the ring only
   // Main thread only.
   uint16_t mickeyX = 0, mickeyY = 0;
   uint8_t buttons = 0;
-  int16_t x = 320, y = 240;
+  int16_t x = kCentreX, y = kCentreY;
   uint16_t callMask = 0;
   FarToken routine = 0;
 };
@@ -87,22 +86,27 @@ void Apply(const Change& c) {
   CallFar(M.routine, r);
 }
 
+// What every reset does: no user routine, the driver's pointer at the centre.
+void ForgetRoutineAndCentre() {
+  M.callMask = 0;
+  M.routine = 0;
+  M.x = kCentreX;
+  M.y = kCentreY;
+}
+
 void Post(const Change& c) {
   {
-    std::lock_guard<std::mutex> g(M.lock);
-    if (!c.isButtons && M.head != M.tail) {
-      Change& last = M.ring[(M.tail + kRing - 1) % kRing];
+    std::lock_guard<std::mutex> g(M.changes.lock);
+    if (!c.isButtons && !M.changes.Empty()) {
+      Change& last = M.changes.Back();
       if (!last.isButtons) {  // merge with the motion still waiting
         last.dx += c.dx;
         last.dy += c.dy;
         return;
       }
     }
-    const int next = (M.tail + 1) % kRing;
     // Full only after hundreds of button changes without one interrupt point.
-    if (next == M.head) return;
-    M.ring[M.tail] = c;
-    M.tail = next;
+    if (!M.changes.Push(c)) return;
   }
   WakeIdle();
 }
@@ -112,31 +116,25 @@ void Post(const Change& c) {
 namespace dev {
 
 void MouseReset() {
-  {
-    std::lock_guard<std::mutex> g(M.lock);
-    M.head = M.tail = 0;
-  }
+  M.changes.Reset();
   M.mickeyX = M.mickeyY = 0;
   M.buttons = 0;
-  M.x = 320;
-  M.y = 240;
-  M.callMask = 0;
-  M.routine = 0;
+  ForgetRoutineAndCentre();
   RegisterFarAt(kMouseToken, MouseService);
   SetIntVec(kIntMouse, kMouseToken);
 }
 
 int MouseDeliver() {
   int taken = 0;
-  if (M.head == M.tail) return 0;
+  if (M.changes.Empty()) return 0;
   const bool present = CurrentSettings().mousePresent;
   for (;;) {
     Change c;
     {
-      std::lock_guard<std::mutex> g(M.lock);
-      if (M.head == M.tail) break;
-      c = M.ring[M.head];
-      M.head = (M.head + 1) % kRing;
+      std::lock_guard<std::mutex> g(M.changes.lock);
+      if (M.changes.Empty()) break;
+      c = M.changes.Front();
+      M.changes.Pop();
     }
     ++taken;
     if (present) Apply(c);  // without a mouse the host's changes go nowhere
@@ -144,7 +142,7 @@ int MouseDeliver() {
   return taken;
 }
 
-bool MouseIdle() { return M.head == M.tail; }
+bool MouseIdle() { return M.changes.Empty(); }
 
 void MousePosition(int16_t& x, int16_t& y) {
   x = M.x;
@@ -160,10 +158,7 @@ void MouseService(Regs& r) {
       }
       // A reset forgets the user routine and centres the driver's pointer;
       // the raw counters and the buttons are the hardware's and stay.
-      M.callMask = 0;
-      M.routine = 0;
-      M.x = 320;
-      M.y = 240;
+      ForgetRoutineAndCentre();
       r.ax = 0xFFFF;
       r.bx = 2;
       return;

@@ -239,11 +239,13 @@ TEST_P(Doc1Help, F1ShowsTheTopic) {
   EXPECT_EQ(Snap("help_notopic").px, Snap("before_notopic").px) << "no topic, no help window";
 }
 
-INSTANTIATE_TEST_SUITE_P(Help, Doc1Help,
-                         ::testing::Values(HelpCase{"InTheDialog", kOpenDialog, "Beispiel"},
-                                           HelpCase{"InThePullDown", "key alt+d\n",
-                                                    "Beispieldialog"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Help, Doc1Help,
+    ::testing::Values(HelpCase{"InTheDialog", kOpenDialog, "Beispiel"},
+                      HelpCase{"InThePullDown", "key alt+d\n", "Beispieldialog"},
+                      // Command 0, as the separator before it.
+                      HelpCase{"OnTheEndEntry", "key alt+d\nkey up\n", "Ende"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The help texts fit the text boxes of their windows: a line starts 2 pixels
 // inside the box, so 37 columns fit the online help's box (38 cells wide) and

@@ -175,16 +175,42 @@ TEST_F(ControlsTest, TextsAreCutToSixtyFourCharacters) {
     dlg->Insert(it);
 }
 
-TEST_F(ControlsTest, StaticTextFocusPassesKeysSoTheHandlerSeesThemTwice) {
-  dlg->Insert(new DlgStaticText(10, 10, 0, "Hinweis"));
-  dlg->Insert(new DlgButton(10, 40, 80, 30, 1, "OK"));
-  dlg->Draw();
-  RunScript("key x\nkey esc\n");
-  dlg->Run();
-  std::string keys;
-  for (const Event& e : Rec.others)
-    if (e.Class == CharKey) keys += static_cast<char>(e.Code);
-  EXPECT_EQ(keys, "xx\x1b");  // Esc: once from the text, then as NotifyCancel
+TEST_F(ControlsTest, StaticTextHoldsTheFirstFocusAndTheHandlerSeesEachEventOnce) {
+  // The same script with a static text and with a button as the first item:
+  // the handler sees the same keys and the same number of timer ticks.
+  struct Seen {
+    std::string keys;
+    int ticks = 0;
+  };
+  ASSERT_GE(CreateTimer(0, Periodic, 400), 0);  // the application's standard timers
+  ASSERT_GE(CreateTimer(1, Periodic, 50), 0);
+  auto runWith = [&](bool staticFirst) {
+    Rec = Recorder{};
+    Dialog d(400, 250, 0, RecordingHandler);
+    if (staticFirst) {
+      d.Insert(new DlgStaticText(10, 10, 0, "Hinweis"));
+    } else {
+      d.Insert(new DlgButton(10, 10, 80, 30, 0, "Hinweis"));
+    }
+    d.Insert(new DlgButton(10, 40, 80, 30, 1, "OK"));
+    d.Draw();
+    RunScript("key x\nwait 400\nkey esc\n");
+    d.Run();
+    EXPECT_EQ(d.FocusedItem, d.Items) << "the first item holds the focus";
+    d.Done(false);
+    Seen s;
+    for (const Event& e : Rec.others) {
+      if (e.Class == CharKey) s.keys += static_cast<char>(e.Code);
+      if (e.Class == TimerEvent) ++s.ticks;
+    }
+    return s;
+  };
+  const Seen text = runWith(true);
+  const Seen button = runWith(false);
+  EXPECT_EQ(text.keys, "x");  // Esc reaches the handler as NotifyCancel only
+  EXPECT_EQ(button.keys, "x");
+  EXPECT_GT(button.ticks, 0);
+  EXPECT_EQ(text.ticks, button.ticks);
   EXPECT_EQ(Rec.notes, (Notes{{0, NotifyFocusGained}, {0, NotifyCancel}, {-1, NotifyEnded}}));
 }
 

@@ -302,6 +302,48 @@ TEST_F(DialogRunTest, TabSkipsDisabledItemsAndWrapsOnce) {
   d.Done(false);
 }
 
+TEST_F(DialogRunTest, FocusItemOnTheFocusDoesNothing) {
+  Dialog d(300, 200, 0, RecordingHandler);
+  d.Insert(new DlgButton(10, 10, 80, 30, 1, "Eins"));
+  d.Insert(new DlgButton(10, 50, 80, 30, 2, "Zwei"));
+  d.Draw();
+  d.FocusItem(1);
+  d.FocusItem(1);  // already the focus: no lost/gained pair
+  d.FocusItem(2);
+  EXPECT_EQ(Rec.notes,
+            (Notes{{1, NotifyFocusGained}, {1, NotifyFocusLost}, {2, NotifyFocusGained}}));
+  EXPECT_EQ(d.FocusedItem, d.ItemById(2));
+  d.Done(false);
+}
+
+TEST_F(DialogRunTest, RunAgainAfterACancelCanBeAccepted) {
+  Dialog d(300, 200, 0, RecordingHandler);
+  d.Insert(new DlgButton(10, 10, 80, 30, 1, "OK"));
+  d.Draw();
+  RunScript("key esc\n");
+  d.Run();
+  EXPECT_FALSE(d.Accepted());
+  RunScript("key enter\n");
+  d.Run();
+  EXPECT_TRUE(d.Accepted());
+  d.Done(false);
+}
+
+TEST_F(DialogRunTest, RunBeforeDrawIsRefused) {
+  Dialog d(300, 200, 0, RecordingHandler);
+  d.Insert(new DlgButton(10, 10, 80, 30, 1, "OK"));
+  const auto r = testsupport::RunChild(
+      [&] {
+        d.Run();
+        std::printf("ran\n");
+      },
+      {.withStderr = true, .returnStatus = 250});
+  EXPECT_EQ(r.code, 201);
+  EXPECT_EQ(r.out.rfind("Dialog::Run: the dialog is drawn first (Draw)\n", 0), 0u) << r.out;
+  EXPECT_TRUE(Rec.notes.empty());
+  d.Done(false);
+}
+
 TEST_F(DialogRunTest, ItemByIdNeverFindsMinusOne) {
   Dialog d(300, 150, 0, RecordingHandler);
   auto* anon = new DlgStaticText(10, 10, -1, "anonym");

@@ -170,6 +170,34 @@ TEST_F(EditLineTest, ClickWhileEditingHighlightsAgain) {
   d.Done(false);
 }
 
+// The field's look after each key it handles.
+struct WatchedEdit : DlgEditLine {
+  std::vector<uint8_t> afterKeys;  // colour of an empty cell's top-left pixel
+  using DlgEditLine::DlgEditLine;
+  void HandleEvent(Event e) override {
+    DlgEditLine::HandleEvent(e);
+    if (e.Class != CharKey) return;
+    const Rect vp = GetViewport();
+    afterKeys.push_back(
+        tktest::Pixel(vp.x1 + Bounds.x1 + 4 + 8 * CharWidth + 1, vp.y1 + Bounds.y1 + 3));
+  }
+};
+
+// A key that ends the focus highlight while the mouse holds the field down:
+// Pressed alone keeps the field highlighted until the release.
+TEST_F(EditLineTest, PressedFieldIsHighlightedWhileTheMouseHoldsIt) {
+  Dialog d(320, 120, 0, RecordingHandler);
+  auto* ed = new WatchedEdit(kX, kY, 10, 20, kEditId, "hello");
+  d.Insert(ed);
+  d.Draw();
+  RunScripted(d, "move " + At(d, ed->Bounds.x1 + 20, ed->Bounds.y1 + 8) +
+                     "\npress\ntype x\nrelease\ntype y");
+  EXPECT_EQ(ed->GetText().view(), "helloxy");
+  EXPECT_EQ(ed->afterKeys,
+            (std::vector<uint8_t>{ColorScheme[DlgItemColor], ColorScheme[DlgEditBkGnd]}));
+  d.Done(false);
+}
+
 // ---- notifications ----------------------------------------------------------
 
 TEST_F(EditLineTest, EveryInsertionAndDeletionNotifiesChanged) {

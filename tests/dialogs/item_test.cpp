@@ -153,6 +153,24 @@ TEST_F(ItemTest, TraversalVisitsChildrenAfterTheirGroup) {
   d.Done(false);  // never drawn: nothing to close
 }
 
+// A group as a child breaks the one-level rule: the program ends with the
+// rule's words and run-time error 201 before anything is linked.
+TEST_F(ItemTest, AGroupIsRefusedAsAChild) {
+  DlgGroup outer(0, 0, 1);
+  outer.AddChild(nullptr);  // a failed new is still ignored
+  EXPECT_EQ(outer.FirstChild, nullptr);
+  const auto r = testsupport::RunChild(
+      [&] {
+        outer.AddChild(new DlgGroup(0, 0, 2));
+        std::printf("linked\n");
+      },
+      {.withStderr = true, .returnStatus = 250});
+  EXPECT_EQ(r.code, 201);
+  EXPECT_EQ(r.out.rfind("AddChild: a group's children are not groups\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("linked"), std::string::npos) << r.out;
+  outer.Done(false);
+}
+
 TEST_F(ItemTest, HideAndShow) {
   Dialog d(300, 200, 0, RecordingHandler);
   d.SetBackground(5);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -163,6 +164,43 @@ const KeyCase kKeyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ListKeys, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The list's background and the unmarked row's bar in colours of their own:
+// a row moved by one keeps the background it had on either driver.
+class ListColours : public ListBoxTest {
+ protected:
+  std::string IniExtra() override { return "[colors]\nDlgListBkGnd=7\n"; }
+  // PgDn, then the keys; clickRow >= 0 clicks that row first.
+  std::vector<uint8_t> PgDnThen(int clickRow, const std::string& keys) {
+    Dialog d(300, 200, 0, RecordingHandler);
+    DlgListBox* lb = Build(d, 20);
+    std::string script = "key pgdn\n";
+    if (clickRow >= 0) script += "click " + At(d, RowX(lb), RowY(lb, clickRow)) + "\n";
+    RunScripted(d, script + keys);
+    const std::vector<uint8_t> painted = Area(d, Whole(lb));
+    d.Done(false);
+    return painted;
+  }
+};
+
+TEST_F(ListColours, MovedRowsKeepTheirBackgroundWithAndWithoutCopyRect) {
+  ASSERT_NE(ColorScheme[DlgListBkGnd], ColorScheme[DlgItemBkGnd]);
+  struct {
+    int clickRow;
+    const char* keys;
+  } cases[] = {{-1, "key up"}, {7, "key down"}};  // the rows move down, and up
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    UseDriver("HEADLESS");
+    ASSERT_TRUE(HasCopyRect());
+    const std::vector<uint8_t> withCopy = PgDnThen(c.clickRow, c.keys);
+    EXPECT_NE(std::count(withCopy.begin(), withCopy.end(), ColorScheme[DlgListBkGnd]), 0);
+    UseDriver("HEADLNC");
+    ASSERT_FALSE(HasCopyRect());
+    EXPECT_EQ(withCopy, PgDnThen(c.clickRow, c.keys))
+        << "the two driver variants show different pictures";
+  }
+}
 
 // ---- filling, choosing ------------------------------------------------------------
 

@@ -45,6 +45,7 @@ TEST_F(ScrollBarTest, DerivedSizesAndPositions) {
       {84, 8, 20, 84, 8, 34}, {100, 1, 1000, 100, 1, 3}, {50, 10, 10, 50, 10, 0},
       {50, 10, 5, 50, 10, 0}, {50, 1, 0, 50, 1, 0},      {50, 1, -3, 50, 1, 0},
       {0, 2, 10, 3, 2, 1},    {2, 0, 10, 3, 1, 0},       {40, -5, 0, 40, 1, 0},
+      {10, 1, 3, 10, 1, 4},  // an odd Range rounds half up: (2 + 10) / 3
   };
   for (const Case& c : cases) {
     DlgVScrollBar bar(10, 20, c.length, c.page, c.range, 7);
@@ -185,6 +186,25 @@ TEST_F(ScrollBarTest, DragClampsAtBothEndsAndEndsWithScrollDone) {
     EXPECT_EQ(In(d, c.vertical ? 25 : 20 + pos + 10, c.vertical ? 10 + pos + 10 : 15), 7) << c.name;
     d.Done(false);
   }
+}
+
+// The elevator (size E at pos) takes presses at p = pos .. pos + E, the row
+// just below it included; p = pos + E + 1 is beside it.
+TEST_F(ScrollBarTest, PressOnTheRowBelowTheElevatorStillGrabsIt) {
+  Dialog d(300, 200, 0, RecordingHandler);
+  auto* bar = new DlgVScrollBar(20, 10, 84, 8, 20, 30);
+  d.Insert(bar);
+  d.Draw();
+  const int e = bar->ElevatorSize;
+  ASSERT_EQ(e, 34);
+  ASSERT_EQ(bar->ElevatorPos(), 0);
+  bar->HandleEvent(MouseAt(25, 10 + 1 + e + 1, LeftDown));
+  EXPECT_EQ(bar->GrabOffset, -1);
+  bar->HandleEvent(MouseAt(25, 10 + 1 + e, LeftDown));
+  EXPECT_EQ(bar->GrabOffset, e);
+  bar->HandleEvent(MouseAt(25, 10 + 1 + e, LeftUp));
+  EXPECT_EQ(bar->GrabOffset, -1);
+  d.Done(false);
 }
 
 TEST_F(ScrollBarTest, PressBesideTheElevatorDoesNothing) {

@@ -227,6 +227,24 @@ TEST_F(MenuBarTest, PullDownMovesLeftAtTheRightEdge) {
   }
 }
 
+TEST_F(MenuBarTest, PullDownRightEdgeStaysOnTheScreenAtTheBoundary) {
+  // Title 4 starts at column 65; an entry of w characters gives L + w + 3 = 68 + w.
+  const std::string wide(19, 'W');
+  for (const int over : {-2, -1, 0}) {  // L + w + 3 = cols - 2, cols - 1, cols
+    SCOPED_TRACE(over);
+    const int w = cols() + over - 68;
+    LoadMenu(File(Header(), Title(wide, 'A'), Title(wide, 0), Title(wide, 0), Title("&Z", 'Z'),
+                  Entry(std::string(static_cast<std::size_t>(w), 'e'), 2)));
+    const PullDownGeometry g = PullDownOf(Menu.MenuRoot, 4);
+    EXPECT_EQ(g.Width, w);
+    EXPECT_EQ(g.Left, cols() - 5 - w);  // 65 (not moved) for cols - 2
+    EXPECT_EQ(g.Frame.x2, (cols() - 1) * cw());
+    OpenTitle(4);
+    EXPECT_EQ(Pixel(g.Frame.x2, g.Frame.y2), ColorScheme[MenueFrame]);
+    CloseTitle(4);
+  }
+}
+
 TEST_F(MenuBarTest, CloseTitleGivesTheScreenBackPixelForPixel) {
   LoadMenu(StandardMenu());
   PaintDesktop();
@@ -374,6 +392,15 @@ TEST_F(MenuBarTest, MenuEntryTextTakesTheFirstInMenuOrder) {
   } cases[] = {{103, "&Ende"}, {200, "&Kopieren"}, {101, "\x94&ffnen"}, {999, ""}};
   for (const auto& c : cases) EXPECT_EQ(MenuEntryText(Menu.MenuRoot, c.command), c.text);
   EXPECT_EQ(MenuEntryText(nullptr, 103), "");
+}
+
+TEST_F(MenuBarTest, MenuEntryTextPassesOverSeparators) {
+  // The separator has command 0 as the entry after it; a separator is no topic.
+  LoadMenu(File(Header(), Title("&Datei", 'D'), Entry("&Neu", 100), Entry("", 0, 0x02),
+                Entry("&Ende", 0, 0, 'E')));
+  EXPECT_EQ(MenuEntryText(Menu.MenuRoot, 0), "&Ende");
+  LoadMenu(File(Header(), Title("&Datei", 'D'), Entry("", 0, 0x02)));
+  EXPECT_EQ(MenuEntryText(Menu.MenuRoot, 0), "");
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// The one narrowing of the toolkit's pixel and count arithmetic to its
+// 16-bit fields, checked: a value outside -32768 .. 32767 is run-time error
+// 201 at the narrowing site, as a failed range check, never a silent wrap.
+#pragma once
+#include <concepts>
+#include <cstdint>
+#include <utility>
+
+#include "platform/fixedtable.h"
+
+namespace ombrix {
+
+template <std::integral T>
+[[gnu::always_inline]] inline int16_t I16(T v) {
+  if (!std::in_range<int16_t>(v)) [[unlikely]]
+    plat::RangeCheckFailed();
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace ombrix
