@@ -65,7 +65,7 @@ void DlgStaticText::SetText(std::string_view text) {
   SetViewport(Owner->ClientRect);
   HideMouse();
   if (oldLength > 0)
-    VdiBar(X, Y, S16(X + oldLength * CharWidth - 1), S16(Y + CharHeight - 1), Owner->Background);
+    VdiBar(X, Y, I16(X + oldLength * CharWidth - 1), I16(Y + CharHeight - 1), Owner->Background);
   Draw();
   ShowMouse();
   SetViewport(before);

@@ -194,6 +194,7 @@ struct FileImage {
   uint8_t* block;
   uint16_t blockSize;
   uint32_t size;
+  std::string path;  // the host path it was read from, for the start-up report
 };
 
 // The steps a driver and a font file share: the name from the INI file, open
@@ -201,7 +202,7 @@ struct FileImage {
 // bytes, the file closed. False with the reason in KernelError; no room for
 // the block stops the program with the kind's code.
 bool ReadImageFile(const FileKind& kind, FileImage& out) {
-  std::string path;
+  std::string& path = out.path;
   if (!BuildFileName(kind.dirBlock, kind.dirKey, kind.nameBlock, kind.nameKey, kind.nameMissing,
                      kind.ext, path))
     return false;
@@ -281,7 +282,7 @@ bool LoadFont() {
   if (!FontImageValid(font.block, font.size)) {
     plat::HeapRelease(font.block);
     SetKernelError(14);
-    SetErrorPath(14, path);
+    SetErrorPath(14, font.path);
     return false;
   }
   // The previous font stays while a driver may still draw with it.
@@ -304,7 +305,7 @@ bool LoadVideoDriver() {
   if (!entry) {
     plat::HeapRelease(image);
     SetKernelError(11);
-    SetErrorPath(11, path);
+    SetErrorPath(11, driver.path);
     return false;
   }
   G.driverBlock = image;
