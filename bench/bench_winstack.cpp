@@ -3,8 +3,10 @@
 // the heap, in EMS and on disk, each against memcpy of the same bytes twice
 // (out and back) measured in the same run. The ratio takes the best of rounds
 // that alternate between the two, so that a busy machine slows both alike.
-// Goals: heap at most 3x memcpy, EMS at most 5x; disk is reported. The ratios
-// are printed at the end, and a missed goal makes the exit status 1.
+// Goals: heap at most 3x memcpy, EMS at most 5x, disk at most 20x (the swap
+// files of the first save stay open for the next ones, so the rounds measure
+// reads and writes of open files). The ratios are printed at the end, and a
+// missed goal makes the exit status 1.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,7 +193,7 @@ int main(int argc, char** argv) {
     const char* args;
     const char* name;
     double goal;  // 0: none
-  } media[] = {{"medium:0", "heap", 3}, {"medium:1", "EMS", 5}, {"medium:2", "disk", 0}};
+  } media[] = {{"medium:0", "heap", 3}, {"medium:1", "EMS", 5}, {"medium:2", "disk", 20}};
   bool missed = false;
   std::printf("\n");
   for (const auto& m : media) {
