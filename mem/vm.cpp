@@ -106,9 +106,9 @@ bool IsSwapFileName(std::string_view name) {
 }
 
 // Makes a new swap file under a free name: up to ten random numbers, then
-// "VMPerror.swp". A name counts as taken when a file of it (in any case) can
-// be opened; the file itself is made exclusively, so a file made in between
-// is never opened either. False when none could be made.
+// "VMPerror.swp". A name counts as taken when a file of it exists in any
+// case; the file itself is made exclusively, so a file that appears in
+// between is never opened either. False when none could be made.
 bool CreateSwapFile(plat::HeldFile& f) {
   Randomize();
   char name[13];
@@ -129,8 +129,12 @@ bool TakeSwapFile(int entry, uint16_t n) {
   while (SpareCount > 0) {
     f = Spare[--SpareCount];
     Spare[SpareCount] = plat::HeldFile{};
-    if (plat::HeldLinked(f) && plat::HeldTruncate(f, n) == plat::kDosOk) break;
-    plat::HeldClose(f);  // gone behind the program's back: its name is not ours any more
+    if (!plat::HeldLinked(f)) {
+      plat::HeldClose(f);  // gone behind the program's back: its name is not ours any more
+      continue;
+    }
+    if (plat::HeldTruncate(f, n) == plat::kDosOk) break;
+    plat::HeldRemove(f);
   }
   if (!f.IsOpen() && !CreateSwapFile(f)) {
     // The folder may have been made anew under its name since it was opened.
