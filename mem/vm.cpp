@@ -142,7 +142,11 @@ bool TakeSwapFile(int entry, uint16_t n) {
       return false;
   }
   SwapFileGen[entry] = SwapDirGen;
-  std::snprintf(Vm.Blocks[entry].swapName, sizeof Vm.Blocks[entry].swapName, "%s", f.name);
+  // Our names have at most 12 characters; f.name is zero-filled behind its name.
+  char(&name)[13] = Vm.Blocks[entry].swapName;
+  static_assert(sizeof f.name >= sizeof name);
+  std::memcpy(name, f.name, sizeof name - 1);
+  name[sizeof name - 1] = '\0';
   return true;
 }
 
