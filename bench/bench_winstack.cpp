@@ -3,10 +3,10 @@
 // the heap, in EMS and on disk, each against memcpy of the same bytes twice
 // (out and back) measured in the same run. The ratio takes the best of rounds
 // that alternate between the two, so that a busy machine slows both alike.
-// Goals: heap at most 3x memcpy, EMS at most 5x, disk at most 20x (the swap
-// files of the first save stay open for the next ones, so the rounds measure
-// reads and writes of open files). The ratios are printed at the end, and a
-// missed goal makes the exit status 1.
+// Goals: heap at most 3x memcpy, EMS at most 5x, disk at most 20x (each
+// round makes a swap file per strip, writes and reads it, and deletes it).
+// The ratios are printed at the end beside their goals, and a missed goal
+// makes the exit status 1.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,12 +6,12 @@
 // that ends through StopProgram, a run-time error or a break removes its swap
 // files and gives back its EMS pages as a normal DoneVirtualMemory would.
 //
-// Swap files are made exclusively (never an existing file), held open and
-// locked for the program's life: a block is read and written with one
-// positioned call each, no path is looked up on the way, and a file of a
-// freed block stays open for the next disk block instead of being deleted
-// and made again. Files that no running program holds any more (left by a
-// killed one) are removed when a program takes the folder as its SwapDir.
+// Swap files are made exclusively (never an existing file) in the SwapDir
+// held open, and stay open and locked while their block lives: a block is
+// read and written with one positioned call each, and no path is looked up
+// on the way. Freeing a block deletes its file by name in the folder it was
+// made in. Files that no running program holds any more (left by a killed
+// one) are removed when a program takes the folder as its SwapDir.
 #include "mem/vm.h"
 
 #include <chrono>
@@ -46,24 +46,9 @@ bool InChain = false;
 
 uint32_t RandSeed = 0;
 
-// SwapDir held open; SwapDirGen counts its changes.
+// SwapDir held open, and the open swap file of each disk block.
 plat::Folder SwapFolder;
-uint32_t SwapDirGen = 0;
-// The open swap file of each disk block, and the SwapDir it was made for.
 plat::HeldFile SwapFile[kVmBlocks + 1];
-uint32_t SwapFileGen[kVmBlocks + 1];
-// Files of freed disk blocks in the current SwapDir, kept for the next ones.
-plat::HeldFile Spare[kVmBlocks];
-int SpareCount = 0;
-
-// The directory followed by a backslash and the name; a directory that already
-// ends in a separator (a drive's root) gets no second one.
-std::string JoinPath(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-  path.append(name);
-  return path;
-}
 
 // Host quantities beyond 2 GB read as the largest signed 32-bit value, as a
 // DOS free-space query caps them, so that the placement tests never wrap.
@@ -107,14 +92,15 @@ bool IsSwapFileName(std::string_view name) {
 
 // Makes a new swap file under a free name: up to ten random numbers, then
 // "VMPerror.swp". A name counts as taken when a file of it exists in any
-// case; the file itself is made exclusively, so a file that appears in
-// between is never opened either. False when none could be made.
+// case (looked up in the held folder, no path resolved); the file itself is
+// made exclusively, so a file that appears in between is never opened
+// either. False when none could be made.
 bool CreateSwapFile(plat::HeldFile& f) {
   Randomize();
   char name[13];
   for (int attempt = 0; attempt < 10; ++attempt) {
     std::snprintf(name, sizeof name, "VMP%u.SWP", static_cast<unsigned>(Random(kSwapNumbers)));
-    if (plat::FileExists(JoinPath(Vm.SwapDir, name))) continue;
+    if (plat::HeldNameTaken(SwapFolder, name)) continue;
     plat::DosError e = plat::HeldCreate(SwapFolder, name, f);
     if (e == plat::kDosOk) return true;
     if (e != plat::kDosFileExists) return false;
@@ -122,37 +108,20 @@ bool CreateSwapFile(plat::HeldFile& f) {
   return plat::HeldCreate(SwapFolder, kErrorSwapName, f) == plat::kDosOk;
 }
 
-// The file for a new disk block of n bytes: a spare one cut to n bytes at
-// most (the block's bytes, nothing else, once it is written), else a new one.
-bool TakeSwapFile(int entry, uint16_t n) {
+// Makes the swap file of a new disk block and records its name.
+bool TakeSwapFile(int entry) {
   plat::HeldFile& f = SwapFile[entry];
-  while (SpareCount > 0) {
-    f = Spare[--SpareCount];
-    Spare[SpareCount] = plat::HeldFile{};
-    if (!plat::HeldLinked(f)) {
-      plat::HeldClose(f);  // gone behind the program's back: its name is not ours any more
-      continue;
-    }
-    if (plat::HeldTruncate(f, n) == plat::kDosOk) break;
-    plat::HeldRemove(f);
-  }
-  if (!f.IsOpen() && !CreateSwapFile(f)) {
+  if (!CreateSwapFile(f)) {
     // The folder may have been made anew under its name since it was opened.
     if (plat::FolderOpen(Vm.SwapDir, SwapFolder) != plat::kDosOk || !CreateSwapFile(f))
       return false;
   }
-  SwapFileGen[entry] = SwapDirGen;
   // Our names have at most 12 characters; f.name is zero-filled behind its name.
   char(&name)[13] = Vm.Blocks[entry].swapName;
   static_assert(sizeof f.name >= sizeof name);
   std::memcpy(name, f.name, sizeof name - 1);
   name[sizeof name - 1] = '\0';
   return true;
-}
-
-// Deletes the spare files (a failure is of no consequence: no block is in them).
-void DropSpares() {
-  while (SpareCount > 0) plat::HeldRemove(Spare[--SpareCount]);
 }
 
 bool EmsCall(plat::Regs& r) {
@@ -244,7 +213,6 @@ void* LockDisk(MemHandle h, const VmBlock& b) {
 // Deletes the swap files and gives back the EMS pages of all entries; never
 // stops the program, so it is safe inside the exit chain.
 void ReleaseDeviceBlocks() {
-  DropSpares();
   for (int i = 1; i <= kVmBlocks; ++i) {
     VmBlock& b = Vm.Blocks[i];
     if (b.kind == VmDiskBlock) {
@@ -310,8 +278,6 @@ void SetSwapDir(std::string_view dir) {
   Vm.SwapDir = dir;
   if (!plat::FolderCanCreate(Vm.SwapDir, "test.swp")) Vm.SwapDir = plat::CurrentDir();
   // Blocks made before keep their files; new ones go to the new folder.
-  DropSpares();
-  ++SwapDirGen;
   if (plat::FolderOpen(Vm.SwapDir, SwapFolder) == plat::kDosOk)
     plat::RemoveUnheld(SwapFolder, IsSwapFileName);
 }
@@ -354,7 +320,7 @@ MemHandle VmAlloc(uint16_t size) {
   if (Clamp32(plat::DiskFree()) - static_cast<int32_t>(size) > Vm.DiskMin) {
     if (entry < 0) return -1;
     // No file of our own to be had: the entry stays free.
-    if (!TakeSwapFile(entry, size)) return -1;
+    if (!TakeSwapFile(entry)) return -1;
     VmBlock& b = Vm.Blocks[entry];
     b.kind = VmDiskBlock;
     b.size = size;
@@ -400,21 +366,17 @@ void VmFree(MemHandle h) {
       EmsRelease(b.emsHandle);
       break;
     case VmDiskBlock: {
-      // The file stays open for the next disk block; one that was deleted
-      // behind the program's back is an error, as if deleting it failed.
+      // Deleted by name in the folder it was made in. A file deleted behind
+      // the program's back is an error, as if deleting it failed, and the
+      // name, perhaps someone else's file now, is left alone.
       ClearEntry(b);
       plat::HeldFile& f = SwapFile[h];
       if (!plat::HeldLinked(f)) {
         plat::HeldClose(f);
         plat::RunError(plat::kDosFileNotFound);
       }
-      if (SwapFileGen[h] == SwapDirGen && SpareCount < kVmBlocks) {
-        Spare[SpareCount++] = f;
-        f = plat::HeldFile{};
-      } else {
-        plat::DosError err = plat::HeldRemove(f);
-        if (err != plat::kDosOk) plat::RunError(err);
-      }
+      plat::DosError err = plat::HeldRemove(f);
+      if (err != plat::kDosOk) plat::RunError(err);
       return;
     }
     default:
@@ -426,7 +388,6 @@ void VmFree(MemHandle h) {
 void DoneVirtualMemory() {
   if (!Vm.SetUp) return;
   Vm.SetUp = false;
-  DropSpares();
   for (int i = 1; i <= kVmBlocks; ++i) {
     VmBlock& b = Vm.Blocks[i];
     if (b.kind == VmDiskBlock) {

@@ -46,7 +46,7 @@ void SetSwapDir(std::string_view dir);
 MemHandle VmAlloc(uint16_t size);  // heap, else EMS, else disk, by the limits; -1 if none
 void* VmLock(MemHandle h);         // the address until the next VmLock or VmFree; nil on failure
 // A locked disk block goes without being written back; a disk block's swap
-// file stays open for the next disk block until DoneVirtualMemory.
+// file is deleted.
 void VmFree(MemHandle h);
 void DoneVirtualMemory();  // removes swap files and EMS pages; heap blocks stay
 

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -166,6 +167,27 @@ DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f) {
   f.dirFd = dirFd;
   std::memcpy(f.name, cname, sizeof f.name);
   return kDosOk;
+}
+
+bool HeldNameTaken(const Folder& d, std::string_view name) {
+  if (!d.IsOpen() || !ValidName(name)) return true;
+  // One pass over the folder's entries, read through its own descriptor
+  // (its position matters to no other call): a lookup of each spelling
+  // costs more than this read even for 8 letters.
+  if (lseek(d.fd, 0, SEEK_SET) != 0) return true;
+  alignas(8) char buf[8192];
+  for (;;) {
+    const ssize_t n = getdents64(d.fd, buf, sizeof buf);
+    if (n < 0) return true;
+    if (n == 0) return false;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (std::strlen(e->d_name) == name.size() &&
+          strncasecmp(e->d_name, name.data(), name.size()) == 0)
+        return true;
+    }
+  }
 }
 
 bool HeldLinked(const HeldFile& f) {

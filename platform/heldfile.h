@@ -46,6 +46,10 @@ struct HeldFile {
 // existing entry of that exact name is kDosFileExists and stays as it was.
 // A name of more than 15 bytes or with a separator is kDosPathNotFound.
 DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f);
+// Whether the folder has an entry of that name in any case of its ASCII
+// letters, as a DOS program sees names (one read of the folder's entries,
+// no path resolved). A folder that cannot be read counts as taken.
+bool HeldNameTaken(const Folder& d, std::string_view name);
 // False once the file has no name any more (deleted behind the program's back).
 bool HeldLinked(const HeldFile& f);
 // Removes the file's name from its folder and closes it (also on failure).

@@ -143,7 +143,6 @@ TEST_F(VmTest, SetSwapDirTestsTheDirectory) {
   MemHandle h = Alloc(Medium::Disk, 10);
   EXPECT_EQ(SwapFiles(swap).size(), 1u);
   VmFree(h);
-  DoneVirtualMemory();
   EXPECT_TRUE(SwapFiles(swap).empty());
 }
 
@@ -320,7 +319,6 @@ TEST_F(VmTest, TenTakenNumbersGiveTheErrorNameOnlyOnce) {
   VmLock(-1);
   EXPECT_EQ(testsupport::ReadFile(swap + "/VMPerror.swp"), std::string(100, 'a'));
   VmFree(a);
-  DoneVirtualMemory();
   EXPECT_FALSE(mtest::fs::exists(swap + "/VMPerror.swp"));
 }
 
@@ -381,7 +379,7 @@ std::set<std::string> SwapFileSet(const std::string& folder) {
 
 TEST_F(VmTest, AStartRemovesTheSwapFilesThatNoRunningProgramHolds) {
   // A program killed with three blocks out, and one still running with two
-  // blocks and the kept file of a third that it freed, in the same folder.
+  // blocks (a third it freed), in the same folder.
   Program killed{StartSwappingProgram(temp, 3, 0)};
   ASSERT_GT(killed.pid, 0);
   Kill(killed.pid);
@@ -392,7 +390,7 @@ TEST_F(VmTest, AStartRemovesTheSwapFilesThatNoRunningProgramHolds) {
   ASSERT_GT(running.pid, 0);
   std::set<std::string> held = SwapFileSet(temp);
   for (const std::string& n : left) held.erase(n);
-  ASSERT_EQ(held.size(), 3u);
+  ASSERT_EQ(held.size(), 2u);
   // Names that are not this program's spelling of a swap file stay too.
   const char* others[] = {"vmp12.swp", "VMP12.SWP.old", "VMPX.SWP", "VMP01.SWP", "VMP9999.SWP"};
   for (const char* n : others) testsupport::WriteFile(temp + "/" + n, "user data");
@@ -451,23 +449,23 @@ TEST_F(VmTest, AllNamesTakenFailsTheAllocationAndTouchesNoFile) {
   EXPECT_EQ(SwapFiles(swap).size(), 10000u);
 }
 
-TEST_F(VmTest, FreedSwapFilesAreReusedAndRemovedAtTheEnd) {
-  MemHandle a = Alloc(Medium::Disk, 3000);
-  std::memset(VmLock(a), 'a', 3000);
-  VmLock(-1);
-  const std::string name = Vm.Blocks[a].swapName;
+// The file is deleted in the folder it was made in, and only there: a file
+// of the same name in a folder that took the old one's name stays.
+TEST_F(VmTest, FreeingDeletesTheBlocksOwnFileAndNoOther) {
+  SetSwapDir(swap);
+  MemHandle a = Alloc(Medium::Disk, 1000);
+  MemHandle b = Alloc(Medium::Disk, 1000);
+  const std::string nameA = Vm.Blocks[a].swapName, nameB = Vm.Blocks[b].swapName;
+  const std::string moved = dir / "moved";
+  ASSERT_EQ(std::rename(swap.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(mkdir(swap.c_str(), 0755), 0);
+  ASSERT_TRUE(testsupport::WriteFile(swap + "/" + nameA, "user data"));
   VmFree(a);
-  EXPECT_EQ(testsupport::ReadFile(temp + "/" + name), std::string(3000, 'a'));
-  MemHandle b = Alloc(Medium::Disk, 1000);  // takes the kept file, cut to its size
-  EXPECT_EQ(Vm.Blocks[b].swapName, name);
-  EXPECT_LE(mtest::fs::file_size(temp + "/" + name), 1000u);
-  std::memset(VmLock(b), 'b', 1000);
-  VmLock(-1);
-  EXPECT_EQ(testsupport::ReadFile(temp + "/" + name), std::string(1000, 'b'));
-  EXPECT_EQ(SwapFiles(temp).size(), 1u);
+  EXPECT_FALSE(mtest::fs::exists(moved + "/" + nameA));
+  EXPECT_EQ(testsupport::ReadFile(swap + "/" + nameA), "user data");
+  EXPECT_EQ(SwapFiles(moved), std::vector<std::string>{nameB});
   VmFree(b);
-  DoneVirtualMemory();
-  EXPECT_TRUE(SwapFiles(temp).empty());
+  EXPECT_TRUE(SwapFiles(moved).empty());
 }
 
 // ---- Locking ----
@@ -581,15 +579,12 @@ TEST_F(VmTest, FreeGivesEveryMediumBack) {
   EXPECT_EQ(Vm.Locked, -1);
   EXPECT_EQ(plat::HeapMaxAvail(), heapFree);
   EXPECT_EQ(mtest::EmsQuery().free, emsFree);
-  // The freed block's file stays open for the next disk block; the end removes it.
-  EXPECT_EQ(SwapFiles(temp).size(), 1u);
+  EXPECT_TRUE(SwapFiles(temp).empty());
   VmFree(-1);
   VmFree(a);  // already free: nothing happens
-  DoneVirtualMemory();
-  EXPECT_TRUE(SwapFiles(temp).empty());
 }
 
-TEST_F(VmTest, FreeingTheLockedDiskBlockGoesWithoutWriteBack) {
+TEST_F(VmTest, FreeingTheLockedDiskBlockDeletesItWithoutWriteBack) {
   MemHandle a = Alloc(Medium::Disk, 4000);
   const uint32_t heapFree = plat::HeapMaxAvail();
   char* p = static_cast<char*>(VmLock(a));
@@ -597,7 +592,7 @@ TEST_F(VmTest, FreeingTheLockedDiskBlockGoesWithoutWriteBack) {
   std::memset(p, 'z', 4000);
   const std::string file = SwapFileOf(a);
   VmFree(a);
-  EXPECT_EQ(testsupport::ReadFile(file), "");  // kept for the next block, never written
+  EXPECT_FALSE(mtest::fs::exists(file));
   EXPECT_EQ(Vm.Locked, -1);
   EXPECT_EQ(Vm.DiskBuffer, nullptr);
   EXPECT_EQ(plat::HeapMaxAvail(), heapFree);

@@ -258,8 +258,7 @@ TEST_F(WinTest, ClosingRestoresTheScreenPixelForPixelFromEveryMedium) {
     CloseWindow();
     EXPECT_EQ(CountDiff(Screen(), start), 0) << MediumName(m);
     EXPECT_EQ(CurrentViewport(), (Viewport{{0, 0, 639, 479}}));
-    // The four disk strips' files stay open for the next disk blocks.
-    EXPECT_EQ(SwapFiles(temp).size(), m == Medium::Disk ? 4u : 0u) << MediumName(m);
+    EXPECT_TRUE(SwapFiles(temp).empty()) << MediumName(m);
     for (const VmBlock& b : Vm.Blocks) EXPECT_EQ(b.kind, VmFreeEntry);
   }
 }

@@ -74,6 +74,27 @@ TEST_F(HeldFileTest, AFileDeletedBehindItsBackIsNoLongerLinked) {
   EXPECT_EQ(ReadFile(dir / "OWN.1"), "user data");
 }
 
+TEST_F(HeldFileTest, ANameIsTakenInAnyCaseOfItsLetters) {
+  ASSERT_TRUE(WriteFile(dir / "vMp12.sWp", "user data"));
+  ASSERT_EQ(mkdir((dir / "VMP7.SWP").c_str(), 0755), 0);
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "vmp8.swp").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool taken;
+  };
+  const Case cases[] = {{"VMP12.SWP", true}, {"vmp12.swp", true}, {"VMP7.SWP", true},
+                        {"vmp7.Swp", true},  {"VMP8.SWP", true},  {"VMP1.SWP", false},
+                        {"VMP12.SW", false}, {"1234.567", false}, {"VMP12.SWPX", false}};
+  for (const Case& c : cases) EXPECT_EQ(HeldNameTaken(folder, c.name), c.taken) << c.name;
+  // Entries beyond the first read of the folder count too.
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(WriteFile(dir / ("OTHER." + std::to_string(i)), ""));
+  ASSERT_TRUE(WriteFile(dir / "Vmp5.Swp", ""));
+  EXPECT_TRUE(HeldNameTaken(folder, "VMP5.SWP"));
+  EXPECT_FALSE(HeldNameTaken(folder, "VMP6.SWP"));
+  Folder closed;
+  EXPECT_TRUE(HeldNameTaken(closed, "VMP1.SWP"));
+}
+
 TEST_F(HeldFileTest, SweepRemovesOnlyTheFilesNobodyHolds) {
   HeldFile mine;
   ASSERT_EQ(HeldCreate(folder, "OWN.MINE", mine), kDosOk);
