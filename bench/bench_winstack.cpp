@@ -3,8 +3,10 @@
 // the heap, in EMS and on disk, each against memcpy of the same bytes twice
 // (out and back) measured in the same run. The ratio takes the best of rounds
 // that alternate between the two, so that a busy machine slows both alike.
-// Goals: heap at most 3x memcpy, EMS at most 5x; disk is reported. The ratios
-// are printed at the end, and a missed goal makes the exit status 1.
+// Goals: heap at most 3x memcpy, EMS at most 5x, disk at most 20x (each
+// round makes a swap file per strip, writes and reads it, and deletes it).
+// The ratios are printed at the end beside their goals, and a missed goal
+// makes the exit status 1.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,15 +169,40 @@ BENCHMARK(BM_SaveRestoreDesktop)
     ->ArgNames({"medium"})
     ->UseRealTime();
 
+// A pull-down's area (200 x 160 pixels, one strip) saved and restored on the
+// heap and on disk: reported beside each other, no goal.
+void BM_SaveRestorePullDown(benchmark::State& state) {
+  Setup& s = Start();
+  if (!s.ok) return state.SkipWithError("HEADLESS.VDI could not be loaded");
+  const bool disk = state.range(0) == kDisk;
+  Vm.HeapMin = disk ? INT32_MAX : 0;
+  Vm.EMSPagesMin = INT16_MAX;
+  Vm.DiskMin = disk ? INT32_MIN : INT32_MAX;
+  OpenSavedWindow(20, 0, 219, 159);
+  const bool onMedium = WindowStack.Level == 2 && Vm.Blocks[WindowStack.Entries[1].block].kind ==
+                                                      (disk ? VmDiskBlock : VmHeapBlock);
+  CloseWindow();
+  if (!onMedium) return state.SkipWithError("the strip did not go to the medium asked for");
+  for (auto _ : state) {
+    OpenSavedWindow(20, 0, 219, 159);
+    CloseWindow();
+  }
+  state.counters["bytes"] = VdiImageSize(20, 0, 219, 159);
+}
+BENCHMARK(BM_SaveRestorePullDown)->Arg(kHeap)->Arg(kDisk)->ArgNames({"medium"})->UseRealTime();
+
 // Keeps the ratio of each medium for the summary at the end.
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ratio;
+  std::map<std::string, double> pullDownNs;  // by medium
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
       const auto x = r.counters.find("x_memcpy");
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration && x != r.counters.end())
-        ratio[r.run_name.args] = x->second;
+      if (x != r.counters.end()) ratio[r.run_name.args] = x->second;
+      if (r.run_name.function_name == "BM_SaveRestorePullDown")
+        pullDownNs[r.run_name.args] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -191,7 +218,7 @@ int main(int argc, char** argv) {
     const char* args;
     const char* name;
     double goal;  // 0: none
-  } media[] = {{"medium:0", "heap", 3}, {"medium:1", "EMS", 5}, {"medium:2", "disk", 0}};
+  } media[] = {{"medium:0", "heap", 3}, {"medium:1", "EMS", 5}, {"medium:2", "disk", 20}};
   bool missed = false;
   std::printf("\n");
   for (const auto& m : media) {
@@ -204,6 +231,10 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
+  const auto heap = c.pullDownNs.find("medium:0"), disk = c.pullDownNs.find("medium:2");
+  if (heap != c.pullDownNs.end() && disk != c.pullDownNs.end())
+    std::printf("save and restore of a pull-down, heap %.1f us, disk %.1f us\n",
+                heap->second / 1000, disk->second / 1000);
   benchmark::Shutdown();
   return missed ? 1 : 0;
 }

@@ -5,6 +5,13 @@
 // The manager also hooks the exit chain while it is set up, so that a program
 // that ends through StopProgram, a run-time error or a break removes its swap
 // files and gives back its EMS pages as a normal DoneVirtualMemory would.
+//
+// Swap files are made exclusively (never an existing file) in the SwapDir
+// held open, and stay open and locked while their block lives: a block is
+// read and written with one positioned call each, and no path is looked up
+// on the way. Freeing a block deletes its file by name in the folder it was
+// made in. Files that no running program holds any more (left by a killed
+// one) are removed when a program takes the folder as its SwapDir.
 #include "mem/vm.h"
 
 #include <chrono>
@@ -18,6 +25,7 @@
 #include "platform/exitchain.h"
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "platform/heldfile.h"
 #include "platform/intr.h"
 
 namespace ombrix {
@@ -38,26 +46,9 @@ bool InChain = false;
 
 uint32_t RandSeed = 0;
 
-// The directory followed by a backslash and the name; a directory that already
-// ends in a separator (a drive's root) gets no second one.
-std::string JoinPath(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-  path.append(name);
-  return path;
-}
-
-std::string SwapPath(const VmBlock& b) { return JoinPath(Vm.SwapDir, b.swapName); }
-
-// Creates the file, closes it and deletes it again: can files be made there?
-bool CanCreateIn(std::string_view dir, std::string_view testName) {
-  std::string path = JoinPath(dir, testName);
-  plat::File f;
-  if (plat::FileCreate(path, f) != plat::kDosOk) return false;
-  plat::FileClose(f);
-  plat::FileDelete(path);
-  return true;
-}
+// SwapDir held open, and the open swap file of each disk block.
+plat::Folder SwapFolder;
+plat::HeldFile SwapFile[kVmBlocks + 1];
 
 // Host quantities beyond 2 GB read as the largest signed 32-bit value, as a
 // DOS free-space query caps them, so that the placement tests never wrap.
@@ -82,22 +73,55 @@ uint16_t Random(uint16_t range) {
   return static_cast<uint16_t>((static_cast<uint64_t>(RandSeed) * range) >> 32);
 }
 
-bool SwapNameInUse(const char* name) {
-  for (const VmBlock& b : Vm.Blocks)
-    if (b.kind == VmDiskBlock && std::strcmp(b.swapName, name) == 0) return true;
-  return false;
+// The names this program gives its swap files, in its own spelling:
+// "VMP" + 0..9998 without leading zeros + ".SWP", and "VMPerror.swp".
+bool IsSwapFileName(std::string_view name) {
+  if (name == kErrorSwapName) return true;
+  if (name.size() < 8 || name.size() > 11 || name.substr(0, 3) != "VMP" ||
+      name.substr(name.size() - 4) != ".SWP")
+    return false;
+  const std::string_view digits = name.substr(3, name.size() - 7);
+  if (digits.size() > 1 && digits[0] == '0') return false;
+  unsigned n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n < kSwapNumbers;
 }
 
-// A name of no existing file in SwapDir, or "VMPerror.swp" after ten misses.
-void ChooseSwapName(char (&name)[13]) {
+// Makes a new swap file under a free name: up to ten random numbers, then
+// "VMPerror.swp". A name counts as taken when a file of it exists in any
+// case (looked up in the held folder, no path resolved); the file itself is
+// made exclusively, so a file that appears in between is never opened
+// either. False when none could be made.
+bool CreateSwapFile(plat::HeldFile& f) {
   Randomize();
+  char name[13];
   for (int attempt = 0; attempt < 10; ++attempt) {
     std::snprintf(name, sizeof name, "VMP%u.SWP", static_cast<unsigned>(Random(kSwapNumbers)));
-    plat::File f;
-    if (plat::FileOpen(JoinPath(Vm.SwapDir, name), plat::OpenMode::Read, f) != plat::kDosOk) return;
-    plat::FileClose(f);
+    if (plat::HeldNameTaken(SwapFolder, name)) continue;
+    plat::DosError e = plat::HeldCreate(SwapFolder, name, f);
+    if (e == plat::kDosOk) return true;
+    if (e != plat::kDosFileExists) return false;
   }
-  std::snprintf(name, sizeof name, "%s", kErrorSwapName);
+  return plat::HeldCreate(SwapFolder, kErrorSwapName, f) == plat::kDosOk;
+}
+
+// Makes the swap file of a new disk block and records its name.
+bool TakeSwapFile(int entry) {
+  plat::HeldFile& f = SwapFile[entry];
+  if (!CreateSwapFile(f)) {
+    // The folder may have been made anew under its name since it was opened.
+    if (plat::FolderOpen(Vm.SwapDir, SwapFolder) != plat::kDosOk || !CreateSwapFile(f))
+      return false;
+  }
+  // Our names have at most 12 characters; f.name is zero-filled behind its name.
+  char(&name)[13] = Vm.Blocks[entry].swapName;
+  static_assert(sizeof f.name >= sizeof name);
+  std::memcpy(name, f.name, sizeof name - 1);
+  name[sizeof name - 1] = '\0';
+  return true;
 }
 
 bool EmsCall(plat::Regs& r) {
@@ -141,11 +165,8 @@ void ClearEntry(VmBlock& b) {
 void Unlock(MemHandle h) {
   VmBlock& b = Vm.Blocks[h];
   if (b.kind == VmDiskBlock && Vm.DiskBuffer != nullptr) {
-    plat::File f;
-    if (plat::FileCreate(SwapPath(b), f) != plat::kDosOk) StopProgram(42);
     uint32_t written = 0;
-    plat::DosError err = plat::FileWrite(f, Vm.DiskBuffer, b.size, written);
-    plat::FileClose(f);
+    plat::DosError err = plat::FileWriteAt(SwapFile[h].file, 0, Vm.DiskBuffer, b.size, written);
     // Never lose the contents silently: the program stops with its report.
     if (err != plat::kDosOk || written < b.size) StopProgram(42);
     plat::HeapRelease(Vm.DiskBuffer);
@@ -177,18 +198,14 @@ void* LockEms(MemHandle h, const VmBlock& b) {
 void* LockDisk(MemHandle h, const VmBlock& b) {
   if (Vm.Locked == h) return Vm.DiskBuffer;
   if (b.size == 0 || b.size >= plat::HeapMaxAvail()) return nullptr;
+  // A file deleted behind the program's back is as good as one not found.
+  if (!plat::HeldLinked(SwapFile[h])) return nullptr;
   void* buffer = plat::HeapTryReserve(b.size);
   if (buffer == nullptr) return nullptr;
-  plat::File f;
-  if (plat::FileOpen(SwapPath(b), plat::OpenMode::Read, f) != plat::kDosOk) {
-    plat::HeapRelease(buffer);
-    return nullptr;
-  }
   uint32_t got = 0;  // a file shorter than the block leaves the rest undefined
-  plat::DosError err = plat::FileRead(f, buffer, b.size, got);
+  plat::DosError err = plat::FileReadAt(SwapFile[h].file, 0, buffer, b.size, got);
   Vm.DiskBuffer = buffer;
   Vm.Locked = h;
-  plat::FileClose(f);
   if (err != plat::kDosOk) plat::RunError(plat::kRunErrDiskRead);
   return buffer;
 }
@@ -196,9 +213,10 @@ void* LockDisk(MemHandle h, const VmBlock& b) {
 // Deletes the swap files and gives back the EMS pages of all entries; never
 // stops the program, so it is safe inside the exit chain.
 void ReleaseDeviceBlocks() {
-  for (VmBlock& b : Vm.Blocks) {
+  for (int i = 1; i <= kVmBlocks; ++i) {
+    VmBlock& b = Vm.Blocks[i];
     if (b.kind == VmDiskBlock) {
-      plat::FileDelete(SwapPath(b));
+      plat::HeldRemove(SwapFile[i]);
       ClearEntry(b);
     } else if (b.kind == VmEmsBlock) {
       EmsRelease(b.emsHandle);
@@ -212,6 +230,7 @@ void ReleaseDeviceBlocks() {
 void VmExitProc() {
   InChain = false;
   ReleaseDeviceBlocks();
+  plat::FolderClose(SwapFolder);
   Vm.Locked = -1;
   Vm.DiskBuffer = nullptr;
   Vm.SetUp = false;
@@ -243,7 +262,7 @@ void InitVirtualMemory() {
   Vm.DiskBuffer = nullptr;
 
   std::string dir = plat::GetEnv("TEMP");
-  if (!dir.empty() && !CanCreateIn(dir, "varnhold.swp")) dir.clear();
+  if (!dir.empty() && !plat::FolderCanCreate(dir, "varnhold.swp")) dir.clear();
   if (dir.empty()) dir = plat::CurrentDir();
   SetSwapDir(dir);
 
@@ -257,7 +276,10 @@ void InitVirtualMemory() {
 
 void SetSwapDir(std::string_view dir) {
   Vm.SwapDir = dir;
-  if (!CanCreateIn(Vm.SwapDir, "test.swp")) Vm.SwapDir = plat::CurrentDir();
+  if (!plat::FolderCanCreate(Vm.SwapDir, "test.swp")) Vm.SwapDir = plat::CurrentDir();
+  // Blocks made before keep their files; new ones go to the new folder.
+  if (plat::FolderOpen(Vm.SwapDir, SwapFolder) == plat::kDosOk)
+    plat::RemoveUnheld(SwapFolder, IsSwapFileName);
 }
 
 void ReadMemoryConfig() {
@@ -297,20 +319,9 @@ MemHandle VmAlloc(uint16_t size) {
 
   if (Clamp32(plat::DiskFree()) - static_cast<int32_t>(size) > Vm.DiskMin) {
     if (entry < 0) return -1;
+    // No file of our own to be had: the entry stays free.
+    if (!TakeSwapFile(entry)) return -1;
     VmBlock& b = Vm.Blocks[entry];
-    ChooseSwapName(b.swapName);
-    // Two blocks must never share "VMPerror.swp": the second would overwrite
-    // the first one's contents.
-    if (SwapNameInUse(b.swapName)) {
-      b.swapName[0] = '\0';
-      return -1;
-    }
-    plat::File f;
-    if (plat::FileCreate(SwapPath(b), f) != plat::kDosOk) {
-      b.swapName[0] = '\0';
-      return -1;
-    }
-    plat::FileClose(f);
     b.kind = VmDiskBlock;
     b.size = size;
     return static_cast<MemHandle>(entry);
@@ -355,9 +366,16 @@ void VmFree(MemHandle h) {
       EmsRelease(b.emsHandle);
       break;
     case VmDiskBlock: {
-      std::string path = SwapPath(b);
+      // Deleted by name in the folder it was made in. A file deleted behind
+      // the program's back is an error, as if deleting it failed, and the
+      // name, perhaps someone else's file now, is left alone.
       ClearEntry(b);
-      plat::DosError err = plat::FileDelete(path);
+      plat::HeldFile& f = SwapFile[h];
+      if (!plat::HeldLinked(f)) {
+        plat::HeldClose(f);
+        plat::RunError(plat::kDosFileNotFound);
+      }
+      plat::DosError err = plat::HeldRemove(f);
       if (err != plat::kDosOk) plat::RunError(err);
       return;
     }
@@ -377,15 +395,15 @@ void DoneVirtualMemory() {
         plat::HeapRelease(Vm.DiskBuffer);
         Vm.DiskBuffer = nullptr;
       }
-      std::string path = SwapPath(b);
       ClearEntry(b);
-      plat::DosError err = plat::FileDelete(path);
+      plat::DosError err = plat::HeldRemove(SwapFile[i]);
       if (err != plat::kDosOk) plat::RunError(err);
     } else if (b.kind == VmEmsBlock) {
       EmsRelease(b.emsHandle);
       ClearEntry(b);
     }
   }
+  plat::FolderClose(SwapFolder);
   Vm.Locked = -1;
   UnhookExitChain();
 }

@@ -40,10 +40,14 @@ extern VmData Vm;
 // hooks a cleanup into the exit chain, so that a stop removes swap files and EMS pages too.
 void InitVirtualMemory();
 void ReadMemoryConfig();  // "PATHS"/"SwapDir" and the "memory" limits from the INI file
-void SetSwapDir(std::string_view dir);  // tests it with a file; falls back to the current dir
-MemHandle VmAlloc(uint16_t size);       // heap, else EMS, else disk, by the limits; -1 if none
-void* VmLock(MemHandle h);  // the address until the next VmLock or VmFree; nil on failure
-void VmFree(MemHandle h);   // a locked disk block goes without being written back
-void DoneVirtualMemory();   // removes swap files and EMS pages; heap blocks stay
+// Tests the folder with a file of its own (falling back to the current dir),
+// then removes the swap files there that no running program holds.
+void SetSwapDir(std::string_view dir);
+MemHandle VmAlloc(uint16_t size);  // heap, else EMS, else disk, by the limits; -1 if none
+void* VmLock(MemHandle h);         // the address until the next VmLock or VmFree; nil on failure
+// A locked disk block goes without being written back; a disk block's swap
+// file is deleted.
+void VmFree(MemHandle h);
+void DoneVirtualMemory();  // removes swap files and EMS pages; heap blocks stay
 
 }  // namespace ombrix

@@ -322,6 +322,152 @@ TEST_F(VmTest, TenTakenNumbersGiveTheErrorNameOnlyOnce) {
   EXPECT_FALSE(mtest::fs::exists(swap + "/VMPerror.swp"));
 }
 
+// ---- Files the program did not make ----
+
+// A program that made disk blocks in `folder` and stays until killed: its
+// pid, once its blocks are made (-1 if it could not be started).
+pid_t StartSwappingProgram(const std::string& folder, int blocks, int freed) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    DoneVirtualMemory();
+    setenv("TEMP", folder.c_str(), 1);
+    InitVirtualMemory();
+    Steer(Medium::Disk);
+    for (int i = 0; i < blocks; ++i) {
+      MemHandle h = VmAlloc(500);
+      if (h == -1) _exit(1);
+      std::memset(VmLock(h), 'k', 500);
+    }
+    VmLock(-1);
+    for (MemHandle h = 1; h <= freed; ++h) VmFree(h);
+    if (write(fds[1], "r", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char c = 0;
+  const bool ready = pid > 0 && read(fds[0], &c, 1) == 1;
+  close(fds[0]);
+  if (pid > 0 && !ready) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
+void Kill(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Kills the program when the test ends, also on a failed assertion.
+struct Program {
+  pid_t pid;
+  ~Program() {
+    if (pid > 0) Kill(pid);
+  }
+};
+
+std::set<std::string> SwapFileSet(const std::string& folder) {
+  std::vector<std::string> v = SwapFiles(folder);
+  return {v.begin(), v.end()};
+}
+
+TEST_F(VmTest, AStartRemovesTheSwapFilesThatNoRunningProgramHolds) {
+  // A program killed with three blocks out, and one still running with two
+  // blocks (a third it freed), in the same folder.
+  Program killed{StartSwappingProgram(temp, 3, 0)};
+  ASSERT_GT(killed.pid, 0);
+  Kill(killed.pid);
+  killed.pid = 0;
+  const std::set<std::string> left = SwapFileSet(temp);
+  ASSERT_EQ(left.size(), 3u);
+  Program running{StartSwappingProgram(temp, 3, 1)};
+  ASSERT_GT(running.pid, 0);
+  std::set<std::string> held = SwapFileSet(temp);
+  for (const std::string& n : left) held.erase(n);
+  ASSERT_EQ(held.size(), 2u);
+  // Names that are not this program's spelling of a swap file stay too.
+  const char* others[] = {"vmp12.swp", "VMP12.SWP.old", "VMPX.SWP", "VMP01.SWP", "VMP9999.SWP"};
+  for (const char* n : others) testsupport::WriteFile(temp + "/" + n, "user data");
+  ASSERT_EQ(mkdir((temp + "/VMP77.SWP").c_str(), 0755), 0);
+
+  Start(32, 450000);  // a start in the same folder
+  std::set<std::string> now = SwapFileSet(temp);
+  for (const char* n : others) {
+    EXPECT_EQ(testsupport::ReadFile(temp + "/" + n), "user data") << n;
+    now.erase(n);
+  }
+  EXPECT_TRUE(mtest::fs::is_directory(temp + "/VMP77.SWP"));
+  now.erase("VMP77.SWP");
+  EXPECT_EQ(now, held);
+  SetSwapDir(temp);  // so does a SwapDir setting naming the folder
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(mtest::fs::directory_iterator(temp), {})),
+            held.size() + std::size(others) + 1);
+
+  Kill(running.pid);
+  running.pid = 0;
+  SetSwapDir(temp);
+  for (const std::string& n : held) EXPECT_FALSE(mtest::fs::exists(temp + "/" + n)) << n;
+}
+
+TEST_F(VmTest, TheWriteTestTouchesNoExistingFile) {
+  struct Case {
+    std::string folder;
+    const char* name;
+  };
+  const Case cases[] = {{temp, "varnhold.swp"}, {temp, "VARNHOLD.SWP"}, {swap, "test.swp"},
+                        {swap, "TEST.SWP"},     {swap, "Test.Swp"},     {swap, "test1.swp"}};
+  for (const Case& c : cases) testsupport::WriteFile(c.folder + "/" + c.name, "user data");
+  Start(32, 450000);
+  EXPECT_EQ(Vm.SwapDir, temp);
+  SetSwapDir(swap);
+  EXPECT_EQ(Vm.SwapDir, swap);
+  for (const Case& c : cases)
+    EXPECT_EQ(testsupport::ReadFile(c.folder + "/" + c.name), "user data") << c.name;
+  // Nothing else is left behind in either folder.
+  for (const std::string& folder : {temp, swap})
+    EXPECT_EQ(std::distance(mtest::fs::directory_iterator(folder), {}), folder == temp ? 2 : 4);
+}
+
+TEST_F(VmTest, AllNamesTakenFailsTheAllocationAndTouchesNoFile) {
+  SetSwapDir(swap);
+  for (int n = 0; n <= 9998; ++n)
+    ASSERT_TRUE(testsupport::WriteFile(swap + "/VMP" + std::to_string(n) + ".SWP", "mine"));
+  ASSERT_TRUE(testsupport::WriteFile(swap + "/VMPerror.swp", "mine too"));
+  Steer(Medium::Disk);
+  EXPECT_EQ(VmAlloc(100), -1);
+  EXPECT_EQ(Vm.Blocks[1].kind, VmFreeEntry);
+  EXPECT_EQ(Vm.Blocks[1].swapName[0], '\0');
+  EXPECT_EQ(testsupport::ReadFile(swap + "/VMPerror.swp"), "mine too");
+  for (int n : {0, 17, 4711, 9998})
+    EXPECT_EQ(testsupport::ReadFile(swap + "/VMP" + std::to_string(n) + ".SWP"), "mine") << n;
+  EXPECT_EQ(SwapFiles(swap).size(), 10000u);
+}
+
+// The file is deleted in the folder it was made in, and only there: a file
+// of the same name in a folder that took the old one's name stays.
+TEST_F(VmTest, FreeingDeletesTheBlocksOwnFileAndNoOther) {
+  SetSwapDir(swap);
+  MemHandle a = Alloc(Medium::Disk, 1000);
+  MemHandle b = Alloc(Medium::Disk, 1000);
+  const std::string nameA = Vm.Blocks[a].swapName, nameB = Vm.Blocks[b].swapName;
+  const std::string moved = dir / "moved";
+  ASSERT_EQ(std::rename(swap.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(mkdir(swap.c_str(), 0755), 0);
+  ASSERT_TRUE(testsupport::WriteFile(swap + "/" + nameA, "user data"));
+  VmFree(a);
+  EXPECT_FALSE(mtest::fs::exists(moved + "/" + nameA));
+  EXPECT_EQ(testsupport::ReadFile(swap + "/" + nameA), "user data");
+  EXPECT_EQ(SwapFiles(moved), std::vector<std::string>{nameB});
+  VmFree(b);
+  EXPECT_TRUE(SwapFiles(moved).empty());
+}
+
 // ---- Locking ----
 
 TEST_F(VmTest, HeapEmsHeapLockingKeepsAddressesAndBytes) {
@@ -605,22 +751,25 @@ TEST_F(VmTest, FullTmpfsDuringWriteBackStops42) {
   EXPECT_EQ(r.out.find("[lock went on]"), std::string::npos);
 }
 
-TEST_F(VmTest, SwapDirGoneDuringWriteBackStops42) {
+// Swap files are held open: locking and writing back look up no path, so a
+// swap folder renamed while blocks are out loses none of them.
+TEST_F(VmTest, SwapDirMovedDuringUseKeepsEveryBlock) {
   SetSwapDir(swap);
   const std::string moved = dir / "moved";
-  testsupport::ChildResult r = mtest::RunChild([&] {
-    ChildStart();
-    SetSwapDir(swap);
-    MemHandle a = Alloc(Medium::Disk, 1000);
-    MemHandle b = Alloc(Medium::Disk, 1000);
-    std::memset(VmLock(a), 'a', 1000);
-    if (std::rename(swap.c_str(), moved.c_str()) != 0) return;
-    VmLock(b);
-    std::printf("[lock went on]\n");
-  });
-  EXPECT_EQ(r.code, 42) << r.out;
-  EXPECT_NE(r.out.find("Interner Fehler Nummer 42"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("[lock went on]"), std::string::npos);
+  MemHandle a = Alloc(Medium::Disk, 1000);
+  MemHandle b = Alloc(Medium::Disk, 1000);
+  std::memset(VmLock(a), 'a', 1000);
+  ASSERT_EQ(std::rename(swap.c_str(), moved.c_str()), 0);
+  char* pb = static_cast<char*>(VmLock(b));  // writes A back
+  ASSERT_NE(pb, nullptr);
+  std::memset(pb, 'b', 1000);
+  const char* pa = static_cast<const char*>(VmLock(a));
+  ASSERT_NE(pa, nullptr);
+  EXPECT_EQ(std::string(pa, 1000), std::string(1000, 'a'));
+  EXPECT_EQ(testsupport::ReadFile(moved + "/" + Vm.Blocks[b].swapName), std::string(1000, 'b'));
+  VmFree(b);
+  DoneVirtualMemory();
+  EXPECT_TRUE(SwapFiles(moved).empty());
 }
 
 TEST_F(VmTest, FailedHeapReservationIsARunTimeError) {
