@@ -110,15 +110,14 @@ bool FontVersionOk(uint16_t v) { return v >= vdi::kFntVersion; }
 constexpr FileKind kDriverFile{vdi::kVdiMagic1, vdi::kVdiMagic2, DriverVersionOk, 10, 11, 12};
 constexpr FileKind kFontFile{vdi::kFntMagic1, vdi::kFntMagic2, FontVersionOk, 13, 14, 15};
 
-// Opens the file and checks its header record; false with the reason in
-// KernelError (the file closed again) when it cannot be opened or is not of
-// the kind, or not of a version the kernel takes.
-bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f) {
+// Opens the file and checks its header record (read into header); false
+// with the reason in KernelError (the file closed again) when it cannot be
+// opened or is not of the kind, or not of a version the kernel takes.
+bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f, uint8_t* header) {
   if (plat::FileOpen(path, plat::OpenMode::Read, f, kRecord) != plat::kDosOk) {
     SetKernelError(kind.notFound);
     return false;
   }
-  uint8_t header[kRecord];
   const bool whole = ReadHeader(f, header);
   const uint8_t* m = header + vdi::kMagicOffset;
   const bool magic = whole && Word(m) == kind.magic1 && Word(m + 2) == kind.magic2;
@@ -219,7 +218,8 @@ bool LoadFont() {
   std::string path;
   if (!BuildFileName("Paths", "FontDir", "Hardware", "Font", 4, ".FNT", path)) return false;
   plat::File f;
-  if (!OpenChecked(path, kFontFile, f)) return false;
+  uint8_t header[kRecord];
+  if (!OpenChecked(path, kFontFile, f, header)) return false;
   const uint16_t blockSize = BlockSizeOf(f);
   auto* block = static_cast<uint8_t*>(plat::HeapTryReserve(blockSize));
   if (!block) {
@@ -246,7 +246,8 @@ bool LoadVideoDriver() {
   if (!BuildFileName("paths", "VDIDir", "hardware", "video", 3, ".VDI", path)) return false;
   // 1-2: open and check the header.
   plat::File f;
-  if (!OpenChecked(path, kDriverFile, f)) return false;
+  uint8_t header[kRecord];  // the binding checks it with the image
+  if (!OpenChecked(path, kDriverFile, f, header)) return false;
   // 3-4: the image into an aligned heap block.
   const uint16_t blockSize = BlockSizeOf(f);
   auto* image = static_cast<uint8_t*>(plat::HeapTryReserve(blockSize));
@@ -257,7 +258,7 @@ bool LoadVideoDriver() {
   const uint32_t imageSize = ReadImage(f, image, blockSize);
   // A module that the platform cannot bind is no valid driver.
   vdi::EntryFn entry = nullptr;
-  if (imageSize >= vdi::kImageHeaderSize) entry = plat::BindVideoDriver(image, imageSize);
+  if (imageSize >= vdi::kImageHeaderSize) entry = plat::BindVideoDriver(header, image, imageSize);
   if (!entry) {
     plat::HeapRelease(image);
     SetKernelError(11);
