@@ -239,6 +239,22 @@ TEST_F(IniTest, AppNameCutTo12) {
   EXPECT_TRUE(IniGetString("a", "k", s));
 }
 
+// A FIFO or a device in the INI file's place is no INI file (code 1, as a
+// missing one), found at once: the open waits for no writer, and no read
+// runs on in endless bytes.
+TEST_F(IniTest, AFifoOrADeviceIsNoIniFile) {
+  for (const auto& kind : testsupport::kSpecialFiles) {
+    ASSERT_TRUE(testsupport::MakeSpecialFile(dir / "KTEST.INI", kind));
+    const testsupport::ChildResult r = testsupport::RunChildWithin(5, [] {
+      std::string s;
+      const bool found = IniGetString("a", "k", s);
+      std::printf("%d %u", found, TakeKernelError());
+    });
+    EXPECT_TRUE(r.exited) << kind.what << ": did not end (signal " << r.code << ")";
+    EXPECT_EQ(r.out, "0 1") << kind.what;
+  }
+}
+
 // A file that opens but cannot be read (the process's own memory, whose
 // first page is never mapped): run-time error 100.
 TEST_F(IniTest, ReadErrorIsRunTimeError100) {

@@ -293,6 +293,23 @@ TEST_F(GraphicsTest, ABitChangedAnywhereInTheDriverFileIsRefused) {
   EXPECT_TRUE(LoadVideoDriver());
 }
 
+// A FIFO or a device in the driver file's place: no driver file (10, as a
+// missing one), at once, and nothing kept.
+TEST_F(GraphicsTest, AFifoOrADeviceIsNoDriverFile) {
+  Ini("");
+  for (const auto& kind : testsupport::kSpecialFiles) {
+    ASSERT_TRUE(testsupport::MakeSpecialFile(dir / "vdi/HEADLESS.VDI", kind));
+    const uint32_t freeBefore = plat::HeapMemAvail();
+    const testsupport::ChildResult r = testsupport::RunChildWithin(5, [&] {
+      KernelError = 0;
+      const bool loaded = LoadVideoDriver();
+      std::printf("%d %u %d", loaded, KernelError, plat::HeapMemAvail() == freeBefore);
+    });
+    EXPECT_TRUE(r.exited) << kind.what << ": did not end (signal " << r.code << ")";
+    EXPECT_EQ(r.out, "0 10 1") << kind.what;
+  }
+}
+
 TEST_F(GraphicsTest, NameAndDirectoryLookups) {
   testsupport::WriteFile(dir / "KTEST.INI", "[paths]\n[other]\n");
   EXPECT_FALSE(LoadVideoDriver());
