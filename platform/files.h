@@ -70,9 +70,12 @@ DosError FileDelete(std::string_view path);
 // What tells one state of an open file from another, for a reader that keeps
 // what it read: the file (device, inode), its size and its modification and
 // status-change times. Equal stamps are the same bytes only when the earlier
-// one was settled: a change within the file system's time granularity of the
-// stamp's times may leave them as they were, so a stamp whose modification
-// time is less than kStampSettleNs before the clock at FileGetStamp is not.
+// one was settled: a write within the file system's time granularity of the
+// stamp's modification time may leave it as it was, so a stamp whose
+// modification time is less than kStampSettleNs before the clock at
+// FileGetStamp is not settled. A write that also puts an old modification
+// time back shows in the status-change time (unless both happen within one
+// tick of the system's clock after the earlier stamp was taken).
 inline constexpr int64_t kStampSettleNs = 2000000000;  // FAT keeps 2 s steps
 struct FileStamp {
   uint64_t device = 0, inode = 0, size = 0;
