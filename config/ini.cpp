@@ -83,9 +83,15 @@ bool ReadLine(plat::TextFile& t, std::string& line) {
 
 enum class Lookup { Found, NoFile, NoBlock, NoKeyword };
 
-// The keyword lines of a block: upper-cased keyword to its value token (empty
-// when the line has none), the first line of each keyword only.
-using Block = std::unordered_map<std::string, std::string>;
+// A block as the last reading found it: its keyword lines, kept as read
+// until the first lookup in the block indexes them (a block nobody asks for
+// costs no more than its bytes), then each upper-cased keyword to its value
+// token (empty when the line has none), the first line of each keyword only.
+struct Block {
+  std::string lines;  // after comment removal, one "\n" after each (no line holds one)
+  bool indexed = false;
+  std::unordered_map<std::string, std::string> keys;
+};
 
 // What the last reading of the file found: upper-cased header token to its
 // block, the first block of each name only.
@@ -111,11 +117,21 @@ void ReadBlocks(plat::TextFile& t) {
     if (IsHeader(token)) {
       auto [it, fresh] = Cache.blocks.try_emplace(UpCased(token));
       current = fresh ? &it->second : nullptr;
-      continue;
+    } else if (current) {
+      current->lines.append(s).push_back('\n');
     }
-    std::string_view key, value;
-    if (current && SplitKeywordLine(s, key, value)) current->try_emplace(UpCased(key), value);
   }
+}
+
+void IndexBlock(Block& b) {
+  std::string_view rest = b.lines;
+  for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
+       rest.remove_prefix(end + 1)) {
+    std::string_view key, value;
+    if (SplitKeywordLine(rest.substr(0, end), key, value)) b.keys.try_emplace(UpCased(key), value);
+  }
+  b.lines = std::string();
+  b.indexed = true;
 }
 
 // The shared look-up of both operations; token is the value token when found.
@@ -137,9 +153,10 @@ Lookup FindValue(std::string_view block, std::string_view keyword, std::string& 
   // A header token that matches is always "[" ... "]": the target's form.
   const auto b = Cache.blocks.find(UpCased("[" + std::string(block) + "]"));
   if (b == Cache.blocks.end()) return Lookup::NoBlock;
-  const auto k = b->second.find(UpCased(keyword));
+  if (!b->second.indexed) IndexBlock(b->second);
+  const auto k = b->second.keys.find(UpCased(keyword));
   // The first matching keyword ends the search, even with an empty value.
-  if (k == b->second.end() || k->second.empty()) return Lookup::NoKeyword;
+  if (k == b->second.keys.end() || k->second.empty()) return Lookup::NoKeyword;
   token = k->second;
   return Lookup::Found;
 }
