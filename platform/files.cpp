@@ -189,7 +189,8 @@ DosError FileGetStamp(File& f, FileStamp& stamp) {
   stamp.size = static_cast<uint64_t>(st.st_size);
   stamp.modifiedNs = ns(st.st_mtim);
   stamp.changedNs = ns(st.st_ctim);
-  stamp.settled = ns(now) - stamp.modifiedNs >= kStampSettleNs;
+  stamp.settled = ns(now) - stamp.modifiedNs >= kStampSettleNs &&
+                  ns(now) - stamp.changedNs >= kStampSettleCtimeNs;
   return kDosOk;
 }
 

@@ -70,13 +70,13 @@ DosError FileDelete(std::string_view path);
 // What tells one state of an open file from another, for a reader that keeps
 // what it read: the file (device, inode), its size and its modification and
 // status-change times. Equal stamps are the same bytes only when the earlier
-// one was settled: a write within the file system's time granularity of the
-// stamp's modification time may leave it as it was, so a stamp whose
-// modification time is less than kStampSettleNs before the clock at
-// FileGetStamp is not settled. A write that also puts an old modification
-// time back shows in the status-change time (unless both happen within one
-// tick of the system's clock after the earlier stamp was taken).
-inline constexpr int64_t kStampSettleNs = 2000000000;  // FAT keeps 2 s steps
+// one was settled: a write within the file system's time granularity of a
+// stamp's time may leave that time as it was, so a stamp is settled only when
+// its modification time lies kStampSettleNs and its status-change time (which
+// a write that puts an old modification time back moves on) kStampSettleCtimeNs
+// before the clock at FileGetStamp.
+inline constexpr int64_t kStampSettleNs = 2000000000;      // FAT keeps 2 s steps
+inline constexpr int64_t kStampSettleCtimeNs = 100000000;  // many clock ticks
 struct FileStamp {
   uint64_t device = 0, inode = 0, size = 0;
   int64_t modifiedNs = 0, changedNs = 0;
@@ -87,6 +87,7 @@ struct FileStamp {
   }
 };
 DosError FileGetStamp(File& f, FileStamp& stamp);
+
 bool FileExists(std::string_view path);  // an existing regular file that we may open for reading
 
 // Record files (32- or 256-byte records, set in recSize): reads up to count

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/env.h"
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 
 using namespace ombrix;
@@ -235,11 +236,13 @@ long long BytesRead() {
   return -1;
 }
 
-// Sets the file's modification time to one fixed moment in the past: changes
-// from here on are seen by the time alone, so what was read may be kept.
+// Sets the file's modification time to one fixed moment in the past and lets
+// the change of its status settle: changes from here on are seen by the
+// times alone, so what was read may be kept.
 void MakeOld(const std::string& path) {
   const timespec t[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+  std::this_thread::sleep_for(std::chrono::nanoseconds(plat::kStampSettleCtimeNs + 20000000));
 }
 
 // A series of lookups reads an unchanged file once, whatever its size.
@@ -278,8 +281,6 @@ TEST_F(IniTest, AChangedFileIsReadAgain) {
   Write("[a]\nk=one\n");
   MakeOld(path);
   expect("first reading", "one");
-  // The status-change time moves on a clock tick (a few milliseconds).
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   Write("[a]\nk=six\n");
   MakeOld(path);
   expect("same size, the old time put back", "six");
