@@ -256,7 +256,7 @@ inline constexpr uint16_t kFontMaxCount = 256;
 
 // Descriptor at image offset 0x00..0x37.
 inline constexpr char kSignature[8] = {'O', 'M', 'B', 'X', 'V', 'D', 'I', 0};
-inline constexpr uint16_t kBindVersion = 2;  // 2: the module's checksum at 0x28
+inline constexpr uint16_t kBindVersion = 3;  // 3: the whole file's checksum at 0x28
 struct Descriptor {
   char signature[8];
   uint16_t bindVersion;
@@ -269,13 +269,13 @@ struct Descriptor {
   uint16_t maxColor;               // largest colour number: 15 or 3
   uint16_t caps;                   // kCapsCopyRect
   uint16_t charWidth, charHeight;  // the built-in font's cell
-  uint32_t moduleChecksum;         // ModuleChecksum of the module's bytes
+  uint32_t checksum;               // FileChecksum: every byte of the file
   uint8_t reserved1[12];           // zero; pads the descriptor to the callback slots at 0x38
 };
 static_assert(sizeof(Descriptor) == 0x38);
 
-// CRC-32 (the polynomial of zip and PNG) of the module's bytes: damage to the
-// module is found before the system's loader reads any of it.
+// CRC-32 (the polynomial of zip and PNG). A run goes on from the CRC of the
+// bytes before it (0 for none), so a file is summed in parts.
 namespace table {
 constexpr uint32_t CrcEntry(uint32_t n) {
   for (int k = 0; k < 8; ++k) n = (n & 1) ? 0xEDB88320u ^ (n >> 1) : n >> 1;
@@ -289,10 +289,26 @@ struct CrcTable {
 };
 inline constexpr CrcTable kCrc;
 }  // namespace table
-constexpr uint32_t ModuleChecksum(const uint8_t* bytes, size_t size) {
-  uint32_t c = 0xFFFFFFFFu;
+constexpr uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t before = 0) {
+  uint32_t c = before ^ 0xFFFFFFFFu;
   for (size_t i = 0; i < size; ++i) c = table::kCrc.v[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
+}
+
+// The descriptor's checksum: CRC-32 of every byte of the .VDI file (the
+// 256-byte header and the whole image: descriptor, slots, module, font and
+// any byte between or after them), the checksum's own four bytes counted as
+// zero. Whatever the loader or the binding reads of the file is covered, so
+// damage anywhere is found before the system's loader reads the module.
+// image is at least kChecksumOffset + 4 bytes long.
+inline constexpr uint32_t kChecksumOffset = offsetof(Descriptor, checksum);
+static_assert(kChecksumOffset == 0x28);
+constexpr uint32_t FileChecksum(const uint8_t* header, const uint8_t* image, size_t imageSize) {
+  constexpr uint8_t kZero[4] = {};
+  uint32_t c = Crc32(header, kFileHeaderSize);
+  c = Crc32(image, kChecksumOffset, c);
+  c = Crc32(kZero, sizeof kZero, c);
+  return Crc32(image + kChecksumOffset + 4, imageSize - kChecksumOffset - 4, c);
 }
 
 // DriverState at image offset 0x40 (written by the toolkit, read by the driver).

@@ -37,7 +37,7 @@ bool BindHeadless() {
   Image = static_cast<uint8_t*>(std::aligned_alloc(16, (size + 15) / 16 * 16));
   std::memcpy(Image, file.data() + vdi::kFileHeaderSize, size);
   const char* reason = nullptr;
-  vdi::EntryFn entry = plat::BindVideoDriver(Image, size, &reason);
+  vdi::EntryFn entry = plat::BindVideoDriver(file.data(), Image, size, &reason);
   if (!entry) {
     std::fprintf(stderr, "HEADLESS.VDI does not bind: %s\n", reason ? reason : "?");
     return false;

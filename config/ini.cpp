@@ -1,7 +1,13 @@
-// The INI reader. Every lookup opens ProgramDir + AppName + ".INI", scans it
-// from the first line and closes it again; nothing is cached, so the file may
-// change between lookups. Lines are code page 437, cut to 255 characters.
+// The INI reader. Every lookup opens ProgramDir + AppName + ".INI" and
+// closes it again. What a lookup can find (the first block of each name with
+// the first line of each keyword in it) is kept from the last reading of the
+// file, and read again whenever the file's stamp (its size and times, see
+// files.h) differs or was not settled, so a changed file is always seen, and a
+// series of lookups reads an unchanged file once. Lines are code page 437, cut
+// to 255 characters.
 #include "config/ini.h"
+
+#include <unordered_map>
 
 #include "platform/env.h"
 #include "platform/exitchain.h"
@@ -77,34 +83,82 @@ bool ReadLine(plat::TextFile& t, std::string& line) {
 
 enum class Lookup { Found, NoFile, NoBlock, NoKeyword };
 
-// The shared scan of both lookups; token is the value token when found.
-Lookup FindValue(std::string_view block, std::string_view keyword, std::string& token) {
-  plat::TextFile t;
-  if (plat::TextOpen(IniFileName(), t) != plat::kDosOk) return Lookup::NoFile;
-  const std::string target = UpCased("[" + std::string(block) + "]");
-  const std::string wanted = UpCased(keyword);
+// A block as the last reading found it: its keyword lines, kept as read
+// until the first lookup in the block indexes them (a block nobody asks for
+// costs no more than its bytes), then each upper-cased keyword to its value
+// token (empty when the line has none), the first line of each keyword only.
+struct Block {
+  std::string lines;  // after comment removal, one "\n" after each (no line holds one)
+  bool indexed = false;
+  std::unordered_map<std::string, std::string> keys;
+};
+
+// What the last reading of the file found: upper-cased header token to its
+// block, the first block of each name only.
+struct IniCache {
+  bool valid = false;
+  std::string path;
+  plat::FileStamp stamp;
+  std::unordered_map<std::string, Block> blocks;
+};
+IniCache Cache;
+
+// Reads the whole open file into Cache.blocks, by the same rules a scan from
+// the first line applies: a block runs from its header to the next header.
+void ReadBlocks(plat::TextFile& t) {
+  Cache.blocks.clear();
+  Block* current = nullptr;  // nullptr above the first header and in a repeated block
   std::string line;
-  bool blockFound = false;
-  for (bool first = true; !blockFound && ReadLine(t, line); first = false) {
+  for (bool first = true; ReadLine(t, line); first = false) {
     // A UTF-8 byte-order mark (from a host editor) is no part of the first line.
     if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    blockFound = UpCased(FirstToken(PrepareLine(line))) == target;
-  }
-  Lookup result = blockFound ? Lookup::NoKeyword : Lookup::NoBlock;
-  while (blockFound && ReadLine(t, line)) {
     std::string_view s = PrepareLine(line);
-    if (IsHeader(FirstToken(s))) break;
-    std::string_view key, value;
-    if (!SplitKeywordLine(s, key, value) || UpCased(key) != wanted) continue;
-    // The first matching keyword ends the search, even with an empty value.
-    if (!value.empty()) {
-      token.assign(value);
-      result = Lookup::Found;
+    std::string_view token = FirstToken(s);
+    if (IsHeader(token)) {
+      auto [it, fresh] = Cache.blocks.try_emplace(UpCased(token));
+      current = fresh ? &it->second : nullptr;
+    } else if (current) {
+      current->lines.append(s).push_back('\n');
     }
-    break;
+  }
+}
+
+void IndexBlock(Block& b) {
+  std::string_view rest = b.lines;
+  for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
+       rest.remove_prefix(end + 1)) {
+    std::string_view key, value;
+    if (SplitKeywordLine(rest.substr(0, end), key, value)) b.keys.try_emplace(UpCased(key), value);
+  }
+  b.lines = std::string();
+  b.indexed = true;
+}
+
+// The shared look-up of both operations; token is the value token when found.
+Lookup FindValue(std::string_view block, std::string_view keyword, std::string& token) {
+  const std::string path = IniFileName();
+  plat::TextFile t;
+  if (plat::TextOpen(path, t) != plat::kDosOk) return Lookup::NoFile;
+  plat::FileStamp stamp;
+  const bool stamped = plat::FileGetStamp(t.file, stamp) == plat::kDosOk;
+  if (!(stamped && Cache.valid && Cache.stamp.settled && Cache.path == path &&
+        Cache.stamp.SameState(stamp))) {
+    Cache.valid = false;  // a run-time error in the reading leaves nothing half read
+    ReadBlocks(t);
+    Cache.valid = stamped;
+    Cache.path = path;
+    Cache.stamp = stamp;
   }
   plat::TextClose(t);
-  return result;
+  // A header token that matches is always "[" ... "]": the target's form.
+  const auto b = Cache.blocks.find(UpCased("[" + std::string(block) + "]"));
+  if (b == Cache.blocks.end()) return Lookup::NoBlock;
+  if (!b->second.indexed) IndexBlock(b->second);
+  const auto k = b->second.keys.find(UpCased(keyword));
+  // The first matching keyword ends the search, even with an empty value.
+  if (k == b->second.keys.end() || k->second.empty()) return Lookup::NoKeyword;
+  token = k->second;
+  return Lookup::Found;
 }
 
 bool Report(Lookup r) {

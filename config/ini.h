@@ -1,6 +1,6 @@
 // The INI reader, the program directory and the application name. Failing lookups leave their code
-// in the kernel's error register (base/errors.h). The reader keeps no state: every lookup opens,
-// scans and closes the file.
+// in the kernel's error register (base/errors.h). Every lookup opens and closes the file; what it
+// holds is read once for a series of lookups and again as soon as the file changes (ini.cpp).
 #pragma once
 #include <cstdint>
 #include <string>

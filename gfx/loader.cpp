@@ -140,16 +140,15 @@ constexpr FileKind kFontFile{.dirBlock = "Paths",
                              .badVersion = 15,
                              .noMemory = 53};
 
-// Opens the file and checks its header record; false with the reason in
-// KernelError (the file closed again) when it cannot be opened or is not of
-// the kind, or not of a version the kernel takes.
-bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f) {
+// Opens the file and checks its header record (read into header); false
+// with the reason in KernelError (the file closed again) when it cannot be
+// opened or is not of the kind, or not of a version the kernel takes.
+bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f, uint8_t* header) {
   if (plat::FileOpen(path, plat::OpenMode::Read, f, kRecord) != plat::kDosOk) {
     SetKernelError(kind.notFound);
     SetErrorPath(kind.notFound, path);
     return false;
   }
-  uint8_t header[kRecord];
   const bool whole = ReadHeader(f, header);
   const uint8_t* m = header + vdi::kMagicOffset;
   const bool magic = whole && Word(m) == kind.magic1 && Word(m + 2) == kind.magic2;
@@ -194,7 +193,8 @@ struct FileImage {
   uint8_t* block;
   uint16_t blockSize;
   uint32_t size;
-  std::string path;  // the host path it was read from, for the start-up report
+  std::string path;         // the host path it was read from, for the start-up report
+  uint8_t header[kRecord];  // the file's header record (the binding checks it with the image)
 };
 
 // The steps a driver and a font file share: the name from the INI file, open
@@ -207,7 +207,7 @@ bool ReadImageFile(const FileKind& kind, FileImage& out) {
                      kind.ext, path))
     return false;
   plat::File f;
-  if (!OpenChecked(path, kind, f)) return false;
+  if (!OpenChecked(path, kind, f, out.header)) return false;
   out.blockSize = BlockSizeOf(f);
   out.block = static_cast<uint8_t*>(plat::HeapTryReserve(out.blockSize));
   if (!out.block) {
@@ -301,7 +301,8 @@ bool LoadVideoDriver() {
   uint8_t* image = driver.block;
   // A module that the platform cannot bind is no valid driver.
   vdi::EntryFn entry = nullptr;
-  if (driver.size >= vdi::kImageHeaderSize) entry = plat::BindVideoDriver(image, driver.size);
+  if (driver.size >= vdi::kImageHeaderSize)
+    entry = plat::BindVideoDriver(driver.header, image, driver.size);
   if (!entry) {
     plat::HeapRelease(image);
     SetKernelError(11);

@@ -249,8 +249,10 @@ void InstallBreakHandlers() {
   sa.sa_handler = OnBreakSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // A hangup (the terminal or its session went away) and a quit key end the
+  // program as a user break too: the exit chain restores and removes what it
+  // set up (swap files among it), where the default action would not.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
 }
 
 [[gnu::noinline]] void RangeCheckFailed(const void* callerAddr) {

@@ -38,18 +38,19 @@ void ClearErrorAddr();              // exit procs clear it so the run time print
 FaultAddr FaultAddrOf(const void* codeAddr);  // offset in the image (program or library) holding
                                               // it, split into two words
 
-// Ctrl+C, Ctrl+Break, SIGINT, SIGTERM and closing the window end the program
-// with 255 through the same chain, at a safe point on the main thread. A main
-// thread that reaches no safe point within the grace period (2 s) is
-// interrupted where it is and runs the chain there; a chain that has not
-// ended the process a grace period later is cut short (_exit 255). The break
-// watch, a thread of its own, keeps that time (should it fail to start, a line
-// on stderr says so, and a break then waits for a safe point).
+// Ctrl+C, Ctrl+Break, SIGINT, SIGTERM, SIGHUP (a hangup), SIGQUIT and
+// closing the window end the program with 255 through the same chain, at a
+// safe point on the main thread. A main thread that reaches no safe point
+// within the grace period (2 s) is interrupted where it is and runs the chain
+// there; a chain that has not ended the process a grace period later is cut
+// short (_exit 255). The break watch, a thread of its own, keeps that time
+// (should it fail to start, a line on stderr says so, and a break then waits
+// for a safe point).
 void RequestBreak();  // any thread or signal handler: a break is pending
 bool BreakPending();
 void CheckBreak();  // at a safe point: Halt(255) if a break is pending; ignored once the program is
                     // ending
-void InstallBreakHandlers();  // SIGINT/SIGTERM -> RequestBreak (idempotent), and the break
+void InstallBreakHandlers();  // SIGINT/TERM/HUP/QUIT -> RequestBreak (idempotent), and the break
                               // watch; a third signal before a safe point took the break ends the
                               // process at once (_exit 255)
 void StartBreakWatch();       // the watch alone (idempotent; a forked child starts its own)

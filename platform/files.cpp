@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,10 +63,14 @@ DosError DoOpen(std::string_view path, int flags, File& f, uint16_t recSize) {
   f.recSize = recSize ? recSize : 1;
   std::string host = HostPath(path);
   if (host.empty()) return kDosPathNotFound;
-  int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+  // Opened without waiting, so a FIFO or a device in a file's place cannot
+  // hold the program in open; anything but a regular file (a directory, a
+  // FIFO, a device, a socket) is then refused, as DOS knows no other file.
+  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return OpenError(errno, host);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a directory is no file in DOS
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return kDosAccessDenied;
   }
@@ -169,6 +174,26 @@ DosError FileDelete(std::string_view path) {
   return kDosOk;
 }
 
+DosError FileGetStamp(File& f, FileStamp& stamp) {
+  stamp = FileStamp{};
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return kDosAccessDenied;
+  const auto ns = [](const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+  };
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modifiedNs = ns(st.st_mtim);
+  stamp.changedNs = ns(st.st_ctim);
+  stamp.settled = ns(now) - stamp.modifiedNs >= kStampSettleNs &&
+                  ns(now) - stamp.changedNs >= kStampSettleCtimeNs;
+  return kDosOk;
+}
+
 bool FileExists(std::string_view path) {
   std::string host = HostPath(path);
   struct stat st;
@@ -217,10 +242,12 @@ DosError TextReadLine(TextFile& t, std::string& line, std::size_t maxLen, bool& 
   if (!t.file.IsOpen()) return kDosInvalidHandle;
   bool any = false;
   bool pendingCr = false;
+  std::size_t taken = 0;  // bytes of this line, its end included
   auto put = [&](char c) {
     if (line.size() < maxLen) line.push_back(c);
   };
-  for (;;) {
+  for (;; ++taken) {
+    if (taken == kTextLineCap) return kDosReadFault;
     if (t.pos >= t.len) {
       if (t.eof) break;
       ssize_t n;

@@ -50,9 +50,11 @@ struct File {
   bool IsOpen() const { return fd >= 0; }
 };
 
-// Create and open pass an already open f to FileClose first; a directory is
-// kDosAccessDenied, a missing file kDosFileNotFound, a missing directory above
-// it kDosPathNotFound. Create refuses a path with * or ? (kDosPathNotFound).
+// Create and open pass an already open f to FileClose first; anything but a
+// regular file (a directory, a FIFO, a device) is kDosAccessDenied, without
+// waiting for a FIFO's other end; a missing file is kDosFileNotFound, a
+// missing directory above it kDosPathNotFound. Create refuses a path with *
+// or ? (kDosPathNotFound).
 DosError FileCreate(std::string_view path, File& f,
                     uint16_t recSize = 1);  // create or truncate, read/write
 DosError FileOpen(std::string_view path, OpenMode mode, File& f, uint16_t recSize = 1);
@@ -64,6 +66,28 @@ DosError FileLength(File& f, uint32_t& length);
 DosError FilePos(File& f, uint32_t& pos);
 DosError FileSeek(File& f, uint32_t pos);
 DosError FileDelete(std::string_view path);
+
+// What tells one state of an open file from another, for a reader that keeps
+// what it read: the file (device, inode), its size and its modification and
+// status-change times. Equal stamps are the same bytes only when the earlier
+// one was settled: a write within the file system's time granularity of a
+// stamp's time may leave that time as it was, so a stamp is settled only when
+// its modification time lies kStampSettleNs and its status-change time (which
+// a write that puts an old modification time back moves on) kStampSettleCtimeNs
+// before the clock at FileGetStamp.
+inline constexpr int64_t kStampSettleNs = 2000000000;      // FAT keeps 2 s steps
+inline constexpr int64_t kStampSettleCtimeNs = 100000000;  // many clock ticks
+struct FileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedNs = 0, changedNs = 0;
+  bool settled = false;
+  bool SameState(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs &&
+           changedNs == o.changedNs;
+  }
+};
+DosError FileGetStamp(File& f, FileStamp& stamp);
+
 bool FileExists(std::string_view path);  // an existing regular file that we may open for reading
 
 // Record files (32- or 256-byte records, set in recSize): reads up to count
@@ -76,6 +100,9 @@ DosError RecordSeek(File& f, uint32_t record);
 // Text files read line by line: CR LF and LF both end a line (a CR elsewhere
 // stays in the line), a last line without an end counts, a line longer than
 // maxLen is cut to maxLen with the rest skipped, and Ctrl+Z ends the text.
+// A line runs to kTextLineCap bytes at most: a longer one is no text, and
+// reading it is kDosReadFault, so no file keeps a reader in one line.
+inline constexpr std::size_t kTextLineCap = 65536;
 struct TextFile {
   File file;
   char buf[512];

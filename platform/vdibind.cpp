@@ -1,7 +1,8 @@
 // Binding of a video driver image: the image is checked as vdicheck.h says
-// (descriptor, the module's checksum and structure), the embedded module is
-// written to an anonymous memory file and loaded from there with dlopen (no
-// file on disk), and its entry function is handed the platform's services.
+// (descriptor, the file's checksum, the module's structure), the embedded
+// module is written to an anonymous memory file and loaded from there with
+// dlopen (no file on disk), and its entry function is handed the platform's
+// services.
 #include "platform/vdibind.h"
 
 #include <dlfcn.h>
@@ -154,9 +155,10 @@ vdi::EntryFn EntryOf(void* handle, uint64_t entryAddress) {
 
 }  // namespace
 
-vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason) {
+vdi::EntryFn BindVideoDriver(const uint8_t* header, uint8_t* image, uint32_t size,
+                             const char** reason) {
   static DriverCheck check;  // its reason outlives the call
-  if (!CheckDriverImage(image, size, check)) return Fail(reason, check.reason);
+  if (!CheckDriverImage(header, image, size, check)) return Fail(reason, check.reason);
   // A block at the address of a bound image means that image is gone (its
   // memory was taken again): its module goes first.
   UnbindVideoDriver(image);

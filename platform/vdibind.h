@@ -10,13 +10,17 @@
 
 namespace plat {
 
-// image: the driver image (the .VDI file without its 256-byte header), size
-// its length. nullptr with a reason for an image that CheckDriverImage
-// (vdicheck.h) refuses or a module that does not load. Damage is caught
-// before the system's loader reads the module; an intact module is code and
-// runs as such. Each bind loads the image's own module, also where an earlier
-// module with the same bytes or the same memory-file name is still loaded.
-vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason = nullptr);
+// header: the file's 256-byte header as read; image: the driver image (the
+// rest of the .VDI file, as read: before the slots and DriverState are
+// filled), size its length. nullptr with a reason for a file that
+// CheckDriverImage (vdicheck.h) refuses or a module that does not load.
+// Damage anywhere in the file is caught before the system's loader reads the
+// module; an intact module is code and runs as such, with the program's
+// rights: its constructors run as it loads, whoever made it. Each bind loads
+// the image's own module, also where an earlier module with the same bytes or
+// the same memory-file name is still loaded.
+vdi::EntryFn BindVideoDriver(const uint8_t* header, uint8_t* image, uint32_t size,
+                             const char** reason = nullptr);
 // Unloads the module bound for this image (after VdiDone).
 void UnbindVideoDriver(uint8_t* image);
 

@@ -1,5 +1,5 @@
 // Checks of a driver image before it is bound (see vdicheck.h). The order:
-// the descriptor, the module's checksum, then the module's ELF structure:
+// the descriptor, the file's checksum, then the module's ELF structure:
 // header and program headers, the segments' places in the file and in
 // memory, notes, the dynamic section, and the tables it names (strings, hash
 // tables, symbols, relocations, version records). Every address the loader
@@ -683,14 +683,15 @@ bool CheckModule(const uint8_t* bytes, uint32_t size, DriverCheck& out) {
 
 }  // namespace
 
-bool CheckDriverImage(const uint8_t* image, uint32_t size, DriverCheck& out) {
+bool CheckDriverImage(const uint8_t* header, const uint8_t* image, uint32_t size,
+                      DriverCheck& out) {
   out = DriverCheck{};
+  if (!header) return Refuse(out, "driver file without its header");
   if (!CheckDescriptor(image, size, out)) return false;
   const auto d = Read<vdi::Descriptor>(image);
-  const uint8_t* module = image + d.moduleOffset;
-  if (vdi::ModuleChecksum(module, d.moduleSize) != d.moduleChecksum)
-    return Refuse(out, "driver module is damaged: its checksum differs from the descriptor's");
-  return CheckModule(module, d.moduleSize, out);
+  if (vdi::FileChecksum(header, image, size) != d.checksum)
+    return Refuse(out, "driver file is damaged: its checksum differs from the descriptor's");
+  return CheckModule(image + d.moduleOffset, d.moduleSize, out);
 }
 
 bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, int& loadError) {
@@ -712,7 +713,7 @@ bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, in
     return Refuse(out, "driver version 0x%02X not accepted (0x%02X to 0x%02X)", version,
                   vdi::kVdiVersion, (vdi::kVdiVersion | 0xF));
   }
-  if (!CheckDriverImage(file + vdi::kFileHeaderSize,
+  if (!CheckDriverImage(file, file + vdi::kFileHeaderSize,
                         static_cast<uint32_t>(size - vdi::kFileHeaderSize), out))
     return false;
   loadError = 0;

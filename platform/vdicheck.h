@@ -1,13 +1,15 @@
-// Checks of a driver image before anything of it is loaded, shared by the
-// platform's binding and by `vdipack --check`. A driver module is code and is
-// trusted like the program, but a damaged one must be caught before the
-// system's loader reads it (a loader that meets a broken dynamic section may
-// crash the process): the descriptor is checked against the image's bounds
-// and the display limits of vdi_abi.h, the module against its checksum, and
-// the module's ELF structure as far as the loader reads it before any of the
-// module's code runs (program headers, notes, the dynamic section and the
-// tables it names, the relocations and version records) against the module's
-// own bytes and memory.
+// Checks of a driver file before anything of it is loaded, shared by the
+// platform's binding and by `vdipack --check`. A driver module is code: it
+// runs with the program's rights, and these checks find damage, not where a
+// file comes from (an intact module that exports the entry runs, its
+// constructors first). A damaged one must be caught before the system's
+// loader reads it (a loader that meets a broken dynamic section may crash the
+// process): the descriptor is checked against the image's bounds and the
+// display limits of vdi_abi.h, every byte of the file (header and image)
+// against the descriptor's checksum, and the module's ELF structure as far as
+// the loader reads it before any of the module's code runs (program headers,
+// notes, the dynamic section and the tables it names, the relocations and
+// version records) against the module's own bytes and memory.
 //
 // The checks read the bytes only (no alignment needed) and never run them.
 #pragma once
@@ -23,9 +25,10 @@ struct DriverCheck {
   uint64_t entryAddress = 0;           // the entry function's address in the module's memory
 };
 
-// true when the image (the .VDI file without its 256-byte header) may be
-// bound; false with out.reason set.
-bool CheckDriverImage(const uint8_t* image, uint32_t size, DriverCheck& out);
+// true when the image (the .VDI file after its 256-byte header, which header
+// holds) may be bound; false with out.reason set. The image is checked as the
+// file holds it, before the loader fills the slots and DriverState.
+bool CheckDriverImage(const uint8_t* header, const uint8_t* image, uint32_t size, DriverCheck& out);
 
 // A whole .VDI file as the driver loader reads it: smaller than 64 KB, the
 // magic words and an accepted version, then CheckDriverImage of the rest.

@@ -1,8 +1,8 @@
 // vdipack: packs a video driver module (a shared object), the display's
 // parameters and a built-in font into a .VDI file: the 256-byte file header
 // with the magic words and version, then the driver image (descriptor with
-// the module's checksum, the two callback slots, DriverState, the module, the
-// font). Parameters the framebuffer engine cannot honour are refused, and the
+// the checksum of the whole file, the two callback slots, DriverState, the
+// module, the font). Parameters the framebuffer engine cannot honour are refused, and the
 // packed image must pass the binding's own checks (platform/vdicheck.h)
 // before it is written. `--check FILE` runs those checks on a driver file
 // and says why the binding would refuse it.
@@ -200,15 +200,17 @@ int Pack(const Options& o) {
   d.caps = static_cast<uint16_t>(o.caps.value);
   d.charWidth = fh.width;
   d.charHeight = fh.height;
-  d.moduleChecksum = vdi::ModuleChecksum(so.data(), so.size());
   std::memcpy(image, &d, sizeof d);
   std::memcpy(image + moduleOffset, so.data(), so.size());
   std::memcpy(image + fontOffset, font.data(), font.size());
+  // Last: the checksum over every other byte of the file.
+  const auto imageSize = static_cast<uint32_t>(file.size() - vdi::kFileHeaderSize);
+  d.checksum = vdi::FileChecksum(file.data(), image, imageSize);
+  std::memcpy(image, &d, sizeof d);
 
   // What the binding would refuse is never written.
   plat::DriverCheck check;
-  if (!plat::CheckDriverImage(image, static_cast<uint32_t>(file.size() - vdi::kFileHeaderSize),
-                              check))
+  if (!plat::CheckDriverImage(file.data(), image, imageSize, check))
     return Fail("%s: %s", o.module.c_str(), check.reason);
   return Write(o.out, file);
 }

@@ -2,11 +2,19 @@
 // tokens, the national upper case, the error register, the program folder.
 #include "config/ini.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/env.h"
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 
 using namespace ombrix;
@@ -217,6 +225,86 @@ TEST_F(IniTest, FileIsReadAgainAtEveryLookup) {
   EXPECT_EQ(s, "two");
 }
 
+// Bytes the process has read through read calls so far (/proc/self/io), or
+// -1 where the system does not count them.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// Sets the file's modification time to one fixed moment in the past and lets
+// the change of its status settle: changes from here on are seen by the
+// times alone, so what was read may be kept.
+void MakeOld(const std::string& path) {
+  const timespec t[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+  std::this_thread::sleep_for(std::chrono::nanoseconds(plat::kStampSettleCtimeNs + 20000000));
+}
+
+// A series of lookups reads an unchanged file once, whatever its size.
+TEST_F(IniTest, ASeriesOfLookupsReadsAnUnchangedFileOnce) {
+  if (BytesRead() < 0) GTEST_SKIP() << "no /proc/self/io";
+  std::string text = "[a]\n";
+  for (int i = 0; i < 20000; i++) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "[b]\nlast=end\n";
+  Write(text);
+  MakeOld(dir / "KTEST.INI");
+  std::string s;
+  const long long before = BytesRead();
+  for (int i = 0; i < 40; i++) {
+    EXPECT_TRUE(IniGetString("a", "k" + std::to_string(i * 400), s));
+    EXPECT_EQ(s, std::to_string(i * 400));
+    EXPECT_TRUE(IniGetString("B", "LAST", s));
+    EXPECT_FALSE(IniGetString("c", "k", s));
+  }
+  const long long read = BytesRead() - before;
+  EXPECT_GE(read, static_cast<long long>(text.size()));
+  EXPECT_LT(read, 2 * static_cast<long long>(text.size())) << "the file was read more than once";
+}
+
+// Whatever changes the file, the next lookup sees it: new bytes of the same
+// size (also with the old time put back), another size, another file under
+// the name, no file, and another name.
+TEST_F(IniTest, AChangedFileIsReadAgain) {
+  const std::string path = dir / "KTEST.INI";
+  std::string s;
+  const auto expect = [&](const char* what, const char* value) {
+    EXPECT_TRUE(IniGetString("a", "k", s)) << what;
+    EXPECT_EQ(s, value) << what;
+    EXPECT_TRUE(IniGetString("a", "k", s)) << what;  // the kept reading
+    EXPECT_EQ(s, value) << what;
+  };
+  Write("[a]\nk=one\n");
+  MakeOld(path);
+  expect("first reading", "one");
+  Write("[a]\nk=six\n");
+  MakeOld(path);
+  expect("same size, the old time put back", "six");
+  Write("[a]\nk=two\n");
+  expect("same size, a new time", "two");
+  Write("[a]\nk=seven\n");
+  MakeOld(path);
+  expect("another size", "seven");
+  testsupport::WriteFile(dir / "other", "[a]\nk=eight\n");
+  MakeOld(dir / "other");
+  std::filesystem::rename(dir / "other", path);
+  expect("another file under the name, of the same size and time", "eight");
+  std::filesystem::remove(path);
+  EXPECT_FALSE(IniGetString("a", "k", s));
+  EXPECT_EQ(TakeKernelError(), 1);
+  Write("[a]\nk=back\n");
+  MakeOld(path);
+  expect("a new file", "back");
+  testsupport::WriteFile(dir / "OTHER.INI", "[a]\nk=other\n");
+  MakeOld(dir / "OTHER.INI");
+  SetAppName("OTHER");
+  expect("another name", "other");
+}
+
 TEST_F(IniTest, FileClosedOnEveryPath) {
   Write("[a]\nk=v\nn=x\n");
   const int before = testsupport::OpenDescriptors();
@@ -237,6 +325,22 @@ TEST_F(IniTest, AppNameCutTo12) {
   testsupport::WriteFile(dir / "ABCDEFGHIJKL.INI", "[a]\nk=v\n");
   std::string s;
   EXPECT_TRUE(IniGetString("a", "k", s));
+}
+
+// A FIFO or a device in the INI file's place is no INI file (code 1, as a
+// missing one), found at once: the open waits for no writer, and no read
+// runs on in endless bytes.
+TEST_F(IniTest, AFifoOrADeviceIsNoIniFile) {
+  for (const auto& kind : testsupport::kSpecialFiles) {
+    ASSERT_TRUE(testsupport::MakeSpecialFile(dir / "KTEST.INI", kind));
+    const testsupport::ChildResult r = testsupport::RunChildWithin(5, [] {
+      std::string s;
+      const bool found = IniGetString("a", "k", s);
+      std::printf("%d %u", found, TakeKernelError());
+    });
+    EXPECT_TRUE(r.exited) << kind.what << ": did not end (signal " << r.code << ")";
+    EXPECT_EQ(r.out, "0 1") << kind.what;
+  }
 }
 
 // A file that opens but cannot be read (the process's own memory, whose

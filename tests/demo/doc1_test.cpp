@@ -66,6 +66,11 @@ std::string RowClick(int k) {
   return "click 230 " + std::to_string(kListY + k * kRowH + kRowH / 2) + "\n" + kPointerAway;
 }
 
+// A FIFO (kind 0) or a link to /dev/zero (kind 1) in a data file's place.
+void Special(const std::string& path, int kind) {
+  ASSERT_TRUE(testsupport::MakeSpecialFile(path, testsupport::kSpecialFiles[kind]));
+}
+
 class Doc1 : public e2e::DemoRun {
  protected:
   // A normal end: exit code 0 and nothing on standard output.
@@ -247,6 +252,19 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"OnTheEndEntry", "key alt+d\nkey up\n", "Ende"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A FIFO or /dev/zero in the online help's place is no help file: F1 shows
+// nothing, and the program goes on to its normal end.
+TEST_F(Doc1, F1WithAFifoOrADeviceAsTheHelpFileShowsNothing) {
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(testsupport::kSpecialFiles[kind].what);
+    Special(app + "/ONLINE.HLP", kind);
+    const RunResult r =
+        Run(std::string(kOpenDialog) + "snap before\nkey f1\nsnap help\nkey esc\n" + kEndProgram);
+    ExpectCleanEnd(r);
+    EXPECT_EQ(Snap("help").px, Snap("before").px);
+  }
+}
+
 // The help texts fit the text boxes of their windows: a line starts 2 pixels
 // inside the box, so 37 columns fit the online help's box (38 cells wide) and
 // 59 the keyword topic window's (60 cells); longer lines run over the frame.
@@ -316,6 +334,19 @@ const StartError kStartErrors[] = {
      "Falsche Videotreiberversion.", "HEADLESS.VDI"},
     {"DriverVersion11", [](const std::string& d) { PatchDriver(d, 0xE4, 0x11); }, 12,
      "Falsche Videotreiberversion.", "HEADLESS.VDI"},
+    // A FIFO or /dev/zero in a data file's place: the code of a missing file, at once.
+    {"IniIsAFifo", [](const std::string& d) { Special(d + "/DOC1.INI", 0); }, 1,
+     "Initialisierungsdatei nicht gefunden.", "DOC1.INI"},
+    {"IniIsDevZero", [](const std::string& d) { Special(d + "/DOC1.INI", 1); }, 1,
+     "Initialisierungsdatei nicht gefunden.", "DOC1.INI"},
+    {"MenuFileIsAFifo", [](const std::string& d) { Special(d + "/doc1.rsc", 0); }, 20,
+     "Menü-Resourcedatei nicht gefunden.", "doc1.rsc"},
+    {"MenuFileIsDevZero", [](const std::string& d) { Special(d + "/doc1.rsc", 1); }, 20,
+     "Menü-Resourcedatei nicht gefunden.", "doc1.rsc"},
+    {"DriverIsAFifo", [](const std::string& d) { Special(d + "/HEADLESS.VDI", 0); }, 10,
+     "Videotreiber nicht gefunden.", "HEADLESS.VDI"},
+    {"DriverIsDevZero", [](const std::string& d) { Special(d + "/HEADLESS.VDI", 1); }, 10,
+     "Videotreiber nicht gefunden.", "HEADLESS.VDI"},
 };
 
 class Doc1Start : public Doc1, public ::testing::WithParamInterface<StartError> {};

@@ -42,7 +42,9 @@ uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 
 // The checksum is CRC-32: the check value of "123456789".
 constexpr uint8_t kCrcCheck[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-static_assert(vdi::ModuleChecksum(kCrcCheck, sizeof kCrcCheck) == 0xCBF43926u);
+static_assert(vdi::Crc32(kCrcCheck, sizeof kCrcCheck) == 0xCBF43926u);
+// ... also summed in two runs.
+static_assert(vdi::Crc32(kCrcCheck + 4, 5, vdi::Crc32(kCrcCheck, 4)) == 0xCBF43926u);
 
 std::vector<uint8_t> Headless() { return ReadBytes(kBin + "/HEADLESS.VDI"); }
 
@@ -50,7 +52,7 @@ std::vector<uint8_t> Headless() { return ReadBytes(kBin + "/HEADLESS.VDI"); }
 std::string BindReason(const std::vector<uint8_t>& file) {
   Image img(file);
   const char* reason = nullptr;
-  if (plat::BindVideoDriver(img.bytes, img.size, &reason)) {
+  if (plat::BindVideoDriver(img.header, img.bytes, img.size, &reason)) {
     plat::UnbindVideoDriver(img.bytes);
     return "";
   }
@@ -91,14 +93,14 @@ TEST(VdiFiles, SmallWithHeaderDescriptorAndTheStandardFont) {
     EXPECT_EQ(Word(&f[0xE4]), 0x12);
     const vdi::Descriptor d = DescOf(f);
     EXPECT_EQ(std::memcmp(d.signature, vdi::kSignature, 8), 0);
-    EXPECT_EQ(d.bindVersion, 2);
+    EXPECT_EQ(d.bindVersion, 3);
     EXPECT_EQ(d.maxX, 639);
     EXPECT_EQ(d.maxY, 479);
     EXPECT_EQ(d.maxColor, c.maxColor);
     EXPECT_EQ(d.caps, c.caps);
     EXPECT_EQ(d.charWidth, 8);
     EXPECT_EQ(d.charHeight, 16);
-    EXPECT_EQ(d.moduleChecksum, vdi::ModuleChecksum(&f[ModuleAt(f)], d.moduleSize));
+    EXPECT_EQ(d.checksum, vdi::FileChecksum(f.data(), &f[256], f.size() - 256));
     EXPECT_EQ(d.reserved0, 0);
     for (uint8_t b : d.reserved1) EXPECT_EQ(b, 0);
     // The slots and DriverState are left for the loader.
@@ -154,7 +156,7 @@ TEST(Vdipack, PacksParametersAndRefusesLargeFiles) {
   {
     Image img(ReadBytes(dir / "SMALL.VDI"));
     const char* reason = nullptr;
-    vdi::EntryFn e = plat::BindVideoDriver(img.bytes, img.size, &reason);
+    vdi::EntryFn e = plat::BindVideoDriver(img.header, img.bytes, img.size, &reason);
     ASSERT_NE(e, nullptr) << reason;
     intptr_t none[8] = {};
     e(img.bytes, vdi::kInit, none);
@@ -268,6 +270,9 @@ TEST(Vdipack, CheckPrintsTheBindingsReason) {
   } cases[] = {
       {"intact", [](auto&) {}, 0, "a valid driver file"},
       {"a module byte", [](auto& f) { f[ModuleAt(f) + 0x300] ^= 1; }, 1, "load error 11"},
+      {"a glyph bit", [](auto& f) { f[256 + DescOf(f).fontOffset + 16 + 0x41 * 16 + 5] ^= 1; }, 1,
+       "checksum differs"},
+      {"the header's banner", [](auto& f) { f[2] ^= 1; }, 1, "checksum differs"},
       {"a segment beyond the module",
        [](auto& f) {
          const std::size_t ph = drvtest::ProgramHeaderAt(f, 0);
@@ -320,11 +325,11 @@ TEST(Binding, TwoImagesHaveTwoScreensAndRebindingStartsAfresh) {
     Driver a("HEADLESS.VDI");
     Image b(ReadBytes(kBin + "/HEADL4.VDI"));
     const char* reason = nullptr;
-    vdi::EntryFn eb = plat::BindVideoDriver(b.bytes, b.size, &reason);
+    vdi::EntryFn eb = plat::BindVideoDriver(b.header, b.bytes, b.size, &reason);
     ASSERT_NE(eb, nullptr) << reason;
     EXPECT_EQ(LoadedModules(), before + 2);
     // Binding the same block again replaces the earlier module.
-    eb = plat::BindVideoDriver(b.bytes, b.size, &reason);
+    eb = plat::BindVideoDriver(b.header, b.bytes, b.size, &reason);
     ASSERT_NE(eb, nullptr) << reason;
     EXPECT_EQ(LoadedModules(), before + 2);
     intptr_t none[8] = {};
@@ -364,12 +369,12 @@ TEST(Binding, TwoDifferentImagesInARowEachGetTheirOwnModule) {
     SCOPED_TRACE(round);
     Image a(kept);
     const char* reason = nullptr;
-    vdi::EntryFn ea = plat::BindVideoDriver(a.bytes, a.size, &reason);
+    vdi::EntryFn ea = plat::BindVideoDriver(a.header, a.bytes, a.size, &reason);
     ASSERT_NE(ea, nullptr) << reason;
     EXPECT_EQ(ea(a.bytes, vdi::kMaxX, none), 0x7E57);  // the kept module's answer
     plat::UnbindVideoDriver(a.bytes);
     Image b(headless);
-    vdi::EntryFn eb = plat::BindVideoDriver(b.bytes, b.size, &reason);
+    vdi::EntryFn eb = plat::BindVideoDriver(b.header, b.bytes, b.size, &reason);
     ASSERT_NE(eb, nullptr) << reason;
     EXPECT_NE(eb, ea);
     eb(b.bytes, vdi::kInit, none);
@@ -407,7 +412,9 @@ TEST(Binding, RefusesDamagedImages) {
   } cases[] = {
       {"signature", [](auto&, auto& d) { d.signature[3] = 'Y'; }, false, "no descriptor"},
       {"bind version 1", [](auto&, auto& d) { d.bindVersion = 1; }, false, "binding version 1"},
-      {"bind version 3", [](auto&, auto& d) { d.bindVersion = 3; }, false, "binding version 3"},
+      {"bind version 2", [](auto&, auto& d) { d.bindVersion = 2; }, false,
+       "binding version 2; this binding reads 3"},
+      {"bind version 4", [](auto&, auto& d) { d.bindVersion = 4; }, false, "binding version 4"},
       {"reserved", [](auto&, auto& d) { d.reserved1[5] = 1; }, false, "reserved bytes"},
       {"module missing", [](auto&, auto& d) { d.moduleSize = 0; }, false, "module missing"},
       {"module beyond the image", [](auto&, auto& d) { d.moduleOffset = 60000; }, false,

@@ -2,6 +2,7 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,7 @@ Image::Image(const std::vector<uint8_t>& file) {
              ? static_cast<uint32_t>(file.size() - vdi::kFileHeaderSize)
              : 0;
   bytes = static_cast<uint8_t*>(std::aligned_alloc(16, (size + 15) / 16 * 16 + 16));
+  std::memcpy(header, file.data(), std::min<std::size_t>(file.size(), sizeof header));
   if (size) std::memcpy(bytes, file.data() + vdi::kFileHeaderSize, size);
 }
 
@@ -25,7 +27,7 @@ Image::~Image() { std::free(bytes); }
 Driver::Driver(const std::string& vdiName) {
   image_ = new Image(testsupport::ReadBytes(kBin + "/" + vdiName));
   const char* reason = nullptr;
-  entry_ = plat::BindVideoDriver(image_->bytes, image_->size, &reason);
+  entry_ = plat::BindVideoDriver(image_->header, image_->bytes, image_->size, &reason);
   EXPECT_NE(entry_, nullptr) << vdiName << ": " << (reason ? reason : "");
   if (!entry_) return;
   SetVideoDriverEntry(entry_, image_->bytes);
@@ -78,7 +80,8 @@ void SetDesc(std::vector<uint8_t>& file, const vdi::Descriptor& d) {
 
 void Reseal(std::vector<uint8_t>& file) {
   vdi::Descriptor d = DescOf(file);
-  d.moduleChecksum = vdi::ModuleChecksum(&file[ModuleAt(file)], d.moduleSize);
+  d.checksum = vdi::FileChecksum(file.data(), &file[vdi::kFileHeaderSize],
+                                 file.size() - vdi::kFileHeaderSize);
   SetDesc(file, d);
 }
 

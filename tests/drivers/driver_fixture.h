@@ -16,8 +16,10 @@ namespace drvtest {
 
 inline const std::string kBin = OMBRIX_BIN_DIR;
 
-// A driver image in its own aligned block (the file without its header).
+// A driver image in its own aligned block (the file without its header), and
+// the header beside it, as the loader hands both to the binding.
 struct Image {
+  uint8_t header[vdi::kFileHeaderSize] = {};
   uint8_t* bytes = nullptr;
   uint32_t size = 0;
   explicit Image(const std::vector<uint8_t>& file);  // the whole .VDI file
@@ -67,7 +69,7 @@ void SetDesc(std::vector<uint8_t>& file, const vdi::Descriptor& d);
 inline std::size_t ModuleAt(const std::vector<uint8_t>& file) {
   return vdi::kFileHeaderSize + DescOf(file).moduleOffset;
 }
-// The descriptor's checksum made to fit the module again, as vdipack writes it.
+// The descriptor's checksum made to fit the file again, as vdipack writes it.
 void Reseal(std::vector<uint8_t>& file);
 
 // Where the module's dynamic section lies (a file offset) and its entries

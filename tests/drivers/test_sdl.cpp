@@ -50,7 +50,7 @@ class SdlDriver : public ::testing::Test {
     ASSERT_LT(file.size(), 65536u);
     image_ = std::make_unique<drvtest::Image>(file);
     const char* reason = nullptr;
-    entry_ = plat::BindVideoDriver(image_->bytes, image_->size, &reason);
+    entry_ = plat::BindVideoDriver(image_->header, image_->bytes, image_->size, &reason);
     ASSERT_NE(entry_, nullptr) << (reason ? reason : "");
     Call(vdi::kInit);
     Call(vdi::kCursorInit, {320, 240});

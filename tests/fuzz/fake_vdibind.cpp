@@ -65,7 +65,7 @@ int32_t FakeEntry(uint8_t* image, uint16_t function, const intptr_t* args) {
 
 namespace plat {
 
-vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason) {
+vdi::EntryFn BindVideoDriver(const uint8_t*, uint8_t* image, uint32_t size, const char** reason) {
   if (size < vdi::kImageHeaderSize) {
     if (reason) *reason = "image shorter than its header";
     return nullptr;

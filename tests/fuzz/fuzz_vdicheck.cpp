@@ -1,8 +1,8 @@
 // Fuzz target: the binding's checks of a driver file (platform/vdicheck.h),
 // which read untrusted bytes before the system's loader may see them. A
-// mutated module hardly ever keeps its checksum, so the descriptor's checksum
-// is made to fit the input's module first (as a packer would write it), and
-// the structural checks get every input. Nothing is loaded or run.
+// mutated file hardly ever keeps its checksum, so the descriptor's checksum
+// is made to fit the input first (as a packer would write it), and the
+// structural checks get every input. Nothing is loaded or run.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,10 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t imageSize = size - vdi::kFileHeaderSize;
     vdi::Descriptor d;
     std::memcpy(&d, image, sizeof d);
-    if (d.moduleOffset <= imageSize && d.moduleSize <= imageSize - d.moduleOffset) {
-      d.moduleChecksum = vdi::ModuleChecksum(image + d.moduleOffset, d.moduleSize);
-      std::memcpy(image, &d, sizeof d);
-    }
+    d.checksum = vdi::FileChecksum(file.data(), image, imageSize);
+    std::memcpy(image, &d, sizeof d);
   }
   plat::DriverCheck check;
   int loadError = 0;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
+#include "abi/vdi_abi.h"
 #include "config/ini.h"
 #include "input/event.h"
 #include "input/mouse.h"
@@ -28,6 +30,14 @@ const std::string kBin = OMBRIX_BIN_DIR;
 void PutWord(std::string& bytes, std::size_t at, uint16_t v) {
   bytes[at] = static_cast<char>(v & 0xFF);
   bytes[at + 1] = static_cast<char>(v >> 8);
+}
+
+// The descriptor's checksum made to fit a changed driver file, as vdipack writes it.
+void Reseal(std::string& f) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(f.data());
+  const uint32_t sum =
+      vdi::FileChecksum(bytes, bytes + vdi::kFileHeaderSize, f.size() - vdi::kFileHeaderSize);
+  std::memcpy(&f[vdi::kFileHeaderSize + vdi::kChecksumOffset], &sum, sizeof sum);
 }
 
 // A font file: header record, then a FontHeader and glyphs of the given height.
@@ -177,6 +187,7 @@ TEST_F(GraphicsTest, DriverHeaderCases) {
     PutWord(bytes, 0xE0, c.magic1);
     PutWord(bytes, 0xE2, c.magic2);
     PutWord(bytes, 0xE4, c.version);
+    Reseal(bytes);  // as packed with these words
     testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", bytes);
     KernelError = 0;
     EXPECT_EQ(LoadVideoDriver(), c.loads) << c.what;
@@ -224,6 +235,78 @@ TEST_F(GraphicsTest, UnbindableImageIsInvalid) {
     EXPECT_EQ(KernelError, 11) << c.what;
     EXPECT_EQ(VideoDriver.entry, &VdiStandbyEntry) << c.what;
     EXPECT_EQ(plat::HeapMemAvail(), freeBefore) << c.what;
+  }
+}
+
+// One bit changed anywhere in the driver file, in each of its parts, or a
+// byte added at its end: no valid driver (error 11), and nothing kept. The
+// checksum covers the bytes the loader reads and ignores (the header's
+// banner, the slots and DriverState that it fills) as well as those it uses
+// (the font's glyphs, which no other check reads).
+TEST_F(GraphicsTest, ABitChangedAnywhereInTheDriverFileIsRefused) {
+  Ini("");
+  vdi::Descriptor d;
+  std::memcpy(&d, &driver[vdi::kFileHeaderSize], sizeof d);
+  const std::size_t image = vdi::kFileHeaderSize, module = image + d.moduleOffset,
+                    font = image + d.fontOffset;
+  ASSERT_EQ(font + d.fontSize, driver.size());
+  const struct {
+    const char* what;
+    std::size_t at;
+  } cases[] = {
+      {"the header's banner", 0x02},
+      {"the header before the magic words", 0xD0},
+      {"a magic word", vdi::kMagicOffset},
+      {"the version (0x13 is taken)", vdi::kMagicOffset + 4},
+      {"the header after the version", 0xF0},
+      {"the descriptor's signature", image + 1},
+      {"the module's size", image + offsetof(vdi::Descriptor, moduleSize)},
+      {"the checksum itself", image + vdi::kChecksumOffset + 3},
+      {"a callback slot", image + vdi::kHideMouseSlot},
+      {"DriverState", image + vdi::kDriverStateOffset + 9},
+      {"the image header's rest", image + vdi::kImageHeaderSize - 1},
+      {"the module's ELF header", module + 0x20},
+      {"the module's middle", module + d.moduleSize / 2},
+      {"the module's last byte", module + d.moduleSize - 1},
+      {"the font header", font + 3},
+      {"a glyph", font + sizeof(vdi::FontHeader) + 'A' * 16 + 5},
+      {"the last glyph row", driver.size() - 1},
+      {"a byte added at the end", driver.size()},
+  };
+  const uint32_t freeBefore = plat::HeapMemAvail();
+  for (const auto& c : cases) {
+    std::string bytes = driver;
+    if (c.at == bytes.size())
+      bytes += '\0';
+    else
+      bytes[c.at] = static_cast<char>(bytes[c.at] ^ 0x01);
+    testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", bytes);
+    KernelError = 0;
+    EXPECT_FALSE(LoadVideoDriver()) << c.what;
+    EXPECT_EQ(KernelError, 11) << c.what;
+    EXPECT_FALSE(DriverLoaded) << c.what;
+    EXPECT_EQ(plat::HeapMemAvail(), freeBefore) << c.what;
+    CloseGraphics();
+  }
+  // The file as packed still loads.
+  testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", driver);
+  EXPECT_TRUE(LoadVideoDriver());
+}
+
+// A FIFO or a device in the driver file's place: no driver file (10, as a
+// missing one), at once, and nothing kept.
+TEST_F(GraphicsTest, AFifoOrADeviceIsNoDriverFile) {
+  Ini("");
+  for (const auto& kind : testsupport::kSpecialFiles) {
+    ASSERT_TRUE(testsupport::MakeSpecialFile(dir / "vdi/HEADLESS.VDI", kind));
+    const uint32_t freeBefore = plat::HeapMemAvail();
+    const testsupport::ChildResult r = testsupport::RunChildWithin(5, [&] {
+      KernelError = 0;
+      const bool loaded = LoadVideoDriver();
+      std::printf("%d %u %d", loaded, KernelError, plat::HeapMemAvail() == freeBefore);
+    });
+    EXPECT_TRUE(r.exited) << kind.what << ": did not end (signal " << r.code << ")";
+    EXPECT_EQ(r.out, "0 10 1") << kind.what;
   }
 }
 
@@ -435,6 +518,7 @@ TEST_F(GraphicsTest, FileSizeLimit) {
   Ini("");
   std::string big = driver;
   big.resize(65535, '\0');
+  Reseal(big);
   testsupport::WriteFile(dir / "vdi/HEADLESS.VDI", big);
   EXPECT_TRUE(LoadVideoDriver()) << KernelError;
   CloseGraphics();

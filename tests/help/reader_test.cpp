@@ -86,6 +86,18 @@ TEST_F(HelpReaderTest, SelectHelpFileSetsTheNameOnlyWhenTheFileOpens) {
   EXPECT_EQ(Help.CurrentHelpFile, longName);
 }
 
+// A FIFO or a device in a help file's place is no help file, as a missing
+// one, found at once.
+TEST_F(HelpReaderTest, AFifoOrADeviceIsNoHelpFile) {
+  for (const auto& kind : testsupport::kSpecialFiles) {
+    ASSERT_TRUE(testsupport::MakeSpecialFile(dir / "ONLINE.HLP", kind));
+    const testsupport::ChildResult r = testsupport::RunChildWithin(
+        5, [] { std::printf("%d %d", SelectHelpFile("ONLINE"), Help.HelpFile.file.IsOpen()); });
+    EXPECT_TRUE(r.exited) << kind.what << ": did not end (signal " << r.code << ")";
+    EXPECT_EQ(r.out, "0 0") << kind.what;
+  }
+}
+
 TEST_F(HelpReaderTest, NothingIsFoundWithoutACurrentFile) {
   EXPECT_FALSE(SelectHelpFile("missing"));
   EXPECT_FALSE(FindHelpTopic("A"));

@@ -656,6 +656,13 @@ TEST_F(VmTest, EveryEndOfTheProgramLeavesNothingBehind) {
          plat::CheckBreak();
        },
        255, "Interner Fehler Nummer 255\n"},
+      {"hangup",
+       [] {
+         plat::InstallBreakHandlers();
+         raise(SIGHUP);
+         plat::CheckBreak();
+       },
+       255, "Interner Fehler Nummer 255\n"},
       {"normal close then stop",
        [] {
          DoneVirtualMemory();

@@ -64,6 +64,18 @@ TEST_F(ResourceTest, NothingToLoadGivesNilAndClosesTheFile) {
   }
 }
 
+// A FIFO or a device in the menu file's place loads nothing, as a missing
+// file, at once.
+TEST_F(ResourceTest, AFifoOrADeviceIsNoMenuFile) {
+  for (const auto& kind : testsupport::kSpecialFiles) {
+    ASSERT_TRUE(testsupport::MakeSpecialFile(dir / "TKTEST.rsc", kind));
+    const testsupport::ChildResult r = testsupport::RunChildWithin(
+        5, [] { std::printf("%d", LoadMenuResource("TKTEST") == nullptr); });
+    EXPECT_TRUE(r.exited) << kind.what << ": did not end (signal " << r.code << ")";
+    EXPECT_EQ(r.out, "1") << kind.what;
+  }
+}
+
 TEST_F(ResourceTest, BuildsTitleAndEntryListsInFileOrder) {
   Write(File(Header(), Entry("vorab", 1), Entry("auch", 2), Title("&Datei", 'D'),
              Entry("&Neu", 100, 0, 'N'), Entry("&Ende", 102, 0, 'E'), Title("&Bearbeiten", 'B'),

@@ -177,8 +177,12 @@ TEST(RunErrors, HaltClearsAnEarlierAddressAndRunErrorAtTakesItsArgument) {
             static_cast<uint32_t>(static_cast<char*>(sym) - static_cast<char*>(info.dli_fbase)));
 }
 
+// Every signal that asks the program to end is a user break: a hangup and a
+// quit key as well as an interrupt and a termination request.
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 TEST(Breaks, SignalsEndThroughTheChainAtASafePoint) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : kBreakSignals) {
     auto r = coretest::RunInChild([sig] {
       InstallBreakHandlers();
       InstallBreakHandlers();  // idempotent
@@ -225,7 +229,7 @@ void SpinWithoutSafePoints() {
 }
 
 TEST(Breaks, AProgramThatReachesNoSafePointIsEndedThroughTheChain) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : kBreakSignals) {
     auto r = testsupport::RunChild(
         [sig] {
           SetBreakGraceForTests(100);

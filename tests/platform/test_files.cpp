@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core_support.h"
@@ -267,6 +270,56 @@ TEST(TextFiles, MissingFileAndClosedFile) {
   EXPECT_EQ(TextReadLine(t, line, 255, got), kDosInvalidHandle);
   EXPECT_FALSE(got);
   EXPECT_TRUE(line.empty());
+}
+
+// Only regular files open, in every mode, and none waits: a FIFO (also behind
+// a link) is refused at once, a device as well, with the code of a directory.
+// In a child, so an open that waits ends by the alarm instead of the suite.
+TEST(SpecialFiles, OnlyRegularFilesOpenAndNothingWaits) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir / "pipe", dir / "topipe");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero");
+  std::filesystem::create_symlink("/dev/null", dir / "null");
+  for (const char* name : {"pipe", "topipe", "zero", "null"}) {
+    const std::string path = dir / name;
+    const testsupport::ChildResult r = testsupport::RunChildWithin(5, [&] {
+      const int before = testsupport::OpenDescriptors();
+      File f;
+      TextFile t;
+      std::printf("%u %u %u %u %u %d %d", FileOpen(path, OpenMode::Read, f),
+                  FileOpen(path, OpenMode::Write, f), FileOpen(path, OpenMode::ReadWrite, f),
+                  FileCreate(path, f), TextOpen(path, t), f.IsOpen() || t.file.IsOpen(),
+                  testsupport::OpenDescriptors() - before);
+    });
+    EXPECT_TRUE(r.exited) << name << ": waited (signal " << r.code << ")";
+    EXPECT_EQ(r.out, "5 5 5 5 5 0 0") << name;
+    EXPECT_FALSE(FileExists(path)) << name;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((dir / "pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as it was
+}
+
+// A line is read up to kTextLineCap bytes, its end included; a longer one is
+// no text and reads as a fault, so no file holds a reader in one line.
+TEST(TextFiles, ALineLongerThanTheCapIsAReadFault) {
+  TempDir dir;
+  const std::string longest(kTextLineCap - 1, 'x');
+  ASSERT_TRUE(WriteFile(dir / "cap.txt", longest + "\nnext\n"));
+  EXPECT_EQ(Lines(dir / "cap.txt", 255), (std::vector<std::string>{std::string(255, 'x'), "next"}));
+  for (const std::string& tooLong :
+       {longest + "x", longest + "x\n", longest + "\r\n", std::string(3 * kTextLineCap, 'y')}) {
+    ASSERT_TRUE(WriteFile(dir / "over.txt", "first\n" + tooLong + "\nlast\n"));
+    TextFile t;
+    ASSERT_EQ(TextOpen(dir / "over.txt", t), kDosOk);
+    std::string line;
+    bool got = false;
+    EXPECT_EQ(TextReadLine(t, line, 255, got), kDosOk);
+    EXPECT_EQ(line, "first");
+    EXPECT_EQ(TextReadLine(t, line, 255, got), kDosReadFault) << tooLong.size();
+    EXPECT_EQ(TextClose(t), kDosOk);
+  }
 }
 
 // Permission checks: as root they would pass, so the child becomes "nobody".

@@ -3,6 +3,7 @@
 // exit code are captured.
 #pragma once
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,34 @@ ChildResult RunChild(Fn&& body, ChildOptions options = {}) {
   r.exited = WIFEXITED(status);
   r.code = r.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
   return r;
+}
+
+// What may stand in a data file's place without being a file: a FIFO (whose
+// open waits for a writer and whose read for data) and a link to /dev/zero
+// (endless bytes without a line end).
+struct SpecialFile {
+  const char* what;
+  bool fifo;  // else the link to /dev/zero
+};
+inline constexpr SpecialFile kSpecialFiles[] = {{"a FIFO", true}, {"a link to /dev/zero", false}};
+
+// Puts the special file at path, in place of whatever is there.
+inline bool MakeSpecialFile(const std::string& path, const SpecialFile& kind) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  if (kind.fifo) return mkfifo(path.c_str(), 0644) == 0;
+  std::filesystem::create_symlink("/dev/zero", path, ec);
+  return !ec;
+}
+
+// RunChild for code that might wait or loop for ever: the child ends by
+// SIGALRM after seconds (then exited is false and code SIGALRM).
+template <typename Fn>
+ChildResult RunChildWithin(unsigned seconds, Fn&& body) {
+  return RunChild([&] {
+    alarm(seconds);
+    body();
+  });
 }
 
 }  // namespace testsupport
