@@ -2,11 +2,17 @@
 // (descriptor, the module's checksum and structure), the embedded module is
 // written to an anonymous memory file and loaded from there with dlopen (no
 // file on disk), and its entry function is handed the platform's services.
+// In a web page the module is WebAssembly: its bytes go to a file of the
+// worker's own memory file system for the module loader.
 #include "platform/vdibind.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <link.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -90,6 +96,7 @@ vdi::EntryFn Fail(const char** reason, const char* why) {
   return nullptr;
 }
 
+#ifndef __EMSCRIPTEN__
 // ---- a name of its own for each module ---------------------------------------------
 
 constexpr int kMaxSkippedNames = 8;
@@ -152,6 +159,68 @@ vdi::EntryFn EntryOf(void* handle, uint64_t entryAddress) {
   return reinterpret_cast<vdi::EntryFn>(entry);
 }
 
+// The module's bytes loaded: its handle, its memory file in fd; nullptr with
+// the reason when it does not load.
+void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t entryAddress, int& fd,
+                 vdi::EntryFn& entry, const char** reason) {
+  fd = WriteModule(bytes, size);
+  if (fd < 0) return Fail(reason, "no memory file of its own for the driver module"), nullptr;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  dlerror();
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* err = dlerror();
+    std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", err ? err : "?");
+    close(fd);
+    return Fail(reason, DlReason), nullptr;
+  }
+  entry = EntryOf(handle, entryAddress);
+  if (!entry) {
+    dlclose(handle);
+    close(fd);
+    return Fail(reason, "the loaded module is not this image's driver module"), nullptr;
+  }
+  return handle;
+}
+#else
+// The module's bytes as a file of the calling thread's own memory file system
+// (the module loader reads from there, not from the page's), under a name no
+// earlier module had, loaded and the file removed again. fd stays -1.
+void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t, int& fd, vdi::EntryFn& entry,
+                 const char** reason) {
+  static unsigned serial = 0;
+  char path[64];
+  std::snprintf(path, sizeof path, "/tmp/ombrix-vdi-%u.wasm", ++serial);
+  fd = -1;
+  const int written = EM_ASM_INT(
+      {
+        try {
+          FS.writeFile(UTF8ToString($0), HEAPU8.slice($1, $1 + $2));
+          return 1;
+        } catch (e) {
+          return 0;
+        }
+      },
+      path, bytes, size);
+  if (!written) return Fail(reason, "no memory file of its own for the driver module"), nullptr;
+  dlerror();
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  EM_ASM({ FS.unlink(UTF8ToString($0)); }, path);
+  if (!handle) {
+    const char* err = dlerror();
+    std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", err ? err : "?");
+    return Fail(reason, DlReason), nullptr;
+  }
+  entry = reinterpret_cast<vdi::EntryFn>(dlsym(handle, vdi::kEntrySymbol));
+  if (!entry) {
+    dlclose(handle);
+    return Fail(reason, "the loaded module is not this image's driver module"), nullptr;
+  }
+  return handle;
+}
+#endif
+
 }  // namespace
 
 vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason) {
@@ -167,24 +236,11 @@ vdi::EntryFn BindVideoDriver(uint8_t* image, uint32_t size, const char** reason)
 
   vdi::Descriptor d;
   std::memcpy(&d, image, sizeof d);
-  const int fd = WriteModule(image + d.moduleOffset, d.moduleSize);
-  if (fd < 0) return Fail(reason, "no memory file of its own for the driver module");
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  dlerror();
-  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* err = dlerror();
-    std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", err ? err : "?");
-    close(fd);
-    return Fail(reason, DlReason);
-  }
-  const vdi::EntryFn entry = EntryOf(handle, check.entryAddress);
-  if (!entry) {
-    dlclose(handle);
-    close(fd);
-    return Fail(reason, "the loaded module is not this image's driver module");
-  }
+  int fd = -1;
+  vdi::EntryFn entry = nullptr;
+  void* handle =
+      LoadModule(image + d.moduleOffset, d.moduleSize, check.entryAddress, fd, entry, reason);
+  if (!handle) return nullptr;
   *slot = {image, handle, fd, entry};
   const intptr_t args[1] = {reinterpret_cast<intptr_t>(&Services)};
   entry(image, vdi::kHostAttach, args);
@@ -206,7 +262,7 @@ void UnbindVideoDriver(uint8_t* image) {
       ModulePollHook = nullptr;
     }
     dlclose(b.handle);
-    close(b.fd);
+    if (b.fd >= 0) close(b.fd);
     const bool wasSnapshot = SnapshotBinding == &b;
     b = {};
     if (wasSnapshot) {

@@ -683,17 +683,30 @@ bool CheckModule(const uint8_t* bytes, uint32_t size, DriverCheck& out) {
 
 }  // namespace
 
-bool CheckDriverImage(const uint8_t* image, uint32_t size, DriverCheck& out) {
+ModuleFormat ModuleFormatOf(const uint8_t* module, uint32_t size) {
+  if (size >= 4 && std::memcmp(module, "\0asm", 4) == 0) return ModuleFormat::Wasm;
+  if (size >= SELFMAG && std::memcmp(module, ELFMAG, SELFMAG) == 0) return ModuleFormat::Elf;
+  return kHostModuleFormat;
+}
+
+bool CheckDriverImage(const uint8_t* image, uint32_t size, DriverCheck& out, ModuleFormat format) {
   out = DriverCheck{};
   if (!CheckDescriptor(image, size, out)) return false;
   const auto d = Read<vdi::Descriptor>(image);
   const uint8_t* module = image + d.moduleOffset;
   if (vdi::ModuleChecksum(module, d.moduleSize) != d.moduleChecksum)
     return Refuse(out, "driver module is damaged: its checksum differs from the descriptor's");
+  const ModuleFormat found = ModuleFormatOf(module, d.moduleSize);
+  if (found != format)
+    return Refuse(out, found == ModuleFormat::Wasm
+                           ? "driver module is for a web page (WebAssembly), not for this host"
+                           : "driver module is a shared object, not for a web page");
+  if (format == ModuleFormat::Wasm) return CheckWasmModule(module, d.moduleSize, out);
   return CheckModule(module, d.moduleSize, out);
 }
 
-bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, int& loadError) {
+bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, int& loadError,
+                     ModuleFormat format) {
   out = DriverCheck{};
   loadError = 11;
   if (size >= vdi::kFileSizeLimit) {
@@ -713,7 +726,7 @@ bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, in
                   vdi::kVdiVersion, (vdi::kVdiVersion | 0xF));
   }
   if (!CheckDriverImage(file + vdi::kFileHeaderSize,
-                        static_cast<uint32_t>(size - vdi::kFileHeaderSize), out))
+                        static_cast<uint32_t>(size - vdi::kFileHeaderSize), out, format))
     return false;
   loadError = 0;
   return true;

@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+"""End-to-end runs of an Ombrix program in a real browser (headless chromium
+over its DevTools protocol), checked against the headless driver.
+
+Each flow is a script in the format of OMBRIX_SCRIPT. The program first runs
+natively on the headless driver with the script (virtual clock), in a folder
+holding the same files as the page's file system; then the page runs it with
+the same settings, and the flow's commands go in as real browser events:
+keys through the keyboard, clicks through the mouse, each after the program
+has taken all earlier input and is idle. At every `snap` the canvas's pixels
+must equal the headless snapshot's, and the program must end on the page
+with the exit code and output of the native run.
+
+    web_e2e.py --site DIR --files DIR --program NATIVE --headless-vdi FILE
+               --flows DIR --work DIR [--only NAME]
+
+--site is the web build's folder that is served, --files the folder that
+became the page's file system (the program's folder), --program the same
+program built for the host, --headless-vdi the headless driver that stands
+in for WEB.VDI in the native run. Exit code 0 when every check passed.
+"""
+import argparse
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'web'))
+
+import browser  # noqa: E402
+import png  # noqa: E402
+import serve  # noqa: E402
+
+SETTLED = 2000  # the driver's idle measure: two idle waits, or as many quiet polls
+
+# DevTools key descriptions: name -> (key, code, virtual key code, text)
+NAMED_KEYS = {
+    'enter': ('Enter', 'Enter', 13, '\r'), 'esc': ('Escape', 'Escape', 27, ''),
+    'tab': ('Tab', 'Tab', 9, ''), 'space': (' ', 'Space', 32, ' '),
+    'backspace': ('Backspace', 'Backspace', 8, ''), 'up': ('ArrowUp', 'ArrowUp', 38, ''),
+    'down': ('ArrowDown', 'ArrowDown', 40, ''), 'left': ('ArrowLeft', 'ArrowLeft', 37, ''),
+    'right': ('ArrowRight', 'ArrowRight', 39, ''), 'home': ('Home', 'Home', 36, ''),
+    'end': ('End', 'End', 35, ''), 'pgup': ('PageUp', 'PageUp', 33, ''),
+    'pgdn': ('PageDown', 'PageDown', 34, ''), 'ins': ('Insert', 'Insert', 45, ''),
+    'del': ('Delete', 'Delete', 46, ''),
+}
+for n in range(1, 13):
+    NAMED_KEYS['f%d' % n] = ('F%d' % n, 'F%d' % n, 111 + n, '')
+MODIFIERS = {'alt': 1, 'ctrl': 2, 'shift': 8}
+
+
+def char_key(ch):
+    """DevTools description of a key that types ch on a US layout."""
+    if ch.isalpha() and ch.isascii():
+        return ch, 'Key' + ch.upper(), ord(ch.upper())
+    if ch.isdigit():
+        return ch, 'Digit' + ch, ord(ch)
+    return ch, '', 0
+
+
+class Page:
+    def __init__(self, b, url):
+        self.b = b
+        b.navigate(url)
+        if not b.wait_for('window.ombrix && ombrix.frames > 0', timeout=30):
+            raise RuntimeError('the page drew no frame: ' + self.status())
+        b.evaluate('document.getElementById("screen").focus()')
+        self.rect = b.evaluate('(function(){var r=document.getElementById("screen")'
+                               '.getBoundingClientRect();return [r.left,r.top,r.width];})()')
+        self.settle()
+
+    def status(self):
+        return self.b.evaluate('document.getElementById("status").textContent + " | " + '
+                               'document.getElementById("log").textContent')
+
+    def settle(self):
+        ok = self.b.wait_for(
+            '(function(){var p=ombrix.probe();return ombrix.ended||(p&&p.head==p.tail&&'
+            'p.settled>=%d&&p.frameSeq==p.takenSeq);})()' % SETTLED, timeout=20, poll=0.005)
+        if not ok:
+            raise RuntimeError('the program did not become idle: %s' %
+                               self.b.evaluate('JSON.stringify(ombrix.probe())'))
+
+    def at(self, x, y):
+        left, top, width = self.rect
+        scale = width / 640.0
+        return left + (x + 0.5) * scale, top + (y + 0.5) * scale
+
+    def command(self, line):
+        words = line.split(None, 1)
+        op, rest = words[0], (words[1] if len(words) > 1 else '')
+        b = self.b
+        if op == 'key':
+            parts = rest.strip().lower().split('+')
+            mods = sum(MODIFIERS[m] for m in parts[:-1])
+            name = parts[-1]
+            if name in NAMED_KEYS:
+                key, code, vk, text = NAMED_KEYS[name]
+            else:
+                key, code, vk = char_key(name)
+                text = name
+                if mods & 8:
+                    key = text = name.upper()
+            if mods & 3:
+                text = ''
+            b.key(key, code, vk, mods, text)
+        elif op == 'type':
+            for ch in rest:
+                key, code, vk = char_key(ch)
+                b.key(key, code, vk, 0, ch)
+        elif op in ('move', 'click'):
+            x, y = self.at(*map(int, rest.split()))
+            b.mouse('mouseMoved', x, y)
+            if op == 'click':
+                b.mouse('mousePressed', x, y, 'left', 1, 1)
+                b.mouse('mouseReleased', x, y, 'left', 0, 1)
+        elif op == 'break':
+            b.key('Pause', 'Pause', 19, MODIFIERS['ctrl'])
+        else:
+            raise RuntimeError('command not supported on the page: ' + line)
+        self.settle()
+
+    def pixels(self):
+        rgba = base64.b64decode(self.b.evaluate('ombrix.pixels()'))
+        return b''.join(rgba[i:i + 3] for i in range(0, len(rgba), 4))
+
+
+def read_flow(path):
+    lines = []
+    for raw in open(path, encoding='utf-8'):
+        line = raw.strip()
+        if line and not line.startswith('#'):
+            lines.append(line)
+    return lines
+
+
+def reference_run(args, flow, lines, folder):
+    """The flow on the headless driver; returns (exit code, stdout)."""
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(args.files, folder)
+    program = os.path.join(folder, os.path.basename(args.program))
+    shutil.copy(args.program, program)
+    shutil.copy(args.headless_vdi, os.path.join(folder, 'WEB.VDI'))
+    script = os.path.join(folder, '..', flow + '.script')
+    with open(script, 'w') as f:
+        for line in lines:
+            if line.startswith('snap '):
+                line = 'snap ' + os.path.abspath(os.path.join(folder, '..', flow + '-' +
+                                                              line[5:].strip() + '.png'))
+            f.write(line + '\n')
+    env = dict(os.environ, OMBRIX_CLOCK='virtual', OMBRIX_SCRIPT=os.path.abspath(script))
+    r = subprocess.run([program], cwd=folder, env=env, capture_output=True, text=True,
+                       timeout=60, errors='replace')
+    return r.returncode, r.stdout
+
+
+def run_flow(args, b, base, flow):
+    lines = read_flow(os.path.join(args.flows, flow + '.txt'))
+    ref = os.path.join(args.work, 'ref')
+    code, out = reference_run(args, flow, lines, os.path.join(ref, 'folder'))
+    page = Page(b, base + '?OMBRIX_CLOCK=virtual')
+    failures = []
+    for line in lines:
+        if line.startswith('snap '):
+            name = line[5:].strip()
+            w, h, want = png.read_palette_png(os.path.join(ref, flow + '-' + name + '.png'))
+            got = page.pixels()
+            if got != want:
+                diff = sum(1 for i in range(0, len(want), 3) if got[i:i + 3] != want[i:i + 3])
+                failures.append('%s: snap %s: %d pixels differ from the headless driver\'s' %
+                                (flow, name, diff))
+                write_ppm(os.path.join(args.work, flow + '-' + name + '-web.ppm'), w, h, got)
+            else:
+                print('  %s: snap %s identical' % (flow, name))
+        else:
+            page.command(line)
+    ended = b.wait_for('ombrix.ended && [ombrix.code, ombrix.out]', timeout=15)
+    if not ended:
+        failures.append('%s: the program did not end on the page: %s' % (flow, page.status()))
+    else:
+        if ended[0] != code:
+            failures.append('%s: exit code %s on the page, %s natively' % (flow, ended[0], code))
+        if ended[1] != out:
+            failures.append('%s: output %r on the page, %r natively' % (flow, ended[1], out))
+        shown = b.evaluate('document.getElementById("status").textContent')
+        if str(code) not in shown:
+            failures.append('%s: the page does not show the end: %r' % (flow, shown))
+        print('  %s: ended with %s, output %r' % (flow, code, out))
+    return failures
+
+
+def write_ppm(path, w, h, rgb):
+    with open(path, 'wb') as f:
+        f.write(b'P6\n%d %d\n255\n' % (w, h) + rgb)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for name in ('--site', '--files', '--program', '--headless-vdi', '--flows', '--work'):
+        ap.add_argument(name, required=True)
+    ap.add_argument('--only')
+    args = ap.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    server = serve.make_server(args.site)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
+    flows = sorted(f[:-4] for f in os.listdir(args.flows) if f.endswith('.txt'))
+    if args.only:
+        flows = [f for f in flows if f == args.only]
+    failures = []
+    with browser.Browser() as b:
+        for flow in flows:
+            print('flow %s' % flow, flush=True)
+            try:
+                failures += run_flow(args, b, base, flow)
+            except Exception as e:  # one broken flow must not hide the others
+                failures.append('%s: %s' % (flow, e))
+    server.shutdown()
+    for f in failures:
+        print('FAILED ' + f)
+    print('%d flows, %d failures' % (len(flows), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
