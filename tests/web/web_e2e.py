@@ -12,7 +12,7 @@ must equal the headless snapshot's, and the program must end on the page
 with the exit code and output of the native run.
 
     web_e2e.py --site DIR --files DIR --program NATIVE --headless-vdi FILE
-               --flows DIR --work DIR [--only NAME]
+               --flows DIR --work DIR [--only NAME] [--damaged-driver]
 
 --site is the web build's folder that is served, --files the folder that
 became the page's file system (the program's folder), --program the same
@@ -22,6 +22,7 @@ in for WEB.VDI in the native run. Exit code 0 when every check passed.
 import argparse
 import base64
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -91,6 +92,9 @@ class Page:
         return left + (x + 0.5) * scale, top + (y + 0.5) * scale
 
     def command(self, line):
+        # "# page: key=... code=..." gives the key event a layout would send instead.
+        line, _, note = line.partition('#')
+        page = dict(w.split('=', 1) for w in note.split()[1:]) if 'page:' in note else {}
         words = line.split(None, 1)
         op, rest = words[0], (words[1] if len(words) > 1 else '')
         b = self.b
@@ -107,7 +111,9 @@ class Page:
                     key = text = name.upper()
             if mods & 3:
                 text = ''
-            b.key(key, code, vk, mods, text)
+            key = page.get('key', key)
+            code = page.get('code', code)
+            b.key(key, code, vk, mods, text, int(page.get('location', 0)))
         elif op == 'type':
             for ch in rest:
                 key, code, vk = char_key(ch)
@@ -193,6 +199,62 @@ def run_flow(args, b, base, flow):
     return failures
 
 
+def damage(data, at):
+    """One byte of the driver module changed: its checksum no longer fits."""
+    data[at] ^= 0x5A
+    return data
+
+
+def damaged_driver(args, b, base_dir):
+    """A damaged WEB.VDI: the page shows the program's start-up line with
+    error 11, as the native program prints it for the same damage."""
+    at = 256 + 0x80 + 64  # inside the module, behind the image's header
+    folder = os.path.join(args.work, 'damaged', 'folder')
+    shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+    shutil.copytree(args.files, folder)
+    program = os.path.join(folder, os.path.basename(args.program))
+    shutil.copy(args.program, program)
+    vdi = bytearray(open(args.headless_vdi, 'rb').read())
+    open(os.path.join(folder, 'WEB.VDI'), 'wb').write(damage(vdi, at))
+    r = subprocess.run([program], cwd=folder, capture_output=True, text=True, timeout=60,
+                       errors='replace')
+    failures = []
+    if ' 11' not in r.stdout:
+        failures.append('damaged: the native program does not report error 11: %r' % r.stdout)
+    # The same damage in the page's copy of WEB.VDI, inside the preloaded file package.
+    site = os.path.join(args.work, 'damaged', 'site')
+    shutil.copytree(args.site, site)
+    program_name = os.path.basename(args.program)
+    script = open(os.path.join(site, program_name + '.js'), encoding='utf-8').read()
+    m = re.search(r'"filename":"/%s/WEB.VDI","start":(\d+),"end":(\d+)' % program_name, script)
+    if not m:
+        return failures + ['damaged: WEB.VDI not found in the page\'s file package']
+    pack = os.path.join(site, program_name + '.data')
+    data = bytearray(open(pack, 'rb').read())
+    open(pack, 'wb').write(damage(data, int(m.group(1)) + at))
+    server = serve.make_server(site)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        b.navigate('http://127.0.0.1:%d/index.html' % server.server_address[1])
+        ended = b.wait_for('window.ombrix && ombrix.ended && [ombrix.code, ombrix.out, '
+                           'document.getElementById("log").textContent, ombrix.frames]',
+                           timeout=30)
+    finally:
+        server.shutdown()
+    if not ended:
+        return failures + ['damaged: the program did not end on the page']
+    code, out, shown, frames = ended
+    if code != r.returncode or out != r.stdout:
+        failures.append('damaged: the page ended with %s %r, natively %s %r' %
+                        (code, out, r.returncode, r.stdout))
+    if r.stdout.strip() not in shown:
+        failures.append('damaged: the page does not show %r' % r.stdout)
+    if frames:
+        failures.append('damaged: the page drew %d frames without a driver' % frames)
+    print('  damaged WEB.VDI: ended with %s, shown %r' % (code, shown.strip()))
+    return failures
+
+
 def write_ppm(path, w, h, rgb):
     with open(path, 'wb') as f:
         f.write(b'P6\n%d %d\n255\n' % (w, h) + rgb)
@@ -203,6 +265,8 @@ def main():
     for name in ('--site', '--files', '--program', '--headless-vdi', '--flows', '--work'):
         ap.add_argument(name, required=True)
     ap.add_argument('--only')
+    ap.add_argument('--damaged-driver', action='store_true',
+                    help='instead of the flows: the page with a damaged WEB.VDI')
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     server = serve.make_server(args.site)
@@ -212,7 +276,11 @@ def main():
     if args.only:
         flows = [f for f in flows if f == args.only]
     failures = []
+    if args.damaged_driver:
+        flows = []
     with browser.Browser() as b:
+        if args.damaged_driver:
+            failures += damaged_driver(args, b, base)
         for flow in flows:
             print('flow %s' % flow, flush=True)
             try:
