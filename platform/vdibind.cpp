@@ -2,8 +2,8 @@
 // (descriptor, the module's checksum and structure), the embedded module is
 // written to an anonymous memory file and loaded from there with dlopen (no
 // file on disk), and its entry function is handed the platform's services.
-// In a web page the module is WebAssembly: its bytes go to a file of the
-// worker's own memory file system for the module loader.
+// In a web page the module is WebAssembly, handed to the page's module
+// loader from the image's bytes.
 #include "platform/vdibind.h"
 
 #include <dlfcn.h>
@@ -184,40 +184,38 @@ void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t entryAddress, int
   return handle;
 }
 #else
-// The module's bytes as a file of the calling thread's own memory file system
-// (the module loader reads from there, not from the page's), under a name no
-// earlier module had, loaded and the file removed again. fd stays -1.
+// The module's bytes handed to the page's module loader as they are, in the
+// calling thread (the program's worker): it compiles and instantiates them
+// against the program's memory and exports, and the entry function gets a
+// slot of the worker's function table. Loaded this way rather than by dlopen
+// of a file, no other thread of the page tries to load the module as well
+// (none calls a driver). The loader keeps what it loaded; the handle is the
+// entry's slot, and fd stays -1.
 void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t, int& fd, vdi::EntryFn& entry,
                  const char** reason) {
-  static unsigned serial = 0;
-  char path[64];
-  std::snprintf(path, sizeof path, "/tmp/ombrix-vdi-%u.wasm", ++serial);
   fd = -1;
-  const int written = EM_ASM_INT(
+  const int slot = EM_ASM_INT(
       {
         try {
-          FS.writeFile(UTF8ToString($0), HEAPU8.slice($1, $1 + $2));
-          return 1;
+          var exports = loadWebAssemblyModule(HEAPU8.slice($0, $0 + $1),
+                                              {loadAsync : false, global : false, nodelete : true});
+          var entry = exports[UTF8ToString($2)];
+          if (!entry) return -1;
+          return addFunction(entry, 'iiii');
         } catch (e) {
+          stringToUTF8(String(e), $3, $4);
           return 0;
         }
       },
-      path, bytes, size);
-  if (!written) return Fail(reason, "no memory file of its own for the driver module"), nullptr;
-  dlerror();
-  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  EM_ASM({ FS.unlink(UTF8ToString($0)); }, path);
-  if (!handle) {
-    const char* err = dlerror();
-    std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", err ? err : "?");
+      bytes, size, vdi::kEntrySymbol, DlReason, sizeof DlReason);
+  if (slot < 0) return Fail(reason, "the loaded module is not this image's driver module"), nullptr;
+  if (slot == 0) {
+    const std::string why = DlReason;
+    std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", why.c_str());
     return Fail(reason, DlReason), nullptr;
   }
-  entry = reinterpret_cast<vdi::EntryFn>(dlsym(handle, vdi::kEntrySymbol));
-  if (!entry) {
-    dlclose(handle);
-    return Fail(reason, "the loaded module is not this image's driver module"), nullptr;
-  }
-  return handle;
+  entry = reinterpret_cast<vdi::EntryFn>(static_cast<uintptr_t>(slot));
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(slot));
 }
 #endif
 
@@ -261,8 +259,10 @@ void UnbindVideoDriver(uint8_t* image) {
       SetPollHook(nullptr, nullptr);
       ModulePollHook = nullptr;
     }
+#ifndef __EMSCRIPTEN__
     dlclose(b.handle);
-    if (b.fd >= 0) close(b.fd);
+    close(b.fd);
+#endif
     const bool wasSnapshot = SnapshotBinding == &b;
     b = {};
     if (wasSnapshot) {

@@ -19,7 +19,9 @@
 
   var block = 0;  // word index of the block in HEAP32, 0 until the driver is up
   var image = null;
-  var state = { frames: 0, firstFrameMs: 0, ended: false, code: null, dropped: 0, out: '' };
+  var state = { frames: 0, firstFrameMs: 0, ended: false, code: null, dropped: 0, out: '', err: '',
+                keyToFrameMs: [] };
+  var keyAt = -1;  // time of the last key not yet followed by a frame
   window.ombrix = state;
   // For tests and measurements: the block's counters, and the canvas's pixels.
   state.probe = function () {
@@ -86,6 +88,10 @@
       var frame = h[block + FRAME];
       image.data.set(Module.HEAPU8.subarray(frame, frame + image.data.length));
       ctx.putImageData(image, 0, 0);
+      if (keyAt >= 0) {
+        state.keyToFrameMs.push(performance.now() - keyAt);
+        keyAt = -1;
+      }
       if (!state.frames++) {
         state.firstFrameMs = performance.now();
         say('');
@@ -172,7 +178,10 @@
     if (e.code in shifts) shifts[e.code] = true;
     var key = keyNumber(e);
     var cp = key ? 0 : character(e);
-    if (key || cp) post(EV_KEY, key, cp, flags(e));
+    if (key || cp) {
+      if (keyAt < 0) keyAt = e.timeStamp;
+      post(EV_KEY, key, cp, flags(e));
+    }
     else post(EV_FLAGS, flags(e));
     e.preventDefault();
   });
@@ -218,7 +227,10 @@
       state.out += text + '\n';
       print(text);
     },
-    printErr: print,
+    printErr: function (text) {
+      state.err += text + '\n';
+      print(text);
+    },
     onExit: function (code) {
       state.ended = true;
       state.code = code;

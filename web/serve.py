@@ -22,7 +22,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def end_headers(self):
         self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
         self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
-        self.send_header('Cache-Control', 'no-store')
+        self.send_header('Cache-Control', 'no-cache')  # asked again, answered 304 if unchanged
         super().end_headers()
 
     def log_message(self, *args):
@@ -39,7 +39,8 @@ def main():
         print(__doc__.strip(), file=sys.stderr)
         return 2
     server = make_server(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 0)
-    print('http://127.0.0.1:%d/' % server.server_address[1], flush=True)
+    print('Serving %s: open http://127.0.0.1:%d/ (Ctrl+C ends)' %
+          (sys.argv[1], server.server_address[1]), flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

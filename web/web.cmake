@@ -48,13 +48,14 @@ set(OMBRIX_WEB_EXPORTS _main _calloc _free _emscripten_get_now _emscripten_futex
     _emscripten_futex_wake _ombrix_web_attach _ombrix_web_shared)
 list(JOIN OMBRIX_WEB_EXPORTS "," ombrix_web_exports)
 
-# ombrix_web_program(<target> INI <file> [FILES <file>...]): the program
-# <target> (an executable linking ombrix) as a page in the site folder:
-# <target>.js, .wasm, .worker.js, and .data, the program's folder /<target>
-# with its INI file (its video= line set to WEB), WEB.VDI and FILES; the
-# page index.html and its script ombrix.js beside them.
+# ombrix_web_program(<target> INI <file> [FILES <file>...] [INDEX]): the
+# program <target> (an executable) as the page <target>.html in the site
+# folder, with <target>.js, .wasm, .worker.js and .data: the program's folder
+# /<target> with its INI file (its video= line set to WEB), WEB.VDI and
+# FILES; the page's script ombrix.js beside them. INDEX: the page is also
+# the site's index.html.
 function(ombrix_web_program target)
-  cmake_parse_arguments(W "" "INI" "FILES" ${ARGN})
+  cmake_parse_arguments(W "INDEX" "INI" "FILES" ${ARGN})
   set(folder ${CMAKE_BINARY_DIR}/${target}-files/${target})
   string(TOUPPER ${target} upper)
   set(staged ${folder}/${upper}.INI ${folder}/WEB.VDI ${folder}/${target})
@@ -81,13 +82,16 @@ function(ombrix_web_program target)
   target_link_options(${target} PRIVATE -O2 -Wno-experimental -sPROXY_TO_PTHREAD
                       -sMAIN_MODULE=2 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=64MB
                       -sEXPORTED_FUNCTIONS=${ombrix_web_exports}
-                      -sEXPORTED_RUNTIME_METHODS=ENV,FS
+                      -sEXPORTED_RUNTIME_METHODS=ENV,FS,addFunction -sALLOW_TABLE_GROWTH
                       "SHELL:--pre-js ${OMBRIX_WEB_SOURCE}/pre.js"
                       "SHELL:--preload-file ${folder}@/${target}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OMBRIX_WEB_SITE}
                         LINK_DEPENDS "${staged};${OMBRIX_WEB_SOURCE}/pre.js")
   set(OMBRIX_PROGRAM ${target})
-  configure_file(${OMBRIX_WEB_SOURCE}/index.html ${OMBRIX_WEB_SITE}/index.html @ONLY)
+  configure_file(${OMBRIX_WEB_SOURCE}/index.html ${OMBRIX_WEB_SITE}/${target}.html @ONLY)
+  if(W_INDEX)
+    configure_file(${OMBRIX_WEB_SOURCE}/index.html ${OMBRIX_WEB_SITE}/index.html @ONLY)
+  endif()
   configure_file(${OMBRIX_WEB_SOURCE}/ombrix.js ${OMBRIX_WEB_SITE}/ombrix.js COPYONLY)
 endfunction()
 
@@ -97,7 +101,16 @@ add_custom_command(OUTPUT ${doc1_rsc}
                    COMMAND ${OMBRIX_HOST_BIN}/mkrsc ${CMAKE_SOURCE_DIR}/data/doc1.mnu ${doc1_rsc}
                    DEPENDS ${OMBRIX_HOST_BIN}/mkrsc ${CMAKE_SOURCE_DIR}/data/doc1.mnu VERBATIM)
 add_executable(doc1 ${CMAKE_SOURCE_DIR}/demo/doc1.cpp)
-ombrix_web_program(doc1 INI ${CMAKE_SOURCE_DIR}/data/DOC1.INI
+ombrix_web_program(doc1 INDEX INI ${CMAKE_SOURCE_DIR}/data/DOC1.INI
                    FILES ${doc1_rsc} ${CMAKE_SOURCE_DIR}/data/ONLINE.HLP
                          ${CMAKE_SOURCE_DIR}/data/DOC1.HLP ${OMBRIX_HOST_BIN}/STANDARD.FNT
                          ${OMBRIX_HOST_BIN}/STANDARD.FNT.LICENSE)
+
+# ---- further programs ------------------------------------------------------------
+# Folders outside this tree whose CMakeLists.txt builds a program and calls
+# ombrix_web_program (README: "An application for the web").
+set(OMBRIX_WEB_APPS "" CACHE STRING "Folders of further programs for the web build")
+foreach(dir ${OMBRIX_WEB_APPS})
+  get_filename_component(name ${dir} NAME)
+  add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/apps/${name})
+endforeach()

@@ -145,7 +145,7 @@ def read_flow(path):
 
 
 def reference_run(args, flow, lines, folder):
-    """The flow on the headless driver; returns (exit code, stdout)."""
+    """The flow on the headless driver; returns (exit code, stdout, stderr)."""
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(args.files, folder)
     program = os.path.join(folder, os.path.basename(args.program))
@@ -161,13 +161,13 @@ def reference_run(args, flow, lines, folder):
     env = dict(os.environ, OMBRIX_CLOCK='virtual', OMBRIX_SCRIPT=os.path.abspath(script))
     r = subprocess.run([program], cwd=folder, env=env, capture_output=True, text=True,
                        timeout=60, errors='replace')
-    return r.returncode, r.stdout
+    return r.returncode, r.stdout, r.stderr
 
 
 def run_flow(args, b, base, flow):
     lines = read_flow(os.path.join(args.flows, flow + '.txt'))
     ref = os.path.join(args.work, 'ref')
-    code, out = reference_run(args, flow, lines, os.path.join(ref, 'folder'))
+    code, out, err = reference_run(args, flow, lines, os.path.join(ref, 'folder'))
     page = Page(b, base + '?OMBRIX_CLOCK=virtual')
     failures = []
     for line in lines:
@@ -184,7 +184,7 @@ def run_flow(args, b, base, flow):
                 print('  %s: snap %s identical' % (flow, name))
         else:
             page.command(line)
-    ended = b.wait_for('ombrix.ended && [ombrix.code, ombrix.out]', timeout=15)
+    ended = b.wait_for('ombrix.ended && [ombrix.code, ombrix.out, ombrix.err]', timeout=15)
     if not ended:
         failures.append('%s: the program did not end on the page: %s' % (flow, page.status()))
     else:
@@ -192,6 +192,8 @@ def run_flow(args, b, base, flow):
             failures.append('%s: exit code %s on the page, %s natively' % (flow, ended[0], code))
         if ended[1] != out:
             failures.append('%s: output %r on the page, %r natively' % (flow, ended[1], out))
+        if ended[2] != err:
+            failures.append('%s: messages %r on the page, %r natively' % (flow, ended[2], err))
         shown = b.evaluate('document.getElementById("status").textContent')
         if str(code) not in shown:
             failures.append('%s: the page does not show the end: %r' % (flow, shown))
