@@ -129,12 +129,15 @@
     wake();
   }
 
-  // The platform's host-key numbers of the named keys (drivers/sdl/hostkeys.h).
+  // The host-key numbers of the named keys (abi/hostkeys.h), and the
+  // numbers of the shared block (abi/web_shared.h): a host test compares them.
   var NAMED = { Enter: 0x100, Escape: 0x101, Tab: 0x102, Backspace: 0x103, ' ': 0x104,
                 ArrowUp: 0x105, ArrowDown: 0x106, ArrowLeft: 0x107, ArrowRight: 0x108,
                 Home: 0x109, End: 0x10A, PageUp: 0x10B, PageDown: 0x10C, Insert: 0x10D,
                 Delete: 0x10E, Pause: KEY_BREAK, Cancel: KEY_BREAK };
-  var KEYPAD = 9;  // a keypad key without NumLock: its number is the named key's plus this
+  var CURSOR_FIRST = 0x105, CURSOR_LAST = 0x10E;  // Up to Del of the separate cursor block
+  var KEYPAD = 10;  // the same keys on the keypad without NumLock count on by this
+  var F1 = 0x119;
   var shifts = { ShiftLeft: false, ShiftRight: false };
 
   function flags(e) {
@@ -153,9 +156,9 @@
     var named = NAMED[e.key];
     if (named === undefined) {
       var f = /^F([1-9]|1[0-2])$/.exec(e.key);
-      return f ? 0x119 + Number(f[1]) - 1 : 0;
+      return f ? F1 + Number(f[1]) - 1 : 0;
     }
-    if (e.location === 3 && named >= 0x105 && named <= 0x10E) return named + KEYPAD;
+    if (e.location === 3 && named >= CURSOR_FIRST && named <= CURSOR_LAST) return named + KEYPAD;
     return named;
   }
 

@@ -16,11 +16,14 @@ using namespace hostkey;
 
 constexpr int kWheelKeys = 3;  // keystrokes a wheel notch
 
+// AltGr types characters: where the browser also reports it as Ctrl and Alt
+// (as on Windows), neither counts.
 uint8_t Mods(int32_t flags) {
   uint8_t m = 0;
   if (flags & (kFlagLeftShift | kFlagRightShift)) m |= kModShift;
+  if (flags & kFlagAltGr) return m;
   if (flags & kFlagCtrl) m |= kModCtrl;
-  if ((flags & kFlagAlt) && !(flags & kFlagAltGr)) m |= kModAlt;  // AltGr types
+  if (flags & kFlagAlt) m |= kModAlt;
   return m;
 }
 

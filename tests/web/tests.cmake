@@ -5,7 +5,6 @@
 # the page against the headless driver's snapshots, and the page with a
 # damaged WEB.VDI. Left out, with a note, when emscripten, chromium or
 # python3-websockets are missing, and in sanitizer builds.
-option(OMBRIX_WEB "Build the web version and test it in a browser" OFF)
 set(OMBRIX_WEB_BUILD ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "Build folder of the web version")
 if(OMBRIX_WEB AND NOT OMBRIX_SANITIZE AND TARGET doc1)
   find_program(OMBRIX_EMCMAKE emcmake)
@@ -38,3 +37,9 @@ if(OMBRIX_WEB AND NOT OMBRIX_SANITIZE AND TARGET doc1)
   endif()
 endif()
 # ---- end of the web build in a real browser ------------------------------------
+
+# ---- the web driver's input side, on the host ------------------------------------
+if(TARGET test_web)
+  target_sources(test_web PRIVATE ${CMAKE_SOURCE_DIR}/drivers/web/web_events.cpp)
+  target_link_libraries(test_web PRIVATE ombrix_vdi_engine)
+endif()
