@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test package-test test-sanitize fuzz bench measure run web web-build clean
+.PHONY: deps build test package-test test-sanitize fuzz bench measure run web web-build measure-web clean
 
 deps:
 	./tools/install-deps.sh
@@ -48,6 +48,11 @@ web: web-build
 
 web-build: build
 	JOBS=$(JOBS) tools/build-web.sh build build-web
+
+# The web page's figures: download size, first frame, key to canvas, idle
+# processor time (headless chromium; about a minute). Not part of `make test`.
+measure-web: web-build
+	/usr/bin/python3 bench/measure_web.py build-web/site
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-web
