@@ -95,6 +95,10 @@ vdi::EntryFn Fail(const char** reason, const char* why) {
   if (reason) *reason = why;
   return nullptr;
 }
+void* NoModule(const char** reason, const char* why) {
+  Fail(reason, why);
+  return nullptr;
+}
 
 #ifndef __EMSCRIPTEN__
 // ---- a name of its own for each module ---------------------------------------------
@@ -164,7 +168,7 @@ vdi::EntryFn EntryOf(void* handle, uint64_t entryAddress) {
 void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t entryAddress, int& fd,
                  vdi::EntryFn& entry, const char** reason) {
   fd = WriteModule(bytes, size);
-  if (fd < 0) return Fail(reason, "no memory file of its own for the driver module"), nullptr;
+  if (fd < 0) return NoModule(reason, "no memory file of its own for the driver module");
   char path[64];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   dlerror();
@@ -173,13 +177,13 @@ void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t entryAddress, int
     const char* err = dlerror();
     std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", err ? err : "?");
     close(fd);
-    return Fail(reason, DlReason), nullptr;
+    return NoModule(reason, DlReason);
   }
   entry = EntryOf(handle, entryAddress);
   if (!entry) {
     dlclose(handle);
     close(fd);
-    return Fail(reason, "the loaded module is not this image's driver module"), nullptr;
+    return NoModule(reason, "the loaded module is not this image's driver module");
   }
   return handle;
 }
@@ -208,11 +212,11 @@ void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t, int& fd, vdi::En
         }
       },
       bytes, size, vdi::kEntrySymbol, DlReason, sizeof DlReason);
-  if (slot < 0) return Fail(reason, "the loaded module is not this image's driver module"), nullptr;
+  if (slot < 0) return NoModule(reason, "the loaded module is not this image's driver module");
   if (slot == 0) {
     const std::string why = DlReason;
     std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", why.c_str());
-    return Fail(reason, DlReason), nullptr;
+    return NoModule(reason, DlReason);
   }
   entry = reinterpret_cast<vdi::EntryFn>(static_cast<uintptr_t>(slot));
   return reinterpret_cast<void*>(static_cast<uintptr_t>(slot));

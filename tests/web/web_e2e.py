@@ -7,7 +7,9 @@ natively on the headless driver with the script (virtual clock), in a folder
 holding the same files as the page's file system; then the page runs it with
 the same settings, and the flow's commands go in as real browser events:
 keys through the keyboard, clicks through the mouse, each after the program
-has taken all earlier input and is idle. At every `snap` the canvas's pixels
+has taken all earlier input and is idle. A flow may give the page other
+settings ("# page settings: ..."), such as the real clock, where the program
+waits for input in its idle wait. At every `snap` the canvas's pixels
 must equal the headless snapshot's, and the program must end on the page
 with the exit code and output of the native run.
 
@@ -67,8 +69,10 @@ class Page:
     def __init__(self, b, url):
         self.b = b
         b.navigate(url)
-        if not b.wait_for('window.ombrix && ombrix.frames > 0', timeout=30):
+        if not b.wait_for('window.ombrix && (ombrix.frames > 0 || ombrix.ended)', timeout=30):
             raise RuntimeError('the page drew no frame: ' + self.status())
+        if b.evaluate('ombrix.ended'):
+            return  # ended at its start
         b.evaluate('document.getElementById("screen").focus()')
         self.rect = b.evaluate('(function(){var r=document.getElementById("screen")'
                                '.getBoundingClientRect();return [r.left,r.top,r.width];})()')
@@ -136,16 +140,21 @@ class Page:
 
 
 def read_flow(path):
-    lines = []
+    """The flow's commands, and its page settings: a line "# page settings: A=B ..."
+    (default OMBRIX_CLOCK=virtual, as the native run)."""
+    lines, settings = [], 'OMBRIX_CLOCK=virtual'
     for raw in open(path, encoding='utf-8'):
         line = raw.strip()
-        if line and not line.startswith('#'):
+        if line.startswith('# page settings:'):
+            settings = '&'.join(line.split(':', 1)[1].split())
+        elif line and not line.startswith('#'):
             lines.append(line)
-    return lines
+    return lines, settings
 
 
-def reference_run(args, flow, lines, folder):
-    """The flow on the headless driver; returns (exit code, stdout, stderr)."""
+def reference_run(args, flow, lines, folder, settings):
+    """The flow on the headless driver with the page's settings (but always the
+    virtual clock); returns (exit code, stdout, stderr)."""
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(args.files, folder)
     program = os.path.join(folder, os.path.basename(args.program))
@@ -158,17 +167,19 @@ def reference_run(args, flow, lines, folder):
                 line = 'snap ' + os.path.abspath(os.path.join(folder, '..', flow + '-' +
                                                               line[5:].strip() + '.png'))
             f.write(line + '\n')
-    env = dict(os.environ, OMBRIX_CLOCK='virtual', OMBRIX_SCRIPT=os.path.abspath(script))
+    env = dict(os.environ)
+    env.update(kv.split('=', 1) for kv in settings.split('&') if kv)
+    env.update(OMBRIX_CLOCK='virtual', OMBRIX_SCRIPT=os.path.abspath(script))
     r = subprocess.run([program], cwd=folder, env=env, capture_output=True, text=True,
                        timeout=60, errors='replace')
     return r.returncode, r.stdout, r.stderr
 
 
 def run_flow(args, b, base, flow):
-    lines = read_flow(os.path.join(args.flows, flow + '.txt'))
+    lines, settings = read_flow(os.path.join(args.flows, flow + '.txt'))
     ref = os.path.join(args.work, 'ref')
-    code, out, err = reference_run(args, flow, lines, os.path.join(ref, 'folder'))
-    page = Page(b, base + '?OMBRIX_CLOCK=virtual')
+    code, out, err = reference_run(args, flow, lines, os.path.join(ref, 'folder'), settings)
+    page = Page(b, base + ('?' + settings if settings else ''))
     failures = []
     for line in lines:
         if line.startswith('snap '):
