@@ -62,6 +62,7 @@ class Browser:
         self.events = []
         self.call('Page.enable')
         self.call('Runtime.enable')
+        self.resize(width, height)
 
     def close(self):
         try:
@@ -106,6 +107,11 @@ class Browser:
         if 'exceptionDetails' in r:
             raise RuntimeError('page: %s' % r['exceptionDetails'])
         return r['result'].get('value')
+
+    def resize(self, width, height):
+        """The page's viewport in CSS pixels (one device pixel each)."""
+        self.call('Emulation.setDeviceMetricsOverride', width=width, height=height,
+                  deviceScaleFactor=1, mobile=False)
 
     def navigate(self, url):
         self.call('Page.navigate', url=url)

@@ -73,6 +73,7 @@ class Page:
             raise RuntimeError('the page drew no frame: ' + self.status())
         if b.evaluate('ombrix.ended'):
             return  # ended at its start
+        self.focused = b.evaluate('document.activeElement && document.activeElement.id')
         b.evaluate('document.getElementById("screen").focus()')
         self.rect = b.evaluate('(function(){var r=document.getElementById("screen")'
                                '.getBoundingClientRect();return [r.left,r.top,r.width];})()')
@@ -137,6 +138,29 @@ class Page:
     def pixels(self):
         rgba = base64.b64decode(self.b.evaluate('ombrix.pixels()'))
         return b''.join(rgba[i:i + 3] for i in range(0, len(rgba), 4))
+
+
+def check_page(b, base):
+    """The canvas: focused on load, the largest whole-number scale that fits
+    the window (also after a resize), crisp pixels, no host pointer over it."""
+    failures = []
+    page = Page(b, base + '?OMBRIX_CLOCK=virtual')
+    if page.focused != 'screen':
+        failures.append('page: the canvas has no focus on load (%r has)' % page.focused)
+    style = b.evaluate('(function(){var s=getComputedStyle(document.getElementById("screen"));'
+                       'return [s.imageRendering, s.cursor];})()')
+    if style != ['pixelated', 'none']:
+        failures.append('page: canvas rendering and cursor are %r' % style)
+    for (w, h), scale in (((1400, 1100), 2), ((700, 600), 1), ((2600, 1600), 3), ((1400, 1100), 2)):
+        b.resize(w, h)
+        got = b.wait_for('(function(){var r=document.getElementById("screen")'
+                         '.getBoundingClientRect();return r.width==%d&&r.height==%d&&r.width;})()'
+                         % (640 * scale, 480 * scale), timeout=5)
+        if not got:
+            failures.append('page: at %dx%d the canvas is not %d times 640x480: %s' % (
+                w, h, scale, b.evaluate('document.getElementById("screen").style.width')))
+    print('  page: focus, scale and rendering checked')
+    return failures
 
 
 def read_flow(path):
@@ -294,6 +318,8 @@ def main():
     with browser.Browser() as b:
         if args.damaged_driver:
             failures += damaged_driver(args, b, base)
+        elif not args.only:
+            failures += check_page(b, base)
         for flow in flows:
             print('flow %s' % flow, flush=True)
             try:
