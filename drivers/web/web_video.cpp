@@ -83,18 +83,31 @@ void PollHook(void*, uint32_t waitMs) {
   Settle(news || g->engine.changes != before, waitMs);
 }
 
-bool Open() {
+// The shared block, made once and kept by the program: the page keeps the
+// one it found, also when the screen is closed and opened again (by this
+// module or by another instance of it).
+Shared* Block() {
+  if (Shared* kept = ombrix_web_shared()) return kept;
   const fb::Engine& e = g->engine;
   Shared* s = static_cast<Shared*>(std::calloc(1, sizeof(Shared)));
-  void* frame = std::calloc(static_cast<size_t>(e.width) * e.height, 4);
+  void* frame = std::calloc(static_cast<size_t>(fb::kMaxWidth) * fb::kMaxHeight, 4);
   if (!s || !frame) {
     std::free(s);
     std::free(frame);
-    return false;
+    return nullptr;
   }
   s->width = e.width;
   s->height = e.height;
   s->frame = static_cast<int32_t>(reinterpret_cast<uintptr_t>(frame));
+  Store(s->magic, kMagic);
+  ombrix_web_attach(s);
+  return s;
+}
+
+bool Open() {
+  const fb::Engine& e = g->engine;
+  Shared* s = Block();
+  if (!s) return false;
   int count = 0;
   const fb::Rgb* pal = fb::Palette(e, &count);
   for (int i = 0; i < 16; ++i) {
@@ -104,8 +117,7 @@ bool Open() {
   g->shared = s;
   g->dirty = true;
   g->buttons = 0;
-  Store(s->magic, kMagic);
-  ombrix_web_attach(s);
+  Store(s->tail, Load(s->head));  // what the page posted while the screen was closed is dropped
   if (g->host->setPollHook) g->host->setPollHook(PollHook, nullptr);
   return true;
 }
@@ -113,9 +125,7 @@ bool Open() {
 void Close() {
   if (!g->shared) return;
   if (g->host->setPollHook) g->host->setPollHook(nullptr, nullptr);
-  // The page keeps showing the last frame; the block stays for it.
-  ombrix_web_attach(nullptr);
-  g->shared = nullptr;
+  g->shared = nullptr;  // the page keeps showing the last frame
 }
 
 }  // namespace
