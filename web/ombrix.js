@@ -79,7 +79,7 @@
 
   function draw() {
     if (!block && !attach()) {
-      requestAnimationFrame(draw);
+      if (!state.ended) requestAnimationFrame(draw);  // the program has not opened its screen yet
       return;
     }
     var h = heap();
@@ -100,8 +100,9 @@
       wake();
     }
     if (state.ended) return;
-    // Sleep until the driver writes the next frame.
-    var wait = Atomics.waitAsync(h, block + FRAME_SEQ, seq);
+    // Sleep until the driver writes the next frame (where the browser cannot
+    // wait so, look again at every refresh).
+    var wait = Atomics.waitAsync ? Atomics.waitAsync(h, block + FRAME_SEQ, seq) : { async: false };
     if (wait.async) wait.value.then(function () { requestAnimationFrame(draw); });
     else requestAnimationFrame(draw);
   }
