@@ -6,16 +6,24 @@ input as the DevTools protocol sends it (real browser events reach the
 page), and the window size.
 """
 import asyncio
+import ctypes
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import urllib.request
 
 import websockets
+
+
+def end_with_parent():
+    """In the child: a terminated test (a time-out) takes its browser along."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def find_chromium():
@@ -35,7 +43,7 @@ class Browser:
                 '--user-data-dir=' + self.profile, '--window-size=%d,%d' % (width, height),
                 'about:blank']
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                     text=True)
+                                     text=True, preexec_fn=end_with_parent)
         port = None
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
