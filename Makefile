@@ -2,13 +2,14 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test package-test test-sanitize fuzz bench measure run clean
+.PHONY: deps build test package-test test-sanitize fuzz bench measure run web web-build measure-web clean
 
 deps:
 	./tools/install-deps.sh
 
+# OMBRIX_WEB adds the web version's browser tests to `make test`.
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_WEB=ON $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 test: build
@@ -42,5 +43,19 @@ bench: build
 measure: build
 	bench/measure.sh build
 
+# The example in a web page: builds the web version into build-web/ and serves
+# it on 127.0.0.1 (PORT, default 8000) with the headers the page needs.
+PORT ?= 8000
+web: web-build
+	python3 web/serve.py build-web/site $(PORT)
+
+web-build: build
+	JOBS=$(JOBS) tools/build-web.sh build build-web
+
+# The web page's figures: download size, first frame, key to canvas, idle
+# processor time (headless chromium; about a minute). Not part of `make test`.
+measure-web: web-build
+	/usr/bin/python3 bench/measure_web.py build-web/site
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-web

@@ -3,11 +3,17 @@
 // module is written to an anonymous memory file and loaded from there with
 // dlopen (no file on disk), and its entry function is handed the platform's
 // services.
+// In a web page the module is WebAssembly, handed to the page's module
+// loader from the image's bytes.
 #include "platform/vdibind.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <link.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -90,7 +96,12 @@ vdi::EntryFn Fail(const char** reason, const char* why) {
   if (reason) *reason = why;
   return nullptr;
 }
+void* NoModule(const char** reason, const char* why) {
+  Fail(reason, why);
+  return nullptr;
+}
 
+#ifndef __EMSCRIPTEN__
 // ---- a name of its own for each module ---------------------------------------------
 
 constexpr int kMaxSkippedNames = 8;
@@ -153,6 +164,66 @@ vdi::EntryFn EntryOf(void* handle, uint64_t entryAddress) {
   return reinterpret_cast<vdi::EntryFn>(entry);
 }
 
+// The module's bytes loaded: its handle, its memory file in fd; nullptr with
+// the reason when it does not load.
+void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t entryAddress, int& fd,
+                 vdi::EntryFn& entry, const char** reason) {
+  fd = WriteModule(bytes, size);
+  if (fd < 0) return NoModule(reason, "no memory file of its own for the driver module");
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  dlerror();
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* err = dlerror();
+    std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", err ? err : "?");
+    close(fd);
+    return NoModule(reason, DlReason);
+  }
+  entry = EntryOf(handle, entryAddress);
+  if (!entry) {
+    dlclose(handle);
+    close(fd);
+    return NoModule(reason, "the loaded module is not this image's driver module");
+  }
+  return handle;
+}
+#else
+// The module's bytes handed to the page's module loader as they are, in the
+// calling thread (the program's worker): it compiles and instantiates them
+// against the program's memory and exports, and the entry function gets a
+// slot of the worker's function table. Loaded this way rather than by dlopen
+// of a file, no other thread of the page tries to load the module as well
+// (none calls a driver). The loader keeps what it loaded; the handle is the
+// entry's slot, and fd stays -1.
+void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t, int& fd, vdi::EntryFn& entry,
+                 const char** reason) {
+  fd = -1;
+  const int slot = EM_ASM_INT(
+      {
+        try {
+          var exports = loadWebAssemblyModule(HEAPU8.slice($0, $0 + $1),
+                                              {loadAsync : false, global : false, nodelete : true});
+          var entry = exports[UTF8ToString($2)];
+          if (!entry) return -1;
+          return addFunction(entry, 'iiii');
+        } catch (e) {
+          stringToUTF8(String(e), $3, $4);
+          return 0;
+        }
+      },
+      bytes, size, vdi::kEntrySymbol, DlReason, sizeof DlReason);
+  if (slot < 0) return NoModule(reason, "the loaded module is not this image's driver module");
+  if (slot == 0) {
+    const std::string why = DlReason;
+    std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", why.c_str());
+    return NoModule(reason, DlReason);
+  }
+  entry = reinterpret_cast<vdi::EntryFn>(static_cast<uintptr_t>(slot));
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(slot));
+}
+#endif
+
 }  // namespace
 
 vdi::EntryFn BindVideoDriver(const uint8_t* header, uint8_t* image, uint32_t size,
@@ -169,24 +240,11 @@ vdi::EntryFn BindVideoDriver(const uint8_t* header, uint8_t* image, uint32_t siz
 
   vdi::Descriptor d;
   std::memcpy(&d, image, sizeof d);
-  const int fd = WriteModule(image + d.moduleOffset, d.moduleSize);
-  if (fd < 0) return Fail(reason, "no memory file of its own for the driver module");
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  dlerror();
-  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* err = dlerror();
-    std::snprintf(DlReason, sizeof DlReason, "driver module does not load: %s", err ? err : "?");
-    close(fd);
-    return Fail(reason, DlReason);
-  }
-  const vdi::EntryFn entry = EntryOf(handle, check.entryAddress);
-  if (!entry) {
-    dlclose(handle);
-    close(fd);
-    return Fail(reason, "the loaded module is not this image's driver module");
-  }
+  int fd = -1;
+  vdi::EntryFn entry = nullptr;
+  void* handle =
+      LoadModule(image + d.moduleOffset, d.moduleSize, check.entryAddress, fd, entry, reason);
+  if (!handle) return nullptr;
   *slot = {image, handle, fd, entry};
   const intptr_t args[1] = {reinterpret_cast<intptr_t>(&Services)};
   entry(image, vdi::kHostAttach, args);
@@ -207,8 +265,10 @@ void UnbindVideoDriver(uint8_t* image) {
       SetPollHook(nullptr, nullptr);
       ModulePollHook = nullptr;
     }
+#ifndef __EMSCRIPTEN__
     dlclose(b.handle);
     close(b.fd);
+#endif
     const bool wasSnapshot = SnapshotBinding == &b;
     b = {};
     if (wasSnapshot) {

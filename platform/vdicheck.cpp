@@ -683,18 +683,32 @@ bool CheckModule(const uint8_t* bytes, uint32_t size, DriverCheck& out) {
 
 }  // namespace
 
-bool CheckDriverImage(const uint8_t* header, const uint8_t* image, uint32_t size,
-                      DriverCheck& out) {
+ModuleFormat ModuleFormatOf(const uint8_t* module, uint32_t size) {
+  if (size >= 4 && std::memcmp(module, "\0asm", 4) == 0) return ModuleFormat::Wasm;
+  if (size >= SELFMAG && std::memcmp(module, ELFMAG, SELFMAG) == 0) return ModuleFormat::Elf;
+  return kHostModuleFormat;
+}
+
+bool CheckDriverImage(const uint8_t* header, const uint8_t* image, uint32_t size, DriverCheck& out,
+                      ModuleFormat format) {
   out = DriverCheck{};
   if (!header) return Refuse(out, "driver file without its header");
   if (!CheckDescriptor(image, size, out)) return false;
   const auto d = Read<vdi::Descriptor>(image);
   if (vdi::FileChecksum(header, image, size) != d.checksum)
     return Refuse(out, "driver file is damaged: its checksum differs from the descriptor's");
-  return CheckModule(image + d.moduleOffset, d.moduleSize, out);
+  const uint8_t* module = image + d.moduleOffset;
+  const ModuleFormat found = ModuleFormatOf(module, d.moduleSize);
+  if (found != format)
+    return Refuse(out, found == ModuleFormat::Wasm
+                           ? "driver module is for a web page (WebAssembly), not for this host"
+                           : "driver module is a shared object, not for a web page");
+  if (format == ModuleFormat::Wasm) return CheckWasmModule(module, d.moduleSize, out);
+  return CheckModule(module, d.moduleSize, out);
 }
 
-bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, int& loadError) {
+bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, int& loadError,
+                     ModuleFormat format) {
   out = DriverCheck{};
   loadError = 11;
   if (size >= vdi::kFileSizeLimit) {
@@ -714,7 +728,7 @@ bool CheckDriverFile(const uint8_t* file, std::size_t size, DriverCheck& out, in
                   vdi::kVdiVersion, (vdi::kVdiVersion | 0xF));
   }
   if (!CheckDriverImage(file, file + vdi::kFileHeaderSize,
-                        static_cast<uint32_t>(size - vdi::kFileHeaderSize), out))
+                        static_cast<uint32_t>(size - vdi::kFileHeaderSize), out, format))
     return false;
   loadError = 0;
   return true;

@@ -1,4 +1,5 @@
-// vdipack: packs a video driver module (a shared object), the display's
+// vdipack: packs a video driver module (a shared object, or a WebAssembly
+// module for a program in a web page), the display's
 // parameters and a built-in font into a .VDI file: the 256-byte file header
 // with the magic words and version, then the driver image (descriptor with
 // the checksum of the whole file, the two callback slots, DriverState, the
@@ -30,7 +31,8 @@ void Usage(FILE* out) {
       "(the font image of a .FNT file, as mkfnt writes it) into a .VDI driver file\n"
       "smaller than %u bytes. Parameters the drivers cannot honour are refused.\n"
       "\n"
-      "  --module FILE   the driver's shared object (exports %s)\n"
+      "  --module FILE   the driver's shared object, or its WebAssembly module for\n"
+      "                  a program in a web page (exports %s)\n"
       "  --font FILE     a .FNT file whose font image becomes the built-in font; its\n"
       "                  cell (%u to %u pixels wide, 1 to %u high) is the driver's cell\n"
       "  --max-x N       largest screen x, %u to %u (default %u)\n"
@@ -129,12 +131,23 @@ int ReadFont(const std::string& path, std::vector<uint8_t>& image) {
   return 0;
 }
 
+// The format of the module a driver file carries, as its first bytes say:
+// the file is checked as the binding of a program of that kind checks it.
+plat::ModuleFormat FileModuleFormat(const std::vector<uint8_t>& file) {
+  vdi::Descriptor d;
+  if (file.size() < vdi::kFileHeaderSize + sizeof d) return plat::kHostModuleFormat;
+  std::memcpy(&d, file.data() + vdi::kFileHeaderSize, sizeof d);
+  const uint64_t start = uint64_t{vdi::kFileHeaderSize} + d.moduleOffset;
+  if (start + d.moduleSize > file.size()) return plat::kHostModuleFormat;
+  return plat::ModuleFormatOf(file.data() + start, d.moduleSize);
+}
+
 int Check(const char* path) {
   std::vector<uint8_t> file;
   if (!ReadFile(path, file)) return Fail("cannot read %s", path);
   plat::DriverCheck check;
   int loadError = 0;
-  if (!plat::CheckDriverFile(file.data(), file.size(), check, loadError)) {
+  if (!plat::CheckDriverFile(file.data(), file.size(), check, loadError, FileModuleFormat(file))) {
     if (loadError > 0)
       std::printf("%s: refused (driver load error %d): %s\n", path, loadError, check.reason);
     else
@@ -210,7 +223,8 @@ int Pack(const Options& o) {
 
   // What the binding would refuse is never written.
   plat::DriverCheck check;
-  if (!plat::CheckDriverImage(file.data(), image, imageSize, check))
+  if (!plat::CheckDriverImage(file.data(), image, imageSize, check,
+                              plat::ModuleFormatOf(so.data(), d.moduleSize)))
     return Fail("%s: %s", o.module.c_str(), check.reason);
   return Write(o.out, file);
 }

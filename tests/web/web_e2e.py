@@ -1,0 +1,337 @@
+#!/usr/bin/python3
+"""End-to-end runs of an Ombrix program in a real browser (headless chromium
+over its DevTools protocol), checked against the headless driver.
+
+Each flow is a script in the format of OMBRIX_SCRIPT. The program first runs
+natively on the headless driver with the script (virtual clock), in a folder
+holding the same files as the page's file system; then the page runs it with
+the same settings, and the flow's commands go in as real browser events:
+keys through the keyboard, clicks through the mouse, each after the program
+has taken all earlier input and is idle. A flow may give the page other
+settings ("# page settings: ..."), such as the real clock, where the program
+waits for input in its idle wait. At every `snap` the canvas's pixels
+must equal the headless snapshot's, and the program must end on the page
+with the exit code and output of the native run.
+
+    web_e2e.py --site DIR --files DIR --program NATIVE --headless-vdi FILE
+               --flows DIR --work DIR [--only NAME] [--damaged-driver]
+
+--site is the web build's folder that is served, --files the folder that
+became the page's file system (the program's folder), --program the same
+program built for the host, --headless-vdi the headless driver that stands
+in for WEB.VDI in the native run. Exit code 0 when every check passed.
+"""
+import argparse
+import base64
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'web'))
+
+import browser  # noqa: E402
+import png  # noqa: E402
+import serve  # noqa: E402
+
+SETTLED = 2000  # the driver's idle measure: two idle waits, or as many quiet polls
+
+# DevTools key descriptions: name -> (key, code, virtual key code, text)
+NAMED_KEYS = {
+    'enter': ('Enter', 'Enter', 13, '\r'), 'esc': ('Escape', 'Escape', 27, ''),
+    'tab': ('Tab', 'Tab', 9, ''), 'space': (' ', 'Space', 32, ' '),
+    'backspace': ('Backspace', 'Backspace', 8, ''), 'up': ('ArrowUp', 'ArrowUp', 38, ''),
+    'down': ('ArrowDown', 'ArrowDown', 40, ''), 'left': ('ArrowLeft', 'ArrowLeft', 37, ''),
+    'right': ('ArrowRight', 'ArrowRight', 39, ''), 'home': ('Home', 'Home', 36, ''),
+    'end': ('End', 'End', 35, ''), 'pgup': ('PageUp', 'PageUp', 33, ''),
+    'pgdn': ('PageDown', 'PageDown', 34, ''), 'ins': ('Insert', 'Insert', 45, ''),
+    'del': ('Delete', 'Delete', 46, ''),
+}
+for n in range(1, 13):
+    NAMED_KEYS['f%d' % n] = ('F%d' % n, 'F%d' % n, 111 + n, '')
+MODIFIERS = {'alt': 1, 'ctrl': 2, 'shift': 8}
+
+
+def char_key(ch):
+    """DevTools description of a key that types ch on a US layout."""
+    if ch.isalpha() and ch.isascii():
+        return ch, 'Key' + ch.upper(), ord(ch.upper())
+    if ch.isdigit():
+        return ch, 'Digit' + ch, ord(ch)
+    return ch, '', 0
+
+
+class Page:
+    def __init__(self, b, url):
+        self.b = b
+        b.navigate(url)
+        if not b.wait_for('window.ombrix && (ombrix.frames > 0 || ombrix.ended)', timeout=30):
+            raise RuntimeError('the page drew no frame: ' + self.status())
+        if b.evaluate('ombrix.ended'):
+            return  # ended at its start
+        self.focused = b.evaluate('document.activeElement && document.activeElement.id')
+        b.evaluate('document.getElementById("screen").focus()')
+        self.rect = b.evaluate('(function(){var r=document.getElementById("screen")'
+                               '.getBoundingClientRect();return [r.left,r.top,r.width];})()')
+        self.settle()
+
+    def status(self):
+        return self.b.evaluate('document.getElementById("status").textContent + " | " + '
+                               'document.getElementById("log").textContent')
+
+    def settle(self):
+        ok = self.b.wait_for(
+            '(function(){var p=ombrix.probe();return ombrix.ended||(p&&p.head==p.tail&&'
+            'p.settled>=%d&&p.frameSeq==p.takenSeq);})()' % SETTLED, timeout=20, poll=0.005)
+        if not ok:
+            raise RuntimeError('the program did not become idle: %s' %
+                               self.b.evaluate('JSON.stringify(ombrix.probe())'))
+
+    def at(self, x, y):
+        left, top, width = self.rect
+        scale = width / 640.0
+        return left + (x + 0.5) * scale, top + (y + 0.5) * scale
+
+    def command(self, line):
+        # "# page: key=... code=..." gives the key event a layout would send instead.
+        line, _, note = line.partition('#')
+        page = dict(w.split('=', 1) for w in note.split()[1:]) if 'page:' in note else {}
+        words = line.split(None, 1)
+        op, rest = words[0], (words[1] if len(words) > 1 else '')
+        b = self.b
+        if op == 'key':
+            parts = rest.strip().lower().split('+')
+            mods = sum(MODIFIERS[m] for m in parts[:-1])
+            name = parts[-1]
+            if name in NAMED_KEYS:
+                key, code, vk, text = NAMED_KEYS[name]
+            else:
+                key, code, vk = char_key(name)
+                text = name
+                if mods & 8:
+                    key = text = name.upper()
+            if mods & 3:
+                text = ''
+            key = page.get('key', key)
+            code = page.get('code', code)
+            b.key(key, code, vk, mods, text, int(page.get('location', 0)))
+        elif op == 'type':
+            for ch in rest:
+                key, code, vk = char_key(ch)
+                b.key(key, code, vk, 0, ch)
+        elif op in ('move', 'click'):
+            x, y = self.at(*map(int, rest.split()))
+            b.mouse('mouseMoved', x, y)
+            if op == 'click':
+                b.mouse('mousePressed', x, y, 'left', 1, 1)
+                b.mouse('mouseReleased', x, y, 'left', 0, 1)
+        elif op == 'break':
+            b.key('Pause', 'Pause', 19, MODIFIERS['ctrl'])
+        else:
+            raise RuntimeError('command not supported on the page: ' + line)
+        self.settle()
+
+    def pixels(self):
+        rgba = base64.b64decode(self.b.evaluate('ombrix.pixels()'))
+        return b''.join(rgba[i:i + 3] for i in range(0, len(rgba), 4))
+
+
+def check_page(b, base):
+    """The canvas: focused on load, the largest whole-number scale that fits
+    the window (also after a resize), crisp pixels, no host pointer over it."""
+    failures = []
+    page = Page(b, base + '?OMBRIX_CLOCK=virtual')
+    if page.focused != 'screen':
+        failures.append('page: the canvas has no focus on load (%r has)' % page.focused)
+    style = b.evaluate('(function(){var s=getComputedStyle(document.getElementById("screen"));'
+                       'return [s.imageRendering, s.cursor];})()')
+    if style != ['pixelated', 'none']:
+        failures.append('page: canvas rendering and cursor are %r' % style)
+    for (w, h), scale in (((1400, 1100), 2), ((700, 600), 1), ((2600, 1600), 3), ((1400, 1100), 2)):
+        b.resize(w, h)
+        got = b.wait_for('(function(){var r=document.getElementById("screen")'
+                         '.getBoundingClientRect();return r.width==%d&&r.height==%d&&r.width;})()'
+                         % (640 * scale, 480 * scale), timeout=5)
+        if not got:
+            failures.append('page: at %dx%d the canvas is not %d times 640x480: %s' % (
+                w, h, scale, b.evaluate('document.getElementById("screen").style.width')))
+    print('  page: focus, scale and rendering checked')
+    return failures
+
+
+def read_flow(path):
+    """The flow's commands, and its page settings: a line "# page settings: A=B ..."
+    (default OMBRIX_CLOCK=virtual, as the native run)."""
+    lines, settings = [], 'OMBRIX_CLOCK=virtual'
+    for raw in open(path, encoding='utf-8'):
+        line = raw.strip()
+        if line.startswith('# page settings:'):
+            settings = '&'.join(line.split(':', 1)[1].split())
+        elif line and not line.startswith('#'):
+            lines.append(line)
+    return lines, settings
+
+
+def reference_run(args, flow, lines, folder, settings):
+    """The flow on the headless driver with the page's settings (but always the
+    virtual clock); returns (exit code, stdout, stderr)."""
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(args.files, folder)
+    program = os.path.join(folder, os.path.basename(args.program))
+    shutil.copy(args.program, program)
+    shutil.copy(args.headless_vdi, os.path.join(folder, 'WEB.VDI'))
+    script = os.path.join(folder, '..', flow + '.script')
+    with open(script, 'w') as f:
+        for line in lines:
+            if line.startswith('snap '):
+                line = 'snap ' + os.path.abspath(os.path.join(folder, '..', flow + '-' +
+                                                              line[5:].strip() + '.png'))
+            f.write(line + '\n')
+    env = dict(os.environ)
+    env.update(kv.split('=', 1) for kv in settings.split('&') if kv)
+    env.update(OMBRIX_CLOCK='virtual', OMBRIX_SCRIPT=os.path.abspath(script))
+    r = subprocess.run([program], cwd=folder, env=env, capture_output=True, text=True,
+                       timeout=60, errors='replace')
+    return r.returncode, r.stdout, r.stderr
+
+
+def run_flow(args, b, base, flow):
+    lines, settings = read_flow(os.path.join(args.flows, flow + '.txt'))
+    ref = os.path.join(args.work, 'ref')
+    code, out, err = reference_run(args, flow, lines, os.path.join(ref, 'folder'), settings)
+    page = Page(b, base + ('?' + settings if settings else ''))
+    failures = []
+    for line in lines:
+        if line.startswith('snap '):
+            name = line[5:].strip()
+            w, h, want = png.read_palette_png(os.path.join(ref, flow + '-' + name + '.png'))
+            got = page.pixels()
+            if got != want:
+                diff = sum(1 for i in range(0, len(want), 3) if got[i:i + 3] != want[i:i + 3])
+                failures.append('%s: snap %s: %d pixels differ from the headless driver\'s' %
+                                (flow, name, diff))
+                write_ppm(os.path.join(args.work, flow + '-' + name + '-web.ppm'), w, h, got)
+            else:
+                print('  %s: snap %s identical' % (flow, name))
+        else:
+            page.command(line)
+    ended = b.wait_for('ombrix.ended && [ombrix.code, ombrix.out, ombrix.err]', timeout=15)
+    if not ended:
+        failures.append('%s: the program did not end on the page: %s' % (flow, page.status()))
+    else:
+        if ended[0] != code:
+            failures.append('%s: exit code %s on the page, %s natively' % (flow, ended[0], code))
+        if ended[1] != out:
+            failures.append('%s: output %r on the page, %r natively' % (flow, ended[1], out))
+        if ended[2] != err:
+            failures.append('%s: messages %r on the page, %r natively' % (flow, ended[2], err))
+        shown = b.evaluate('document.getElementById("status").textContent')
+        if str(code) not in shown:
+            failures.append('%s: the page does not show the end: %r' % (flow, shown))
+        print('  %s: ended with %s, output %r' % (flow, code, out))
+    return failures
+
+
+def damage(data, at):
+    """One byte of the driver module changed: its checksum no longer fits."""
+    data[at] ^= 0x5A
+    return data
+
+
+def damaged_driver(args, b, base_dir):
+    """A damaged WEB.VDI: the page shows the program's start-up line with
+    error 11, as the native program prints it for the same damage."""
+    at = 256 + 0x80 + 64  # inside the module, behind the image's header
+    folder = os.path.join(args.work, 'damaged', 'folder')
+    shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+    shutil.copytree(args.files, folder)
+    program = os.path.join(folder, os.path.basename(args.program))
+    shutil.copy(args.program, program)
+    vdi = bytearray(open(args.headless_vdi, 'rb').read())
+    open(os.path.join(folder, 'WEB.VDI'), 'wb').write(damage(vdi, at))
+    r = subprocess.run([program], cwd=folder, capture_output=True, text=True, timeout=60,
+                       errors='replace')
+    failures = []
+    if ' 11' not in r.stdout:
+        failures.append('damaged: the native program does not report error 11: %r' % r.stdout)
+    # The same damage in the page's copy of WEB.VDI, inside the preloaded file package.
+    site = os.path.join(args.work, 'damaged', 'site')
+    shutil.copytree(args.site, site)
+    program_name = os.path.basename(args.program)
+    script = open(os.path.join(site, program_name + '.js'), encoding='utf-8').read()
+    m = re.search(r'"filename":"/%s/WEB.VDI","start":(\d+),"end":(\d+)' % program_name, script)
+    if not m:
+        return failures + ['damaged: WEB.VDI not found in the page\'s file package']
+    pack = os.path.join(site, program_name + '.data')
+    data = bytearray(open(pack, 'rb').read())
+    open(pack, 'wb').write(damage(data, int(m.group(1)) + at))
+    server = serve.make_server(site)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        b.navigate('http://127.0.0.1:%d/index.html' % server.server_address[1])
+        ended = b.wait_for('window.ombrix && ombrix.ended && [ombrix.code, ombrix.out, '
+                           'document.getElementById("log").textContent, ombrix.frames]',
+                           timeout=30)
+    finally:
+        server.shutdown()
+    if not ended:
+        return failures + ['damaged: the program did not end on the page']
+    code, out, shown, frames = ended
+    if code != r.returncode or out != r.stdout:
+        failures.append('damaged: the page ended with %s %r, natively %s %r' %
+                        (code, out, r.returncode, r.stdout))
+    if r.stdout.strip() not in shown:
+        failures.append('damaged: the page does not show %r' % r.stdout)
+    if frames:
+        failures.append('damaged: the page drew %d frames without a driver' % frames)
+    print('  damaged WEB.VDI: ended with %s, shown %r' % (code, shown.strip()))
+    return failures
+
+
+def write_ppm(path, w, h, rgb):
+    with open(path, 'wb') as f:
+        f.write(b'P6\n%d %d\n255\n' % (w, h) + rgb)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for name in ('--site', '--files', '--program', '--headless-vdi', '--flows', '--work'):
+        ap.add_argument(name, required=True)
+    ap.add_argument('--only')
+    ap.add_argument('--damaged-driver', action='store_true',
+                    help='instead of the flows: the page with a damaged WEB.VDI')
+    args = ap.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    server = serve.make_server(args.site)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
+    flows = sorted(f[:-4] for f in os.listdir(args.flows) if f.endswith('.txt'))
+    if args.only:
+        flows = [f for f in flows if f == args.only]
+    failures = []
+    if args.damaged_driver:
+        flows = []
+    with browser.Browser() as b:
+        if args.damaged_driver:
+            failures += damaged_driver(args, b, base)
+        elif not args.only:
+            failures += check_page(b, base)
+        for flow in flows:
+            print('flow %s' % flow, flush=True)
+            try:
+                failures += run_flow(args, b, base, flow)
+            except Exception as e:  # one broken flow must not hide the others
+                failures.append('%s: %s' % (flow, e))
+    server.shutdown()
+    for f in failures:
+        print('FAILED ' + f)
+    print('%d flows, %d failures' % (len(flows), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

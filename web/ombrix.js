@@ -1,0 +1,256 @@
+// The page of an Ombrix program: starts the program (in a worker, through
+// emscripten's script), shows its screen on the canvas and hands it the
+// keyboard and the mouse. The web driver (drivers/web) shares one block of
+// memory with this script; its layout is drivers/web/web_shared.h.
+'use strict';
+(function () {
+  var canvas = document.getElementById('screen');
+  var statusLine = document.getElementById('status');
+  var log = document.getElementById('log');
+  var program = document.currentScript.getAttribute('data-program');
+  var ctx = canvas.getContext('2d', { alpha: false });
+
+  // Word offsets in the shared block (web_shared.h).
+  var MAGIC = 0, WIDTH = 1, HEIGHT = 2, FRAME = 3, FRAME_SEQ = 4, TAKEN_SEQ = 5, WAKE = 6,
+      HEAD = 7, TAIL = 8, SETTLED = 9, RING = 10, RING_SLOTS = 512, EVENT_WORDS = 4;
+  var BLOCK_MAGIC = 0x574D424F;
+  var EV_KEY = 1, EV_FLAGS = 2, EV_POINTER = 3, EV_BUTTONS = 4, EV_WHEEL = 5, EV_BLUR = 6;
+  var KEY_BREAK = 0x1FF, FLAG_ALTGR = 0x100;
+
+  var block = 0;  // word index of the block in HEAP32, 0 until the driver is up
+  var image = null;
+  var state = { frames: 0, firstFrameMs: 0, ended: false, code: null, dropped: 0, out: '', err: '',
+                keyToFrameMs: [] };
+  var keyAt = -1;  // time of the last key not yet followed by a frame
+  window.ombrix = state;
+  // For tests and measurements: the block's counters, and the canvas's pixels.
+  state.probe = function () {
+    if (!block) return null;
+    var h = heap();
+    return { head: Atomics.load(h, block + HEAD), tail: Atomics.load(h, block + TAIL),
+             settled: Atomics.load(h, block + SETTLED),
+             frameSeq: Atomics.load(h, block + FRAME_SEQ),
+             takenSeq: Atomics.load(h, block + TAKEN_SEQ) };
+  };
+  state.pixels = function () {
+    var d = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    var s = '';
+    for (var i = 0; i < d.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return btoa(s);
+  };
+
+  function say(text) { statusLine.textContent = text; }
+  function print(text) { log.textContent += text + '\n'; }
+
+  // Settings from the address: ?OMBRIX_CLOCK=virtual&OMBRIX_EMS=0 ...
+  var settings = {};
+  new URLSearchParams(location.search).forEach(function (value, name) {
+    if (name.indexOf('OMBRIX_') === 0) settings[name] = value;
+  });
+
+  // ---- the canvas: the largest whole-number scale that fits the window ----
+  function fit() {
+    var room = window.innerHeight - 2 * statusLine.offsetHeight;
+    var scale = Math.max(1, Math.floor(Math.min(window.innerWidth / canvas.width,
+                                                room / canvas.height)));
+    canvas.style.width = canvas.width * scale + 'px';
+    canvas.style.height = canvas.height * scale + 'px';
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  // ---- frames: drawn at the display's refresh when the driver wrote one ----
+  function heap() { return Module.HEAP32; }
+  function attach() {
+    if (!Module.calledRun) return false;
+    var at = Module._ombrix_web_shared();
+    if (!at || heap()[at >> 2] !== BLOCK_MAGIC) return false;
+    block = at >> 2;
+    var h = heap();
+    if (h[block + WIDTH] !== canvas.width || h[block + HEIGHT] !== canvas.height) {
+      canvas.width = h[block + WIDTH];
+      canvas.height = h[block + HEIGHT];
+      fit();
+    }
+    image = ctx.createImageData(canvas.width, canvas.height);
+    return true;
+  }
+
+  function draw() {
+    if (!block && !attach()) {
+      if (!state.ended) requestAnimationFrame(draw);  // the program has not opened its screen yet
+      return;
+    }
+    var h = heap();
+    var seq = Atomics.load(h, block + FRAME_SEQ);
+    if (seq !== Atomics.load(h, block + TAKEN_SEQ)) {
+      var frame = h[block + FRAME];
+      image.data.set(Module.HEAPU8.subarray(frame, frame + image.data.length));
+      ctx.putImageData(image, 0, 0);
+      if (keyAt >= 0) {
+        state.keyToFrameMs.push(performance.now() - keyAt);
+        keyAt = -1;
+      }
+      if (!state.frames++) {
+        state.firstFrameMs = performance.now();
+        say('');
+      }
+      Atomics.store(h, block + TAKEN_SEQ, seq);
+      wake();
+    }
+    if (state.ended) return;
+    // Sleep until the driver writes the next frame (where the browser cannot
+    // wait so, look again at every refresh).
+    var wait = Atomics.waitAsync ? Atomics.waitAsync(h, block + FRAME_SEQ, seq) : { async: false };
+    if (wait.async) wait.value.then(function () { requestAnimationFrame(draw); });
+    else requestAnimationFrame(draw);
+  }
+
+  function wake() {
+    Atomics.add(heap(), block + WAKE, 1);
+    Atomics.notify(heap(), block + WAKE);
+  }
+
+  // ---- input: into the ring, then the driver is woken ----
+  function post(kind, a, b, c) {
+    if (!block || state.ended) return;
+    var h = heap();
+    var head = Atomics.load(h, block + HEAD);
+    if (head - Atomics.load(h, block + TAIL) >= RING_SLOTS) {
+      state.dropped++;
+      return;
+    }
+    var at = block + RING + (head % RING_SLOTS) * EVENT_WORDS;
+    h[at] = kind;
+    h[at + 1] = a | 0;
+    h[at + 2] = b | 0;
+    h[at + 3] = c | 0;
+    Atomics.store(h, block + HEAD, head + 1);
+    wake();
+  }
+
+  // The host-key numbers of the named keys (abi/hostkeys.h), and the
+  // numbers of the shared block (abi/web_shared.h): a host test compares them.
+  var NAMED = { Enter: 0x100, Escape: 0x101, Tab: 0x102, Backspace: 0x103, ' ': 0x104,
+                ArrowUp: 0x105, ArrowDown: 0x106, ArrowLeft: 0x107, ArrowRight: 0x108,
+                Home: 0x109, End: 0x10A, PageUp: 0x10B, PageDown: 0x10C, Insert: 0x10D,
+                Delete: 0x10E, Pause: KEY_BREAK, Cancel: KEY_BREAK };
+  var CURSOR_FIRST = 0x105, CURSOR_LAST = 0x10E;  // Up to Del of the separate cursor block
+  var KEYPAD = 10;  // the same keys on the keypad without NumLock count on by this
+  var F1 = 0x119;
+  var shifts = { ShiftLeft: false, ShiftRight: false };
+
+  function flags(e) {
+    var f = 0;
+    if (shifts.ShiftRight) f |= 0x01;
+    if (shifts.ShiftLeft || (e.shiftKey && !shifts.ShiftRight)) f |= 0x02;
+    if (e.ctrlKey) f |= 0x04;
+    if (e.altKey) f |= 0x08;
+    if (e.getModifierState && e.getModifierState('NumLock')) f |= 0x20;
+    if (e.getModifierState && e.getModifierState('CapsLock')) f |= 0x40;
+    if (e.getModifierState && e.getModifierState('AltGraph')) f |= FLAG_ALTGR;
+    return f;
+  }
+
+  function keyNumber(e) {
+    var named = NAMED[e.key];
+    if (named === undefined) {
+      var f = /^F([1-9]|1[0-2])$/.exec(e.key);
+      return f ? F1 + Number(f[1]) - 1 : 0;
+    }
+    if (e.location === 3 && named >= CURSOR_FIRST && named <= CURSOR_LAST) return named + KEYPAD;
+    return named;
+  }
+
+  // The character the key types, or for Ctrl/Alt shortcuts the key as printed:
+  // where the layout gives no plain character with Alt, the key's position.
+  function character(e) {
+    var k = e.key;
+    if ([...k].length === 1) {
+      var cp = k.codePointAt(0);
+      if (!(e.ctrlKey || e.altKey) || (cp >= 0x20 && cp < 0x7F)) return cp;
+    }
+    if (e.ctrlKey || e.altKey) {
+      var m = /^(Key([A-Z])|Digit([0-9]))$/.exec(e.code);
+      if (m) return (m[2] || m[3]).toLowerCase().charCodeAt(0);
+    }
+    return 0;
+  }
+
+  canvas.addEventListener('keydown', function (e) {
+    if (e.code in shifts) shifts[e.code] = true;
+    var key = keyNumber(e);
+    var cp = key ? 0 : character(e);
+    if (key || cp) {
+      if (keyAt < 0) keyAt = e.timeStamp;
+      post(EV_KEY, key, cp, flags(e));
+    }
+    else post(EV_FLAGS, flags(e));
+    e.preventDefault();
+  });
+  canvas.addEventListener('keyup', function (e) {
+    if (e.code in shifts) shifts[e.code] = false;
+    post(EV_FLAGS, flags(e));
+    e.preventDefault();
+  });
+  canvas.addEventListener('blur', function () {
+    shifts.ShiftLeft = shifts.ShiftRight = false;
+    post(EV_BLUR);
+  });
+
+  function pointer(e) {
+    var r = canvas.getBoundingClientRect();
+    post(EV_POINTER, Math.floor((e.clientX - r.left) * canvas.width / r.width),
+         Math.floor((e.clientY - r.top) * canvas.height / r.height));
+  }
+  canvas.addEventListener('mousemove', pointer);
+  canvas.addEventListener('mousedown', function (e) {
+    canvas.focus();
+    pointer(e);
+    post(EV_BUTTONS, e.buttons & 7);
+    e.preventDefault();
+  });
+  canvas.addEventListener('mouseup', function (e) {
+    pointer(e);
+    post(EV_BUTTONS, e.buttons & 7);
+    e.preventDefault();
+  });
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  canvas.addEventListener('wheel', function (e) {
+    if (e.deltaY) post(EV_WHEEL, e.deltaY < 0 ? 1 : -1);
+    e.preventDefault();
+  }, { passive: false });
+
+  // ---- the program ----
+  window.Module = {
+    ombrixSettings: settings,
+    ombrixDir: '/' + program,
+    ombrixProgram: program,
+    print: function (text) {
+      state.out += text + '\n';
+      print(text);
+    },
+    printErr: function (text) {
+      state.err += text + '\n';
+      print(text);
+    },
+    onExit: function (code) {
+      state.ended = true;
+      state.code = code;
+      say(program + ' ist beendet (Rückgabewert ' + code + ').');
+    },
+    onAbort: function (what) {
+      state.ended = true;
+      say(program + ' ist abgebrochen: ' + what);
+    },
+  };
+  if (!self.crossOriginIsolated)
+    say('Die Seite braucht die Kopfzeilen Cross-Origin-Opener-Policy und ' +
+        'Cross-Origin-Embedder-Policy ihres Servers.');
+  canvas.focus();
+  requestAnimationFrame(draw);
+  var s = document.createElement('script');
+  s.src = program + '.js';
+  document.body.appendChild(s);
+})();
