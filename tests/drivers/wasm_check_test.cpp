@@ -166,7 +166,7 @@ TEST(WasmCheck, AWebDriverIsForAWebProgramOnly) {
   // This host's binding refuses it for the same reason.
   drvtest::Image img(f);
   const char* reason = nullptr;
-  EXPECT_EQ(plat::BindVideoDriver(img.bytes, img.size, &reason), nullptr);
+  EXPECT_EQ(plat::BindVideoDriver(img.header, img.bytes, img.size, &reason), nullptr);
   EXPECT_STREQ(reason, c.reason);
   // And a shared object is not for a web program.
   const Bytes headless = testsupport::ReadBytes(drvtest::kBin + "/HEADLESS.VDI");
