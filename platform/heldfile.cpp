@@ -174,6 +174,27 @@ bool HeldNameTaken(const Folder& d, std::string_view name) {
   // One pass over the folder's entries, read through its own descriptor
   // (its position matters to no other call): a lookup of each spelling
   // costs more than this read even for 8 letters.
+#ifdef __EMSCRIPTEN__
+  // The web build's C library has no getdents64: a listing of a copy.
+  const int copy = dup(d.fd);
+  if (copy < 0) return true;
+  DIR* dir = fdopendir(copy);
+  if (!dir) {
+    close(copy);
+    return true;
+  }
+  rewinddir(dir);
+  bool taken = false;
+  while (const dirent* e = readdir(dir)) {
+    if (std::strlen(e->d_name) == name.size() &&
+        strncasecmp(e->d_name, name.data(), name.size()) == 0) {
+      taken = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return taken;
+#else
   if (lseek(d.fd, 0, SEEK_SET) != 0) return true;
   alignas(8) char buf[8192];
   for (;;) {
@@ -188,6 +209,7 @@ bool HeldNameTaken(const Folder& d, std::string_view name) {
         return true;
     }
   }
+#endif
 }
 
 bool HeldLinked(const HeldFile& f) {
