@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -232,17 +233,42 @@ TEST_F(ScriptTest, TypeFillsTheBufferAsTheProgramTakesIt) {
 int gTicks = 0;
 void CountTick(plat::Regs&) { ++gTicks; }
 
-TEST_F(ScriptTest, WaitOnTheVirtualClockLetsTimePassAtOnce) {
+// A wait on the virtual clock lets time pass as the real clock would: one
+// tick at each idle test, so the program takes every tick before the next.
+TEST_F(ScriptTest, WaitOnTheVirtualClockHandsInOneTickAtATime) {
   plat::SetIntVec(plat::kIntTimerTick, plat::RegisterFar(CountTick));
   gTicks = 0;
   Load("wait 1000\nkey a\n");
   EXPECT_TRUE(Kbd(0x01).zf);  // the first empty test starts nothing
   EXPECT_TRUE(Kbd(0x01).zf);  // "wait" runs
   EXPECT_EQ(gTicks, 0);
-  EXPECT_TRUE(Kbd(0x01).zf);  // 18 ticks delivered: not idle yet
-  EXPECT_EQ(gTicks, 18);
-  EXPECT_TRUE(Kbd(0x01).zf);  // "key a" runs
+  std::vector<int> ticksPerTest;
+  bool seen = false;
+  for (int i = 0; i < 200 && !seen; ++i) {
+    const int before = gTicks;
+    seen = !Kbd(0x01).zf;
+    ticksPerTest.push_back(gTicks - before);
+  }
+  ASSERT_TRUE(seen);
   EXPECT_EQ(Kbd(0x10).al(), 'a');
+  EXPECT_EQ(gTicks, 18) << "1000 ms of ticks before the next command, as with the real clock";
+  EXPECT_EQ(std::count(ticksPerTest.begin(), ticksPerTest.end(), 1), 18)
+      << "each tick at an interrupt point of its own";
+  EXPECT_EQ(std::count(ticksPerTest.begin(), ticksPerTest.end(), 0) +
+                std::count(ticksPerTest.begin(), ticksPerTest.end(), 1),
+            static_cast<long>(ticksPerTest.size()));
+}
+
+// Stepping stops where the wait ends, also between two ticks: the next wait
+// goes on from there, as the same time in one piece would.
+TEST_F(ScriptTest, VirtualWaitsAddUpLikeOneWait) {
+  plat::SetIntVec(plat::kIntTimerTick, plat::RegisterFar(CountTick));
+  gTicks = 0;
+  Load("wait 30\nwait 30\nwait 940\n");
+  for (int i = 0; i < 200 && !plat::ScriptDone(); ++i) Kbd(0x01);
+  Kbd(0x01);
+  EXPECT_EQ(gTicks, 18);
+  EXPECT_EQ(plat::ProgramTimeNs(), 1000u * 1000000u);
 }
 
 uint64_t gFakeNs = 1'000'000'000;
@@ -286,6 +312,30 @@ TEST_F(ScriptTest, SnapCallsTheDriversHookWithAPathFromTheStartDirectory) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(plat::TakeSnapshot("/tmp/three.png"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("/tmp/three.png"), std::string::npos);
+}
+
+// A snapshot the driver cannot write is a script error: reported with file
+// and line, and the run ends with a user break instead of passing.
+bool WritingSnap(const char* path) {
+  FILE* f = std::fopen(path, "wb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+TEST_F(ScriptFileTest, SnapThatCannotBeWrittenIsReportedWithItsLine) {
+  const std::string path = Write("snaps.txt", "key a\nsnap /no/such/dir/x.png\nkey b\n");
+  EXPECT_EXIT(
+      {
+        setenv("OMBRIX_SCRIPT", path.c_str(), 1);
+        plat::PlatformResetForTests();
+        plat::SetSnapshotHook(WritingSnap);
+        for (int i = 0; i < 20; ++i)
+          if (!Kbd(0x01).zf) Kbd(0x00);
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(255),
+      "snaps\\.txt:2: snap /no/such/dir/x\\.png: the picture could not be written \\(No such "
+      "file or directory\\); user break");
 }
 
 TEST(ScriptDeathTest, BreakEndsTheProgramWith255) {

@@ -1,0 +1,311 @@
+// The session recorder (OMBRIX_RECORD=file): every input that reaches the
+// platform (from the SDL window, a script or a test) written as script lines
+// that OMBRIX_SCRIPT plays back.
+//
+// Lines are written in the order the input arrived, each preceded by a `wait`
+// when the program time since the previous line is longer than one tick (the
+// gap in milliseconds, at most OMBRIX_RECORD_MAXWAIT when that is set). What
+// belongs together is held back until it is complete:
+//   - printable characters typed one after another (with pauses of at most a
+//     second between them) become one `type` line, in UTF-8;
+//   - pointer motions fold into one `move` to where the pointer stands when
+//     the next button change, key or other line comes;
+//   - a left press and release at one place within one tick become `click`;
+//     a longer hold stays `press`, `wait`, `release`, since a held button
+//     repeats (scroll arrows).
+// Keystrokes get their script names with the modifiers held (`key alt+d`);
+// one without a name is written as a comment, so the reader sees the gap.
+// Ctrl+Alt+S writes `snap NAME-N.png` and, once the program has taken all
+// earlier input and is idle, the picture itself beside the recording.
+//
+// Program time is the virtual clock's under OMBRIX_CLOCK=virtual, so a
+// recording of a replay on the virtual clock gets the replayed waits.
+// Each line is flushed as it is written; what is held back at the end is
+// written when the process ends (by the process that opened the file only).
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/devices.h"
+#include "platform/env.h"
+#include "platform/hostinput.h"
+#include "platform/script.h"
+
+namespace plat {
+
+namespace {
+
+constexpr uint64_t kNsPerMs = 1000000;
+constexpr uint64_t kTickNs = 65536ull * 1000000000ull / 1193182ull;  // 54.9 ms
+constexpr uint64_t kTypePauseNs = 1000 * kNsPerMs;  // longer pauses split a `type` line
+constexpr int16_t kStartX = 320, kStartY = 240;     // the mouse driver's pointer at start
+
+struct Recorder {
+  std::mutex lock;
+  FILE* file = nullptr;
+  pid_t owner = 0;
+  std::string dir, stem;  // of the recording: snapshots go beside it
+  uint32_t maxWaitMs = 0;
+  uint64_t lastEnd = 0;              // program time of the last line written
+  int16_t x = kStartX, y = kStartY;  // where the lines written leave the pointer
+  uint8_t buttons = 0;
+  // Held back, at most one at a time.
+  std::string typed;  // code page 437
+  uint64_t typedFrom = 0, typedTo = 0;
+  bool moved = false;
+  uint64_t movedAt = 0;
+  bool pressed = false;  // left, not yet released
+  int16_t pressX = 0, pressY = 0;
+  uint64_t pressedAt = 0;
+  int snaps = 0;
+  std::string snapPath;  // the picture the snapshot key asked for
+  std::atomic<bool> snapWanted{false};
+  bool atExitSet = false;
+};
+Recorder Rec;
+
+// Program time; the clock belongs to the main thread, where the drivers and
+// the script post their input.
+uint64_t Now() { return ProgramTimeNs(); }
+
+void Write(const std::string& line) {
+  std::fputs(line.c_str(), Rec.file);
+  std::fputc('\n', Rec.file);
+  std::fflush(Rec.file);
+}
+
+// One line that happened from `from` to `to`, after a wait for the pause before it.
+void Emit(const std::string& line, uint64_t from, uint64_t to) {
+  if (from > Rec.lastEnd + kTickNs) {
+    uint64_t ms = (from - Rec.lastEnd + kNsPerMs / 2) / kNsPerMs;
+    if (Rec.maxWaitMs != 0 && ms > Rec.maxWaitMs) ms = Rec.maxWaitMs;
+    Write("wait " + std::to_string(ms));
+  }
+  Write(line);
+  if (to > Rec.lastEnd) Rec.lastEnd = to;
+}
+void Emit(const std::string& line, uint64_t at) { Emit(line, at, at); }
+
+void MoveTo(int16_t x, int16_t y, uint64_t at) {
+  if (x == Rec.x && y == Rec.y) return;
+  Emit("move " + std::to_string(x) + " " + std::to_string(y), at);
+  Rec.x = x;
+  Rec.y = y;
+}
+
+void FlushTyped() {
+  if (Rec.typed.empty()) return;
+  Emit("type " + Cp437ToUtf8(Rec.typed), Rec.typedFrom, Rec.typedTo);
+  Rec.typed.clear();
+}
+
+void FlushPress() {
+  if (!Rec.pressed) return;
+  Rec.pressed = false;
+  MoveTo(Rec.pressX, Rec.pressY, Rec.pressedAt);
+  Emit("press", Rec.pressedAt);
+}
+
+void FlushMove() {
+  if (!Rec.moved) return;
+  Rec.moved = false;
+  int16_t x, y;
+  dev::PointerTarget(x, y);
+  MoveTo(x, y, Rec.movedAt);
+}
+
+void FlushAll() {
+  FlushTyped();
+  FlushPress();
+  FlushMove();
+}
+
+void Close() {
+  if (!Rec.file) return;
+  if (Rec.owner == getpid()) {
+    FlushAll();
+    std::fclose(Rec.file);
+  }
+  // A forked child leaves the parent's file alone (its buffer is empty: every line is flushed).
+  Rec.file = nullptr;
+}
+
+void CloseAtExit() {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  Close();
+}
+
+std::string Stamp() {
+  const time_t now = time(nullptr);
+  tm t{};
+  gmtime_r(&now, &t);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &t);
+  return buf;
+}
+
+std::string ButtonName(uint8_t bit) { return bit == 1 ? "" : bit == 2 ? " right" : " middle"; }
+
+}  // namespace
+
+namespace dev {
+
+void RecordReset() {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  Close();
+  Rec.typed.clear();
+  Rec.moved = Rec.pressed = false;
+  Rec.x = kStartX;
+  Rec.y = kStartY;
+  Rec.buttons = 0;
+  Rec.snaps = 0;
+  Rec.snapWanted = false;
+  const std::string& path = CurrentSettings().record;
+  if (path.empty()) return;
+  Rec.file = std::fopen(path.c_str(), "wb");
+  if (!Rec.file) {
+    std::fprintf(stderr,
+                 "ombrix: OMBRIX_RECORD=%s is not accepted: the file cannot be written (%s);"
+                 " not recording\n",
+                 path.c_str(), std::strerror(errno));
+    return;
+  }
+  Rec.owner = getpid();
+  const size_t slash = path.find_last_of('/');
+  Rec.dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  Rec.stem = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (const size_t dot = Rec.stem.find_last_of('.'); dot != std::string::npos && dot > 0)
+    Rec.stem.erase(dot);
+  Rec.maxWaitMs = CurrentSettings().recordMaxWaitMs;
+  Rec.lastEnd = Now();
+  std::string program = ProgramPath();
+  if (const size_t s = program.find_last_of('/'); s != std::string::npos) program.erase(0, s + 1);
+  Write("# recorded by the Ombrix platform layer (OMBRIX_RECORD) from " + program + ", " + Stamp() +
+        (GetClockKind() == ClockKind::Virtual ? ", virtual clock" : ""));
+  if (!Rec.atExitSet) {
+    Rec.atExitSet = true;
+    std::atexit(CloseAtExit);
+  }
+}
+
+void RecordChar(uint8_t cp437) {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  if (!Rec.file) return;
+  const uint64_t t = Now();
+  FlushPress();
+  FlushMove();
+  if (!Rec.typed.empty() && t > Rec.typedTo + kTypePauseNs) FlushTyped();
+  if (Rec.typed.empty()) Rec.typedFrom = t;
+  Rec.typed += static_cast<char>(cp437);
+  Rec.typedTo = t;
+}
+
+void RecordKey(uint8_t ch, uint8_t scan, uint8_t mods) {
+  // A plain printable keystroke is the same as the character typed (Space, `key a`).
+  if (mods == 0 && ch >= 0x20 && ch != 0x7F && TypedCharScan(ch) == scan) {
+    RecordChar(ch);
+    return;
+  }
+  std::lock_guard<std::mutex> g(Rec.lock);
+  if (!Rec.file) return;
+  const uint64_t t = Now();
+  FlushAll();
+  const std::string name = ScriptKeyName(ch, scan, mods);
+  if (name.empty())
+    Emit("# a keystroke without a script name: character " + std::to_string(ch) + ", scan code " +
+             std::to_string(scan),
+         t);
+  else
+    Emit("key " + name, t);
+}
+
+void RecordMotion() {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  if (!Rec.file) return;
+  FlushTyped();
+  FlushPress();
+  Rec.moved = true;
+  Rec.movedAt = Now();
+}
+
+void RecordButtons(uint8_t buttons) {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  if (!Rec.file) return;
+  const uint64_t t = Now();
+  for (uint8_t bit = 1; bit <= 4; bit = static_cast<uint8_t>(bit << 1)) {
+    if (((buttons ^ Rec.buttons) & bit) == 0) continue;
+    const bool down = buttons & bit;
+    if (bit == 1 && down) {
+      FlushAll();
+      // Held back: with its release at this place it becomes a click.
+      Rec.pressed = true;
+      Rec.pressedAt = t;
+      PointerTarget(Rec.pressX, Rec.pressY);
+      Rec.moved = false;
+    } else if (bit == 1 && Rec.pressed && t <= Rec.pressedAt + kTickNs) {
+      Rec.pressed = false;
+      Emit("click " + std::to_string(Rec.pressX) + " " + std::to_string(Rec.pressY), Rec.pressedAt,
+           t);
+      Rec.x = Rec.pressX;
+      Rec.y = Rec.pressY;
+    } else {
+      FlushAll();
+      Emit((down ? "press" : "release") + ButtonName(bit), t);
+    }
+  }
+  Rec.buttons = buttons;
+}
+
+void RecordBreak() {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  if (!Rec.file) return;
+  const uint64_t t = Now();
+  FlushAll();
+  Emit("break", t);
+}
+
+void RecordSnap(const std::string& name) {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  if (!Rec.file) return;
+  const uint64_t t = Now();
+  FlushAll();
+  Emit("snap " + name, t);
+}
+
+bool RecordSnapKey() {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  if (!Rec.file) return false;
+  const uint64_t t = Now();
+  FlushAll();
+  const std::string name = Rec.stem + "-" + std::to_string(++Rec.snaps) + ".png";
+  Emit("snap " + name, t);
+  Rec.snapPath = Rec.dir + name;
+  Rec.snapWanted = true;
+  return true;
+}
+
+void RecordIdle() {
+  if (!Rec.snapWanted.load(std::memory_order_relaxed)) return;
+  if (KeyboardFree() != 15 || !MouseIdle()) return;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> g(Rec.lock);
+    path = Rec.snapPath;
+    Rec.snapWanted = false;
+  }
+  if (!TakeSnapshot(path.c_str()))
+    std::fprintf(stderr, "ombrix: recording: the snapshot %s could not be written\n", path.c_str());
+}
+
+}  // namespace dev
+
+}  // namespace plat
