@@ -35,7 +35,8 @@ void ClockReset();
 void MouseReset();
 void EmsReset();
 void ScriptReset();  // forgets the script; PlatformInit loads OMBRIX_SCRIPT afterwards
-void RecordReset();  // ends a recording; opens OMBRIX_RECORD's file when that is set
+void RecordStop();   // ends a recording, writing what it held back
+void RecordReset();  // opens OMBRIX_RECORD's file when that is set
 
 // The BIOS routines installed on the vectors.
 void KeyboardService(Regs& r);  // int 16h

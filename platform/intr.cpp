@@ -74,6 +74,7 @@ void ReadSettings() {
 }
 
 void ResetDevices() {
+  dev::RecordStop();  // first: what it still holds back needs the devices as they are
   for (FarToken& v : S.vectors) v = 0;
   dev::ClockReset();
   dev::KeyboardReset();

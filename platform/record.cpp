@@ -159,6 +159,11 @@ std::string ButtonName(uint8_t bit) { return bit == 1 ? "" : bit == 2 ? " right"
 
 namespace dev {
 
+void RecordStop() {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  Close();
+}
+
 void RecordReset() {
   std::lock_guard<std::mutex> g(Rec.lock);
   Close();
@@ -245,8 +250,10 @@ void RecordButtons(uint8_t buttons) {
     if (((buttons ^ Rec.buttons) & bit) == 0) continue;
     const bool down = buttons & bit;
     if (bit == 1 && down) {
-      FlushAll();
-      // Held back: with its release at this place it becomes a click.
+      FlushTyped();
+      FlushPress();
+      // Held back: with its release at this place it becomes a click (that
+      // moves there itself, so a move still held back folds into it).
       Rec.pressed = true;
       Rec.pressedAt = t;
       PointerTarget(Rec.pressX, Rec.pressY);

@@ -1,0 +1,201 @@
+// The session recorder: host input as it reaches the platform, written as
+// script lines (names, folding, waits, snapshots), and the setting itself.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/devices.h"
+#include "test_devices_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace devtest {
+namespace {
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(); }
+  void TearDown() override {
+    unsetenv("OMBRIX_RECORD");
+    unsetenv("OMBRIX_RECORD_MAXWAIT");
+    ResetPlatform();  // ends the recording
+    plat::SetSnapshotHook(nullptr);
+  }
+  void Start(const char* maxWait = nullptr) {
+    setenv("OMBRIX_RECORD", path_.c_str(), 1);
+    if (maxWait)
+      setenv("OMBRIX_RECORD_MAXWAIT", maxWait, 1);
+    else
+      unsetenv("OMBRIX_RECORD_MAXWAIT");
+    ResetPlatform();
+  }
+  // The lines written so far (the closing flush included), without the
+  // comment at the top.
+  std::string Lines() {
+    unsetenv("OMBRIX_RECORD");
+    plat::PlatformResetForTests();  // closes the recording: what was held back is written
+    std::string text = testsupport::ReadFile(path_);
+    EXPECT_EQ(text.rfind("# recorded by ", 0), 0u) << text;
+    return text.substr(text.find('\n') + 1);
+  }
+  void Type(const char* cp437) {
+    for (const char* p = cp437; *p; ++p) plat::PostTypedChar(static_cast<uint8_t>(*p));
+  }
+  void MoveTo(int x, int y) {  // the pointer starts at the centre, as the driver's does
+    plat::PostMouseMotion(static_cast<int16_t>(x - px_), static_cast<int16_t>(y - py_));
+    px_ = x;
+    py_ = y;
+  }
+  testsupport::TempDir dir_;
+  std::string path_ = dir_ / "session.txt";
+  int px_ = 320, py_ = 240;
+};
+
+TEST_F(RecordTest, KeysByTheirScriptNamesAndTypingAsOneLine) {
+  plat::PostHostKey(plat::CharHostKey('D'), plat::kModAlt);  // as the SDL window hands Alt+D
+  plat::PostHostKey(plat::HostKey::Enter, 0);
+  plat::PostHostKey(plat::HostKey::Tab, plat::kModShift);
+  plat::PostHostKey(plat::HostKey::F1, plat::kModCtrl);
+  plat::PostHostKey(plat::HostKey::Right, plat::kModShift);  // the same keystroke as Right
+  Type("Gr\x81\xE1");                                        // Grüß
+  plat::PostHostKey(plat::HostKey::Space, 0);                // a space key joins the typing
+  Type("\x84\x94 x");
+  plat::PostTypedChar(8);                                      // a typed backspace is the key
+  plat::PostHostKey(plat::HostKey::KpHome, 0);                 // no script name
+  plat::PostHostKey(plat::CharHostKey('S'), plat::kModShift);  // Shift+S is a key, not typing
+  EXPECT_EQ(Lines(),
+            "key alt+d\nkey enter\nkey shift+tab\nkey ctrl+f1\nkey shift+right\n"
+            "type Grüß äö x\nkey backspace\n"
+            "# a keystroke without a script name: character 0, scan code 71\nkey shift+s\n");
+}
+
+TEST_F(RecordTest, MovesFoldAndAPressWithItsReleaseAtOnePlaceIsAClick) {
+  MoveTo(300, 200);
+  MoveTo(310, 210);
+  MoveTo(416, 169);
+  plat::PostMouseButtons(1);
+  plat::PostMouseButtons(0);  // in the same tick: a click
+  MoveTo(100, 100);
+  plat::PostMouseButtons(1);
+  MoveTo(120, 100);  // dragged: no click
+  plat::PostMouseButtons(0);
+  plat::PostMouseButtons(2);
+  plat::PostMouseButtons(0);
+  MoveTo(630, 470);
+  Type("a");
+  MoveTo(630, 470);  // no motion: nothing
+  MoveTo(5, 6);      // at the end: written when the recording closes
+  EXPECT_EQ(Lines(),
+            "click 416 169\nmove 100 100\npress\nmove 120 100\nrelease\npress right\n"
+            "release right\nmove 630 470\ntype a\nmove 5 6\n");
+}
+
+TEST_F(RecordTest, PausesLongerThanATickBecomeWaitsAndAHoldStaysAPress) {
+  plat::ClockAdvanceMs(1500);  // from the start to the first input
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  plat::ClockAdvanceMs(54);  // less than a tick: no wait
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  plat::ClockAdvanceMs(56);
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  Type("ab");
+  plat::ClockAdvanceMs(900);  // a typing pause within a second
+  Type("c");
+  plat::ClockAdvanceMs(1200);  // a longer one ends the line
+  Type("d");
+  plat::PostMouseButtons(1);
+  plat::ClockAdvanceMs(300);  // held: the press is no click (held buttons repeat)
+  plat::PostMouseButtons(0);
+  EXPECT_EQ(Lines(),
+            "wait 1500\nkey esc\nkey esc\nwait 56\nkey esc\ntype abc\nwait 1200\ntype d\n"
+            "press\nwait 300\nrelease\n");
+}
+
+TEST_F(RecordTest, MaxWaitCapsTheWaits) {
+  Start("250");
+  plat::ClockAdvanceMs(10000);
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  EXPECT_EQ(Lines(), "wait 250\nkey esc\n");
+}
+
+std::string gSnapPath;
+bool Snap(const char* path) {
+  gSnapPath = path;
+  return true;
+}
+
+// Ctrl+Alt+S never reaches the program: a numbered snap line, and the picture
+// beside the recording once the earlier input is taken.
+TEST_F(RecordTest, SnapshotKeyWritesASnapLineAndThePictureWhenIdle) {
+  plat::SetSnapshotHook(Snap);
+  gSnapPath.clear();
+  plat::PostHostKey(plat::CharHostKey('X'), plat::kModAlt);
+  EXPECT_TRUE(plat::PostHostKey(plat::CharHostKey('S'), plat::kModCtrl | plat::kModAlt));
+  EXPECT_TRUE(Kbd(0x01).zf == false);  // Alt+X waits in the buffer
+  Kbd(0x01);
+  EXPECT_EQ(gSnapPath, "") << "not before the program took the earlier input";
+  EXPECT_EQ(Kbd(0x00).ax, 45 << 8);  // Alt+X, and nothing of the snapshot key
+  EXPECT_TRUE(Kbd(0x01).zf);
+  EXPECT_EQ(gSnapPath, dir_ / "session-1.png");
+  plat::PostHostKey(plat::CharHostKey('s'), plat::kModCtrl | plat::kModAlt);
+  EXPECT_TRUE(Kbd(0x01).zf);
+  EXPECT_EQ(gSnapPath, dir_ / "session-2.png");
+  EXPECT_EQ(Lines(), "key alt+x\nsnap session-1.png\nsnap session-2.png\n");
+}
+
+TEST_F(RecordTest, WithoutARecordingTheSnapshotKeyIsNoKeystroke) {
+  unsetenv("OMBRIX_RECORD");
+  ResetPlatform();
+  EXPECT_FALSE(plat::PostHostKey(plat::CharHostKey('S'), plat::kModCtrl | plat::kModAlt));
+  EXPECT_TRUE(Kbd(0x01).zf);
+}
+
+// What a script hands in is recorded as it was written, so a replay's
+// recording reads like its script.
+TEST_F(RecordTest, ScriptedInputIsRecordedInTheScriptsOwnWords) {
+  const char* script =
+      "key alt+d\nkey enter\ntype hällo\nmove 400 300\nclick 416 169\nkey shift+tab\n"
+      "snap a.png\nwait 2000\npress right\nrelease right\n";
+  std::string error;
+  ASSERT_TRUE(plat::ScriptLoadText(script, error)) << error;
+  plat::SetSnapshotHook(Snap);
+  for (int i = 0; i < 200 && !plat::ScriptDone(); ++i)
+    if (!Kbd(0x01).zf) Kbd(0x00);
+  for (int i = 0; i < 5; ++i) Kbd(0x01);
+  // The move before the click folds into it.
+  EXPECT_EQ(Lines(),
+            "key alt+d\nkey enter\ntype hällo\nclick 416 169\nkey shift+tab\nsnap a.png\n"
+            "wait 2000\npress right\nrelease right\n");
+}
+
+TEST_F(RecordTest, UserBreakIsWritten) {
+  auto r = testsupport::RunChild([] {
+    plat::PostHostKey(plat::HostKey::Esc, 0);
+    plat::PostUserBreak();
+    _exit(0);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(Lines(), "key esc\nbreak\n");
+}
+
+TEST(RecordSetting, AFileThatCannotBeWrittenIsReported) {
+  setenv("OMBRIX_RECORD", "/no/such/dir/rec.txt", 1);
+  testing::internal::CaptureStderr();
+  ResetPlatform();
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("OMBRIX_RECORD");
+  ResetPlatform();
+  EXPECT_NE(err.find("OMBRIX_RECORD=/no/such/dir/rec.txt is not accepted: the file cannot be "
+                     "written (No such file or directory); not recording"),
+            std::string::npos)
+      << err;
+  setenv("OMBRIX_RECORD_MAXWAIT", "-3", 1);
+  testing::internal::CaptureStderr();
+  ResetPlatform();
+  const std::string err2 = testing::internal::GetCapturedStderr();
+  unsetenv("OMBRIX_RECORD_MAXWAIT");
+  ResetPlatform();
+  EXPECT_NE(err2.find("OMBRIX_RECORD_MAXWAIT=-3 is not accepted"), std::string::npos) << err2;
+}
+
+}  // namespace
+}  // namespace devtest
