@@ -3,23 +3,30 @@
 // that OMBRIX_SCRIPT plays back.
 //
 // Lines are written in the order the input arrived, each preceded by a `wait`
-// when the program time since the previous line is longer than one tick (the
-// gap in milliseconds, at most OMBRIX_RECORD_MAXWAIT when that is set). What
+// when the program received timer ticks since the previous line. Time is
+// counted in those ticks, so that a replay on the virtual clock (where a wait
+// hands in tick after tick) gives the program just as many ticks between the
+// same two inputs as the session did, and its timers (a blinking cursor)
+// stand as they stood: the wait is the gap in milliseconds after which the
+// virtual clock, counting all waits before, has handed in those ticks (at
+// most OMBRIX_RECORD_MAXWAIT when that is set). Time counts from the
+// program's first idle moment, where a replay's first command comes. What
 // belongs together is held back until it is complete:
 //   - printable characters typed one after another (with pauses of at most a
 //     second between them) become one `type` line, in UTF-8;
 //   - pointer motions fold into one `move` to where the pointer stands when
 //     the next button change, key or other line comes;
-//   - a left press and release at one place within one tick become `click`;
-//     a longer hold stays `press`, `wait`, `release`, since a held button
-//     repeats (scroll arrows).
+//   - a left press and release at one place without a tick between them
+//     become `click`; a longer hold stays `press`, `wait`, `release`, since
+//     a held button repeats (scroll arrows);
+//   - a `type` line stands at the time of its last character.
 // Keystrokes get their script names with the modifiers held (`key alt+d`);
 // one without a name is written as a comment, so the reader sees the gap.
-// Ctrl+Alt+S writes `snap NAME-N.png` and, once the program has taken all
-// earlier input and is idle, the picture itself beside the recording.
+// Ctrl+Alt+S asks for a picture: once the program has taken all earlier
+// input and is idle, `snap NAME-N.png` is written and the picture beside the
+// recording.
 //
-// Program time is the virtual clock's under OMBRIX_CLOCK=virtual, so a
-// recording of a replay on the virtual clock gets the replayed waits.
+// A recording of a replay on the virtual clock thus gets the replayed waits.
 // Each line is flushed as it is written; what is held back at the end is
 // written when the process ends (by the process that opened the file only).
 #include <time.h>
@@ -44,10 +51,9 @@ namespace plat {
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1000000;
-constexpr uint64_t kTickNs = 65536ull * 1000000000ull / 1193182ull;  // 54.9 ms
-constexpr uint64_t kTypePauseNs = 1000 * kNsPerMs;  // longer pauses split a `type` line
-constexpr int16_t kStartX = 320, kStartY = 240;     // the mouse driver's pointer at start
+constexpr uint64_t kTimerHz = 1193182, kTimerDivisor = 65536;  // ticks = ms * Hz / (D * 1000)
+constexpr uint64_t kTypePauseTicks = 18;  // a longer pause (about a second) splits a `type` line
+constexpr int16_t kStartX = 320, kStartY = 240;  // the mouse driver's pointer at start
 
 struct Recorder {
   std::mutex lock;
@@ -55,7 +61,13 @@ struct Recorder {
   pid_t owner = 0;
   std::string dir, stem;  // of the recording: snapshots go beside it
   uint32_t maxWaitMs = 0;
-  uint64_t lastEnd = 0;              // program time of the last line written
+  // Time counts the timer ticks the program received: a replay on the virtual
+  // clock hands in as many between the same two inputs.
+  uint64_t lastEnd = 0;              // at the last line written
+  uint64_t waitedTicks = 0;          // the ticks the waits written so far let pass ...
+  uint64_t waitedMs = 0;             // ... and their milliseconds
+  bool idleSeen = false;             // the program was idle once: time counts from there
+  bool anyLine = false;              // a line of input was written
   int16_t x = kStartX, y = kStartY;  // where the lines written leave the pointer
   uint8_t buttons = 0;
   // Held back, at most one at a time.
@@ -67,15 +79,14 @@ struct Recorder {
   int16_t pressX = 0, pressY = 0;
   uint64_t pressedAt = 0;
   int snaps = 0;
-  std::string snapPath;  // the picture the snapshot key asked for
   std::atomic<bool> snapWanted{false};
   bool atExitSet = false;
 };
 Recorder Rec;
 
-// Program time; the clock belongs to the main thread, where the drivers and
-// the script post their input.
-uint64_t Now() { return ProgramTimeNs(); }
+// The ticks delivered; the clock belongs to the main thread, where the
+// drivers and the script post their input.
+uint64_t Now() { return TicksElapsed(); }
 
 void Write(const std::string& line) {
   std::fputs(line.c_str(), Rec.file);
@@ -84,13 +95,20 @@ void Write(const std::string& line) {
 }
 
 // One line that happened from `from` to `to`, after a wait for the pause before it.
+// The wait is given in the milliseconds after which the virtual clock,
+// counting all waits so far, has handed in just these ticks.
 void Emit(const std::string& line, uint64_t from, uint64_t to) {
-  if (from > Rec.lastEnd + kTickNs) {
-    uint64_t ms = (from - Rec.lastEnd + kNsPerMs / 2) / kNsPerMs;
+  if (from > Rec.lastEnd) {
+    const uint64_t ticks = Rec.waitedTicks + (from - Rec.lastEnd);
+    const uint64_t atMs = (ticks * kTimerDivisor * 1000 + kTimerHz - 1) / kTimerHz;
+    uint64_t ms = atMs - Rec.waitedMs;
     if (Rec.maxWaitMs != 0 && ms > Rec.maxWaitMs) ms = Rec.maxWaitMs;
+    Rec.waitedMs += ms;
+    Rec.waitedTicks = Rec.waitedMs * kTimerHz / (kTimerDivisor * 1000);
     Write("wait " + std::to_string(ms));
   }
   Write(line);
+  Rec.anyLine = true;
   if (to > Rec.lastEnd) Rec.lastEnd = to;
 }
 void Emit(const std::string& line, uint64_t at) { Emit(line, at, at); }
@@ -104,7 +122,10 @@ void MoveTo(int16_t x, int16_t y, uint64_t at) {
 
 void FlushTyped() {
   if (Rec.typed.empty()) return;
-  Emit("type " + Cp437ToUtf8(Rec.typed), Rec.typedFrom, Rec.typedTo);
+  // At the time of its last character: the ticks while typing come in the
+  // wait before, and what follows the typing (a blinking cursor hidden by
+  // each key and shown again by its timer) stands as it stood.
+  Emit("type " + Cp437ToUtf8(Rec.typed), Rec.typedTo, Rec.typedTo);
   Rec.typed.clear();
 }
 
@@ -192,6 +213,9 @@ void RecordReset() {
     Rec.stem.erase(dot);
   Rec.maxWaitMs = CurrentSettings().recordMaxWaitMs;
   Rec.lastEnd = Now();
+  Rec.anyLine = false;
+  Rec.waitedTicks = Rec.waitedMs = 0;
+  Rec.idleSeen = false;
   std::string program = ProgramPath();
   if (const size_t s = program.find_last_of('/'); s != std::string::npos) program.erase(0, s + 1);
   Write("# recorded by the Ombrix platform layer (OMBRIX_RECORD) from " + program + ", " + Stamp() +
@@ -208,7 +232,7 @@ void RecordChar(uint8_t cp437) {
   const uint64_t t = Now();
   FlushPress();
   FlushMove();
-  if (!Rec.typed.empty() && t > Rec.typedTo + kTypePauseNs) FlushTyped();
+  if (!Rec.typed.empty() && t > Rec.typedTo + kTypePauseTicks) FlushTyped();
   if (Rec.typed.empty()) Rec.typedFrom = t;
   Rec.typed += static_cast<char>(cp437);
   Rec.typedTo = t;
@@ -258,7 +282,7 @@ void RecordButtons(uint8_t buttons) {
       Rec.pressedAt = t;
       PointerTarget(Rec.pressX, Rec.pressY);
       Rec.moved = false;
-    } else if (bit == 1 && Rec.pressed && t <= Rec.pressedAt + kTickNs) {
+    } else if (bit == 1 && Rec.pressed && t == Rec.pressedAt) {
       Rec.pressed = false;
       Emit("click " + std::to_string(Rec.pressX) + " " + std::to_string(Rec.pressY), Rec.pressedAt,
            t);
@@ -291,23 +315,32 @@ void RecordSnap(const std::string& name) {
 bool RecordSnapKey() {
   std::lock_guard<std::mutex> g(Rec.lock);
   if (!Rec.file) return false;
-  const uint64_t t = Now();
-  FlushAll();
-  const std::string name = Rec.stem + "-" + std::to_string(++Rec.snaps) + ".png";
-  Emit("snap " + name, t);
-  Rec.snapPath = Rec.dir + name;
   Rec.snapWanted = true;
   return true;
 }
 
 void RecordIdle() {
+  if (!Rec.idleSeen) {
+    // A replay starts here (its first command waits for this): the ticks of
+    // the start-up before are none of the session's.
+    std::lock_guard<std::mutex> g(Rec.lock);
+    Rec.idleSeen = true;
+    if (Rec.file && !Rec.anyLine) Rec.lastEnd = Now();
+  }
   if (!Rec.snapWanted.load(std::memory_order_relaxed)) return;
   if (KeyboardFree() != 15 || !MouseIdle()) return;
+  // The line is written with the picture: after the input it shows, at the
+  // tick where a replay's `snap` comes.
   std::string path;
   {
     std::lock_guard<std::mutex> g(Rec.lock);
-    path = Rec.snapPath;
     Rec.snapWanted = false;
+    if (!Rec.file) return;
+    const uint64_t t = Now();
+    FlushAll();
+    const std::string name = Rec.stem + "-" + std::to_string(++Rec.snaps) + ".png";
+    Emit("snap " + name, t);
+    path = Rec.dir + name;
   }
   if (!TakeSnapshot(path.c_str()))
     std::fprintf(stderr, "ombrix: recording: the snapshot %s could not be written\n", path.c_str());

@@ -23,6 +23,7 @@ struct Driver {
   uint64_t lastPresentMs;
   uint32_t frameMs;          // shortest time between two presents
   int16_t ptrX, ptrY;        // where the toolkit's pointer is, as we moved it
+  bool ptrKnown;             // the toolkit said where its pointer starts (kCursorInit)
   uint8_t buttons;           // bit 1 left, 2 right, 4 middle
   bool suppressText;         // a Ctrl/Alt shortcut took the key: drop its text
   bool posted;               // input went to the platform during this poll

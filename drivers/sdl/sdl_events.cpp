@@ -189,6 +189,9 @@ void FollowPointer(int windowX, int windowY) {
   int x = windowX / g.scale, y = windowY / g.scale;
   x = x < 0 ? 0 : x > maxX ? maxX : x;
   y = y < 0 ? 0 : y > maxY ? maxY : y;
+  // Before the toolkit placed its pointer a distance would be measured from
+  // nowhere: the mouse driver would take it while the toolkit's pointer stays.
+  if (!g.ptrKnown) return;
   const int dx = x - g.ptrX, dy = y - g.ptrY;
   if (dx == 0 && dy == 0) return;
   if (g.host->postMouseMotion)

@@ -41,6 +41,10 @@ class RecordTest : public ::testing::Test {
   void Type(const char* cp437) {
     for (const char* p = cp437; *p; ++p) plat::PostTypedChar(static_cast<uint8_t>(*p));
   }
+  void Ticks(uint32_t n) {  // the program receives n ticks
+    plat::ClockAdvance(n);
+    plat::InterruptPoint();
+  }
   void MoveTo(int x, int y) {  // the pointer starts at the centre, as the driver's does
     plat::PostMouseMotion(static_cast<int16_t>(x - px_), static_cast<int16_t>(y - py_));
     px_ = x;
@@ -90,31 +94,44 @@ TEST_F(RecordTest, MovesFoldAndAPressWithItsReleaseAtOnePlaceIsAClick) {
             "release right\nmove 630 470\ntype a\nmove 5 6\n");
 }
 
-TEST_F(RecordTest, PausesLongerThanATickBecomeWaitsAndAHoldStaysAPress) {
-  plat::ClockAdvanceMs(1500);  // from the start to the first input
+// Waits count the ticks the program received: a replay on the virtual clock
+// hands in as many at the same places (27 ticks come after 1483 ms, 28 after
+// 1538 ms, and so on: each wait ends where the clock reaches its tick).
+TEST_F(RecordTest, TicksBetweenInputsBecomeWaitsAndAHoldStaysAPress) {
+  Ticks(27);  // from the start to the first input
   plat::PostHostKey(plat::HostKey::Esc, 0);
-  plat::ClockAdvanceMs(54);  // less than a tick: no wait
-  plat::PostHostKey(plat::HostKey::Esc, 0);
-  plat::ClockAdvanceMs(56);
+  plat::PostHostKey(plat::HostKey::Esc, 0);  // no tick between: no wait
+  Ticks(1);
   plat::PostHostKey(plat::HostKey::Esc, 0);
   Type("ab");
-  plat::ClockAdvanceMs(900);  // a typing pause within a second
+  Ticks(16);  // a typing pause of less than a second
   Type("c");
-  plat::ClockAdvanceMs(1200);  // a longer one ends the line
+  Ticks(20);  // a longer one ends the line, which stands at its last character
   Type("d");
   plat::PostMouseButtons(1);
-  plat::ClockAdvanceMs(300);  // held: the press is no click (held buttons repeat)
+  Ticks(5);  // held: the press is no click (held buttons repeat)
   plat::PostMouseButtons(0);
   EXPECT_EQ(Lines(),
-            "wait 1500\nkey esc\nkey esc\nwait 56\nkey esc\ntype abc\nwait 1200\ntype d\n"
-            "press\nwait 300\nrelease\n");
+            "wait 1483\nkey esc\nkey esc\nwait 55\nkey esc\nwait 879\ntype abc\nwait 1099\ntype d\n"
+            "press\nwait 274\nrelease\n");
 }
 
 TEST_F(RecordTest, MaxWaitCapsTheWaits) {
   Start("250");
-  plat::ClockAdvanceMs(10000);
+  Ticks(200);
   plat::PostHostKey(plat::HostKey::Esc, 0);
   EXPECT_EQ(Lines(), "wait 250\nkey esc\n");
+}
+
+// Time counts from the first idle moment, where a replay's first command
+// comes: ticks of the start-up are none of the session's.
+TEST_F(RecordTest, TicksBeforeTheFirstIdleMomentDoNotCount) {
+  Ticks(10);
+  EXPECT_TRUE(Kbd(0x01).zf);  // answers at once after the delivery
+  EXPECT_TRUE(Kbd(0x01).zf);  // the first quiet test: idle
+  Ticks(27);
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  EXPECT_EQ(Lines(), "wait 1483\nkey esc\n");
 }
 
 std::string gSnapPath;
@@ -161,10 +178,10 @@ TEST_F(RecordTest, ScriptedInputIsRecordedInTheScriptsOwnWords) {
   for (int i = 0; i < 200 && !plat::ScriptDone(); ++i)
     if (!Kbd(0x01).zf) Kbd(0x00);
   for (int i = 0; i < 5; ++i) Kbd(0x01);
-  // The move before the click folds into it.
+  // The move before the click folds into it; the wait is what its 36 ticks give.
   EXPECT_EQ(Lines(),
             "key alt+d\nkey enter\ntype hällo\nclick 416 169\nkey shift+tab\nsnap a.png\n"
-            "wait 2000\npress right\nrelease right\n");
+            "wait 1978\npress right\nrelease right\n");
 }
 
 TEST_F(RecordTest, UserBreakIsWritten) {
