@@ -191,6 +191,11 @@ void IdleWait() {
   uint64_t waitNs = next - now;
   const uint64_t period = TickTimeNs(1);
   if (waitNs > period) waitNs = period;
+  if (const uint64_t wake = dev::ScriptWakeNs(); wake != 0) {  // a script's wait ends sooner
+    const uint64_t at = C.source();
+    if (wake <= at) return;
+    if (wake - at < waitNs) waitNs = wake - at;
+  }
   if (C.hook) {
     C.hook(C.hookCtx, static_cast<uint32_t>((waitNs + 999999) / 1000000));
     return;

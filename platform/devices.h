@@ -75,6 +75,9 @@ void ClearWake();
 // test: emptying the buffer while the program starts (the driver loader's
 // flush) ends with one empty test long before the program is idle.
 bool ScriptStep(bool again);
+// The end of a real-clock wait (NowNs time), 0 for none: an idle wait ends
+// there, so the next command comes on time.
+uint64_t ScriptWakeNs();
 // At every interrupt point: the headless time-out.
 void ScriptCheckTimeout();
 // The poll hook changed: a window stops the time-out, its end starts it again.

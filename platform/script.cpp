@@ -65,6 +65,7 @@ struct Runner {
   size_t next = 0;
   size_t typed = 0;             // characters of the current `type` handed in
   uint64_t waitUntilNs = 0;     // real clock: the next command not before this time
+  uint64_t lastWaitEndNs = 0;   // real clock: when the previous wait ended
   uint32_t waitLeftMs = 0;      // virtual clock: what the current wait still lets pass
   std::string file = "script";  // the script's name in messages
   uint64_t progressNs = 0;      // real time of the last command (or of loading)
@@ -90,6 +91,8 @@ uint64_t RealNowNs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
+
+constexpr uint64_t kTickNs = 65536ull * 1000000000ull / 1193182ull;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -417,7 +420,14 @@ void Execute(const Command& c) {
         // Time passes tick by tick at the following idle tests (ScriptStep).
         R.waitLeftMs = c.ms;
       } else {
-        R.waitUntilNs = dev::NowNs() + static_cast<uint64_t>(c.ms) * 1000000u;
+        // From the end of the previous wait if the commands since took less
+        // than a tick: the small delays of carrying them out do not add up
+        // over a recorded session, whose waits put each input after the tick
+        // it came after. A slower program's wait counts from now.
+        const uint64_t now = dev::NowNs();
+        const bool onTime = R.lastWaitEndNs != 0 && now - R.lastWaitEndNs < kTickNs;
+        R.waitUntilNs = (onTime ? R.lastWaitEndNs : now) + static_cast<uint64_t>(c.ms) * 1000000u;
+        R.lastWaitEndNs = R.waitUntilNs;
         R.extraNs = static_cast<uint64_t>(c.ms) * 1000000u;
       }
       break;
@@ -486,6 +496,7 @@ bool ScriptStep(bool again) {
   if (R.waitUntilNs != 0) {
     if (NowNs() < R.waitUntilNs) return false;
     R.waitUntilNs = 0;
+    R.lastWaitEndNs = NowNs() - R.lastWaitEndNs < kTickNs ? R.lastWaitEndNs : 0;
   }
   // All earlier input taken: nothing in the BIOS buffer, nothing for the mouse driver.
   if (KeyboardFree() != 15 || !MouseIdle()) return false;
@@ -520,6 +531,8 @@ void ScriptCheckTimeout() {
 void ScriptPublishDeadline() {
   if (!T.timedOut) PublishDeadline();
 }
+
+uint64_t ScriptWakeNs() { return R.loaded ? R.waitUntilNs : 0; }
 
 uint64_t ScriptWatch(uint64_t nowNs) {
   const uint64_t d = T.deadlineNs.load();

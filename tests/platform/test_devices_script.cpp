@@ -291,6 +291,41 @@ TEST_F(ScriptTest, WaitOnTheRealClockHoldsTheNextCommand) {
   plat::SetTimeSourceForTests(nullptr);
 }
 
+// Real-clock waits keep to the script's time: a wait that follows the end of
+// the previous one within a tick counts from that end, so the delays of
+// carrying out the commands between do not add up; after a slower stretch it
+// counts from now.
+TEST_F(ScriptTest, RealClockWaitsCountFromTheEndOfThePreviousWait) {
+  plat::SetTimeSourceForTests(FakeNow);
+  plat::SetClockKind(plat::ClockKind::Real);
+  Load("wait 500\nkey a\nwait 500\nkey b\nwait 500\nkey c\n");
+  // The program tests at ns and takes ch if it came; its next turn (where
+  // the following wait starts) is at turn, at once unless given.
+  auto keyAt = [](uint64_t ns, uint8_t ch, uint64_t turn = 0) {
+    gFakeNs = ns;
+    for (int i = 0; i < 4; ++i) {
+      if (Kbd(0x01).zf) continue;
+      const bool right = Kbd(0x10).al() == ch;
+      gFakeNs = turn != 0 ? turn : ns;
+      Kbd(0x01);  // answers at once if ticks were just delivered
+      Kbd(0x01);
+      return right;
+    }
+    return false;
+  };
+  const uint64_t start = gFakeNs;
+  Kbd(0x01);
+  Kbd(0x01);                                     // "wait" runs
+  EXPECT_TRUE(keyAt(start + 503'000'000, 'a'));  // 3 ms late: carried out, then taken
+  EXPECT_FALSE(keyAt(start + 999'000'000, 'b'));
+  EXPECT_TRUE(keyAt(start + 1000'000'000, 'b', start + 1200'000'000))
+      << "500 ms after the first wait's end; then the program is busy for 200 ms";
+  EXPECT_FALSE(keyAt(start + 1699'000'000, 'c')) << "the wait counts from the busy end";
+  EXPECT_TRUE(keyAt(start + 1700'000'000, 'c'));
+  plat::SetClockKind(plat::ClockKind::Virtual);
+  plat::SetTimeSourceForTests(nullptr);
+}
+
 std::string gSnapPath;
 bool Snap(const char* path) {
   gSnapPath = path;
