@@ -2,9 +2,10 @@
 // application on the headless driver and compares every `snap` of the
 // replay with the picture recorded beside the script.
 //
-// The program runs in a fresh copy of its folder (--dir), where --video
-// names the driver for the video= line of its INI files, with the script's
-// snap lines pointed into the output folder. A picture that differs is
+// The program runs in a fresh copy of its folder (--dir; the program is
+// copied in when it is not there), where --video names the driver for the
+// video= line of its INI files, with the script's snap lines pointed into
+// the output folder. A picture that differs is
 // reported with its first differing pixel; the replayed picture and a map of
 // the differences (differing pixels red on black) stay in the output folder.
 #include <png.h>
@@ -240,8 +241,10 @@ int main(int argc, char** argv) {
   fs::copy(from, run, fs::copy_options::recursive, ec);
   if (ec) return Fail("copying " + from.string() + ": " + ec.message());
   SetVideo(run, video);
-  fs::path exe = program;
-  if (program.parent_path() == from) exe = run / program.filename();
+  // The program runs from the copy: it finds its files beside itself.
+  const fs::path exe = run / program.filename();
+  if (!fs::exists(exe)) fs::copy_file(program, exe, ec);
+  if (ec) return Fail("copying " + program.string() + ": " + ec.message());
 
   const pid_t pid = fork();
   if (pid < 0) return Fail("cannot start the program");
