@@ -12,7 +12,7 @@
 namespace devtest {
 namespace {
 
-class RecordTest : public ::testing::Test {
+class SessionRecordTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(); }
   void TearDown() override {
@@ -55,7 +55,7 @@ class RecordTest : public ::testing::Test {
   int px_ = 320, py_ = 240;
 };
 
-TEST_F(RecordTest, KeysByTheirScriptNamesAndTypingAsOneLine) {
+TEST_F(SessionRecordTest, KeysByTheirScriptNamesAndTypingAsOneLine) {
   plat::PostHostKey(plat::CharHostKey('D'), plat::kModAlt);  // as the SDL window hands Alt+D
   plat::PostHostKey(plat::HostKey::Enter, 0);
   plat::PostHostKey(plat::HostKey::Tab, plat::kModShift);
@@ -73,7 +73,7 @@ TEST_F(RecordTest, KeysByTheirScriptNamesAndTypingAsOneLine) {
             "# a keystroke without a script name: character 0, scan code 71\nkey shift+s\n");
 }
 
-TEST_F(RecordTest, MovesFoldAndAPressWithItsReleaseAtOnePlaceIsAClick) {
+TEST_F(SessionRecordTest, MovesFoldAndAPressWithItsReleaseAtOnePlaceIsAClick) {
   MoveTo(300, 200);
   MoveTo(310, 210);
   MoveTo(416, 169);
@@ -97,7 +97,7 @@ TEST_F(RecordTest, MovesFoldAndAPressWithItsReleaseAtOnePlaceIsAClick) {
 // Waits count the ticks the program received: a replay on the virtual clock
 // hands in as many at the same places (27 ticks come after 1483 ms, 28 after
 // 1538 ms, and so on: each wait ends where the clock reaches its tick).
-TEST_F(RecordTest, TicksBetweenInputsBecomeWaitsAndAHoldStaysAPress) {
+TEST_F(SessionRecordTest, TicksBetweenInputsBecomeWaitsAndAHoldStaysAPress) {
   Ticks(27);  // from the start to the first input
   plat::PostHostKey(plat::HostKey::Esc, 0);
   plat::PostHostKey(plat::HostKey::Esc, 0);  // no tick between: no wait
@@ -116,7 +116,7 @@ TEST_F(RecordTest, TicksBetweenInputsBecomeWaitsAndAHoldStaysAPress) {
             "press\nwait 274\nrelease\n");
 }
 
-TEST_F(RecordTest, MaxWaitCapsTheWaits) {
+TEST_F(SessionRecordTest, MaxWaitCapsTheWaits) {
   Start("250");
   Ticks(200);
   plat::PostHostKey(plat::HostKey::Esc, 0);
@@ -125,7 +125,7 @@ TEST_F(RecordTest, MaxWaitCapsTheWaits) {
 
 // Time counts from the first idle moment, where a replay's first command
 // comes: ticks of the start-up are none of the session's.
-TEST_F(RecordTest, TicksBeforeTheFirstIdleMomentDoNotCount) {
+TEST_F(SessionRecordTest, TicksBeforeTheFirstIdleMomentDoNotCount) {
   Ticks(10);
   EXPECT_TRUE(Kbd(0x01).zf);  // answers at once after the delivery
   EXPECT_TRUE(Kbd(0x01).zf);  // the first quiet test: idle
@@ -142,7 +142,7 @@ bool Snap(const char* path) {
 
 // Ctrl+Alt+S never reaches the program: a numbered snap line, and the picture
 // beside the recording once the earlier input is taken.
-TEST_F(RecordTest, SnapshotKeyWritesASnapLineAndThePictureWhenIdle) {
+TEST_F(SessionRecordTest, SnapshotKeyWritesASnapLineAndThePictureWhenIdle) {
   plat::SetSnapshotHook(Snap);
   gSnapPath.clear();
   plat::PostHostKey(plat::CharHostKey('X'), plat::kModAlt);
@@ -159,7 +159,7 @@ TEST_F(RecordTest, SnapshotKeyWritesASnapLineAndThePictureWhenIdle) {
   EXPECT_EQ(Lines(), "key alt+x\nsnap session-1.png\nsnap session-2.png\n");
 }
 
-TEST_F(RecordTest, WithoutARecordingTheSnapshotKeyIsNoKeystroke) {
+TEST_F(SessionRecordTest, WithoutARecordingTheSnapshotKeyIsNoKeystroke) {
   unsetenv("OMBRIX_RECORD");
   ResetPlatform();
   EXPECT_FALSE(plat::PostHostKey(plat::CharHostKey('S'), plat::kModCtrl | plat::kModAlt));
@@ -168,7 +168,7 @@ TEST_F(RecordTest, WithoutARecordingTheSnapshotKeyIsNoKeystroke) {
 
 // What a script hands in is recorded as it was written, so a replay's
 // recording reads like its script.
-TEST_F(RecordTest, ScriptedInputIsRecordedInTheScriptsOwnWords) {
+TEST_F(SessionRecordTest, ScriptedInputIsRecordedInTheScriptsOwnWords) {
   const char* script =
       "key alt+d\nkey enter\ntype hällo\nmove 400 300\nclick 416 169\nkey shift+tab\n"
       "snap a.png\nwait 2000\npress right\nrelease right\n";
@@ -184,7 +184,7 @@ TEST_F(RecordTest, ScriptedInputIsRecordedInTheScriptsOwnWords) {
             "wait 1978\npress right\nrelease right\n");
 }
 
-TEST_F(RecordTest, UserBreakIsWritten) {
+TEST_F(SessionRecordTest, UserBreakIsWritten) {
   auto r = testsupport::RunChild([] {
     plat::PostHostKey(plat::HostKey::Esc, 0);
     plat::PostUserBreak();
@@ -194,7 +194,7 @@ TEST_F(RecordTest, UserBreakIsWritten) {
   EXPECT_EQ(Lines(), "key esc\nbreak\n");
 }
 
-TEST(RecordSetting, AFileThatCannotBeWrittenIsReported) {
+TEST(SessionRecordSetting, AFileThatCannotBeWrittenIsReported) {
   setenv("OMBRIX_RECORD", "/no/such/dir/rec.txt", 1);
   testing::internal::CaptureStderr();
   ResetPlatform();
