@@ -6,6 +6,7 @@
 // check box, a list choice by mouse, "Ok" with its message box, the end.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -143,6 +144,31 @@ TEST_F(Recorded, ScriptedSessionIsWrittenInTheScriptsWordsAndReplays) {
             "move 630 470\nsnap chosen.png\nclick 416 169\nmove 630 470\nsnap box.png\n"
             "key enter\nkey alt+d\ntype e\nsnap notice.png\nkey enter\n");
   ExpectReplaysAndRoundTrip(first, 7);
+
+  // A recorded picture that the replay does not give: the check fails, names
+  // the first differing pixel and leaves the replayed picture and the map.
+  const std::string start = snaps + "/start.png", menu = snaps + "/menu.png";
+  const e2e::Picture want = e2e::ReadPicture(menu), got = e2e::ReadPicture(start);
+  ASSERT_TRUE(want.ok() && got.ok());
+  size_t k = 0;
+  while (k < want.px.size() && want.px[k] == got.px[k]) ++k;
+  ASSERT_LT(k, want.px.size());
+  std::filesystem::copy_file(menu, start, std::filesystem::copy_options::overwrite_existing);
+  const RunResult bad = Check(first, "virtual");
+  EXPECT_EQ(bad.code, 1) << bad.out;
+  const std::string check = tmp / "check-virtual";
+  const std::string expect =
+      "first.txt:2: snap " + start + ": " +
+      std::to_string(
+          std::count_if(want.px.begin(), want.px.end(),
+                        [&, i = size_t{0}](uint8_t p) mutable { return p != got.px[i++]; })) +
+      " pixels differ, the first at (" + std::to_string(k % 640) + ", " + std::to_string(k / 640) +
+      "): recorded colour " + std::to_string(want.px[k]) + ", replayed " +
+      std::to_string(got.px[k]) + "; the replayed picture is " + check +
+      "/start.png, the differences " + check + "/start-diff.png\n";
+  EXPECT_NE(bad.out.find(expect), std::string::npos) << bad.out << "\nwanted: " << expect;
+  EXPECT_TRUE(std::filesystem::exists(check + "/start-diff.png"));
+  EXPECT_NE(bad.out.find("first.txt:4: snap " + menu + ": equal"), std::string::npos) << bad.out;
 }
 
 // A session in the SDL window, sent as X input: recorded, it replays headless
