@@ -173,7 +173,12 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
 }
 
 void HandleText(const char* text) {
-  if (g.suppressText) return;
+  // Only the key's own text goes: text that comes without a key of its own
+  // (an input method, a key the keymap does not know) after it is typed.
+  if (g.suppressText) {
+    g.suppressText = false;
+    return;
+  }
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
     char32_t cp = 0;
     uint8_t ch = 0;

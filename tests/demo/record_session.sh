@@ -23,7 +23,7 @@ key alt+d
 snap                          # the pull-down
 key Return                    # the example dialog
 key Tab
-xdotool type --delay 120 'Grüße'
+xdotool type --delay 120 'Grüße äö'
 sleep 0.3
 snap
 click 346 320                 # "auch HIDDEN": the list refills

@@ -199,7 +199,7 @@ TEST_F(Recorded, SessionInTheSdlWindowReplaysHeadlessToTheSamePictures) {
                                           "snap session-2.png",
                                           "key enter",
                                           "key tab",
-                                          "type Grüße",
+                                          "type Grüße äö",
                                           "snap session-3.png",
                                           "snap session-4.png",
                                           "snap session-5.png",

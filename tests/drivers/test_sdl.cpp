@@ -234,6 +234,26 @@ TEST_F(SdlDriver, KeysAndTextArriveInTheBiosBuffer) {
   EXPECT_EQ(keys[5], 0x1C0D);       // Enter
 }
 
+// A named key drops its own text only: a character that arrives as text
+// alone after it (an input method, a key the host keymap lacks) is typed.
+TEST_F(SdlDriver, TextWithoutAKeyAfterANamedKeyIsTyped) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.keysym.sym = SDLK_SPACE;
+  ev.key.keysym.scancode = SDL_SCANCODE_SPACE;
+  Push(ev);
+  PushText(" ");  // Space's own text
+  ev.type = SDL_KEYUP;
+  Push(ev);
+  PushText("\xC3\xA4");  // ä without a key event
+  PushText("\xC3\xB6");  // ö
+  const std::vector<uint16_t> keys = Keys();
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0], 0x3920);  // Space, once
+  EXPECT_EQ(keys[1] & 0xFF, 0x84);
+  EXPECT_EQ(keys[2] & 0xFF, 0x94);
+}
+
 TEST_F(SdlDriver, ShiftFlagsFollowTheModifiers) {
   SDL_Event ev{};
   ev.type = SDL_KEYDOWN;
