@@ -71,8 +71,8 @@ struct Recorder {
   int16_t x = kStartX, y = kStartY;  // where the lines written leave the pointer
   uint8_t buttons = 0;
   // Held back, at most one at a time.
-  std::string typed;  // code page 437
-  uint64_t typedFrom = 0, typedTo = 0;
+  std::string typed;     // code page 437
+  uint64_t typedTo = 0;  // the last character's time
   bool moved = false;
   uint64_t movedAt = 0;
   bool pressed = false;  // left, not yet released
@@ -94,9 +94,9 @@ void Write(const std::string& line) {
   std::fflush(Rec.file);
 }
 
-// One line that happened from `from` to `to`, after a wait for the pause before it.
-// The wait is given in the milliseconds after which the virtual clock,
-// counting all waits so far, has handed in just these ticks.
+// One line that happened from `from` to `to` (a click: press to release),
+// after a wait for the ticks before it. The wait is given in the milliseconds after which the
+// virtual clock, counting all waits so far, has handed in just these ticks.
 void Emit(const std::string& line, uint64_t from, uint64_t to) {
   if (from > Rec.lastEnd) {
     const uint64_t ticks = Rec.waitedTicks + (from - Rec.lastEnd);
@@ -233,7 +233,6 @@ void RecordChar(uint8_t cp437) {
   FlushPress();
   FlushMove();
   if (!Rec.typed.empty() && t > Rec.typedTo + kTypePauseTicks) FlushTyped();
-  if (Rec.typed.empty()) Rec.typedFrom = t;
   Rec.typed += static_cast<char>(cp437);
   Rec.typedTo = t;
 }
