@@ -73,6 +73,24 @@ TEST_F(SessionRecordTest, KeysByTheirScriptNamesAndTypingAsOneLine) {
             "# a keystroke without a script name: character 0, scan code 71\nkey shift+s\n");
 }
 
+// Every printable character of code page 437 is written so that the script
+// reader takes it back: the recorded line replays to the same keystrokes.
+TEST_F(SessionRecordTest, TypedCharactersOfCodePage437ReadBackFromTheLine) {
+  std::string all;
+  for (int c = 0x20; c <= 0xFF; ++c)
+    if (c != 0x7F) all += static_cast<char>(c);
+  Type(all.c_str());
+  const std::string lines = Lines();
+  ASSERT_EQ(lines.rfind("type ", 0), 0u);
+  ASSERT_EQ(lines.back(), '\n');
+  std::string error;
+  ASSERT_TRUE(plat::ScriptLoadText(lines, error)) << error;
+  std::string got;
+  for (int i = 0; i < 2000 && got.size() < all.size(); ++i)
+    if (!Kbd(0x11).zf) got += static_cast<char>(Kbd(0x10).al());
+  EXPECT_EQ(got, all);
+}
+
 TEST_F(SessionRecordTest, MovesFoldAndAPressWithItsReleaseAtOnePlaceIsAClick) {
   MoveTo(300, 200);
   MoveTo(310, 210);
