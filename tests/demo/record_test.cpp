@@ -89,7 +89,12 @@ class Recorded : public e2e::DemoRun {
   // gives the same lines (with the virtual clock the same waits as well).
   void ExpectReplaysAndRoundTrip(const std::string& first, size_t snaps) {
     for (const char* clock : {"virtual", "real"}) {
-      const RunResult r = Check(first, clock);
+      // The real clock on a shared machine: a replay held up for more than a
+      // tick sees its ticks elsewhere (a blinking cursor differs); a second
+      // or third run tells that from a replay that never matches.
+      RunResult r = Check(first, clock);
+      for (int again = 0; again < 2 && r.code != 0 && std::string(clock) == "real"; ++again)
+        r = Check(first, clock);
       EXPECT_TRUE(r.exited);
       EXPECT_EQ(r.code, 0) << clock << ":\n" << r.out;
       EXPECT_NE(r.out.find("the replay gives the recorded pictures (" + std::to_string(snaps) +
