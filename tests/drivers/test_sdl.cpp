@@ -313,6 +313,36 @@ TEST_F(SdlDriver, PointerFollowsTheHostPointerAndClicks) {
   EXPECT_EQ(y, 100);
 }
 
+// Until the toolkit says where its pointer starts, the host pointer's place
+// is no distance to move it by: a window opened under the host pointer
+// would otherwise shift the toolkit's pointer by where that stood.
+TEST_F(SdlDriver, NoPointerMotionBeforeTheToolkitPlacedItsPointer) {
+  Call(vdi::kDone);
+  Call(vdi::kInit);
+  window_ = nullptr;
+  for (uint32_t id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
+  ASSERT_NE(window_, nullptr);
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEMOTION;
+  ev.motion.x = 100 * kScale;
+  ev.motion.y = 50 * kScale;
+  Push(ev);
+  Keys();
+  mouseCalls.clear();
+  Call(vdi::kCursorInit, {320, 240});
+  ev.motion.x = 330 * kScale;
+  ev.motion.y = 250 * kScale;
+  Push(ev);
+  Keys();
+  int countX = 0, countY = 0;
+  for (const MouseCall& c : mouseCalls) {
+    countX = c.countX;
+    countY = c.countY;
+  }
+  EXPECT_EQ(countX, 10) << "from the toolkit's (320, 240) to (330, 250)";
+  EXPECT_EQ(countY, 10);
+}
+
 TEST_F(SdlDriver, ShiftInsertPastesTheClipboard) {
   // More than a BIOS buffer-full: the rest is typed whenever the program idles.
   plat::SetClockKind(plat::ClockKind::Real);
