@@ -148,6 +148,22 @@ void ClockAdvanceMs(uint32_t ms) {
   if (C.kind == ClockKind::Virtual) C.virtualMs += ms;
 }
 
+uint32_t ClockAdvanceToNextTick(uint32_t maxMs) {
+  if (C.kind != ClockKind::Virtual || maxMs == 0) return 0;
+  // The first whole millisecond at which tick VirtualDue() + 1 falls due.
+  const uint64_t ticks = VirtualDue() + 1 - C.virtualTicks;
+  const uint64_t atMs = (ticks * kTimerDivisor * 1000 + kTimerHz - 1) / kTimerHz;
+  uint64_t step = atMs > C.virtualMs ? atMs - C.virtualMs : 1;
+  if (step > maxMs) step = maxMs;
+  C.virtualMs += step;
+  return static_cast<uint32_t>(step);
+}
+
+uint64_t ProgramTimeNs() {
+  if (C.kind == ClockKind::Virtual) return C.virtualMs * 1000000 + TickTimeNs(C.virtualTicks);
+  return C.source() - C.realStart;
+}
+
 uint64_t TicksElapsed() { return C.elapsed; }
 
 void InterruptPoint() {
@@ -175,6 +191,11 @@ void IdleWait() {
   uint64_t waitNs = next - now;
   const uint64_t period = TickTimeNs(1);
   if (waitNs > period) waitNs = period;
+  if (const uint64_t wake = dev::ScriptWakeNs(); wake != 0) {  // a script's wait ends sooner
+    const uint64_t at = C.source();
+    if (wake <= at) return;
+    if (wake - at < waitNs) waitNs = wake - at;
+  }
   if (C.hook) {
     C.hook(C.hookCtx, static_cast<uint32_t>((waitNs + 999999) / 1000000));
     return;

@@ -18,7 +18,14 @@ void SetClockKind(ClockKind kind);
 ClockKind GetClockKind();
 void ClockAdvance(uint32_t ticks);  // virtual clock: these ticks fall due now
 void ClockAdvanceMs(uint32_t ms);   // virtual clock: program time passes (fractions kept)
-uint64_t TicksElapsed();            // ticks delivered since start (both clocks)
+// Virtual clock: lets time pass up to the moment the next tick falls due,
+// but at most maxMs; returns the milliseconds that passed (0 with the real
+// clock). A scripted wait steps with it, so the program takes tick by tick.
+uint32_t ClockAdvanceToNextTick(uint32_t maxMs);
+// The time the program has seen pass since the clock started, in
+// nanoseconds: the host's with the real clock, the virtual clock's own.
+uint64_t ProgramTimeNs();
+uint64_t TicksElapsed();  // ticks delivered since start (both clocks)
 
 // Deliver what fell due: driver poll, ticks (one 1Ch chain call each), mouse
 // changes to the user routine, a pending break. Main thread only.

@@ -20,6 +20,8 @@ struct Settings {
   std::string script;            // OMBRIX_SCRIPT, empty for none
   uint32_t scriptTimeoutS = 10;  // OMBRIX_SCRIPT_TIMEOUT, 1 to kMaxScriptTimeoutS
   std::string startDir;          // the directory the program was started in
+  std::string record;            // OMBRIX_RECORD, empty for none
+  uint32_t recordMaxWaitMs = 0;  // OMBRIX_RECORD_MAXWAIT, 0: waits as long as they were
 };
 const Settings& CurrentSettings();
 
@@ -33,6 +35,8 @@ void ClockReset();
 void MouseReset();
 void EmsReset();
 void ScriptReset();  // forgets the script; PlatformInit loads OMBRIX_SCRIPT afterwards
+void RecordStop();   // ends a recording, writing what it held back
+void RecordReset();  // opens OMBRIX_RECORD's file when that is set
 
 // The BIOS routines installed on the vectors.
 void KeyboardService(Regs& r);  // int 16h
@@ -71,6 +75,9 @@ void ClearWake();
 // test: emptying the buffer while the program starts (the driver loader's
 // flush) ends with one empty test long before the program is idle.
 bool ScriptStep(bool again);
+// The end of a real-clock wait (NowNs time), 0 for none: an idle wait ends
+// there, so the next command comes on time.
+uint64_t ScriptWakeNs();
 // At every interrupt point: the headless time-out.
 void ScriptCheckTimeout();
 // The poll hook changed: a window stops the time-out, its end starts it again.
@@ -84,5 +91,28 @@ void ScriptLoadFromSettings();
 
 // The real clock's monotonic time in nanoseconds (injectable for tests).
 uint64_t NowNs();
+
+// Keyboard: a keystroke into the BIOS buffer as it is (no recording).
+void BufferKeystroke(uint8_t ch, uint8_t scan);
+// Host keys: the scan code that PostTypedChar gives a typed character.
+uint8_t TypedCharScan(uint8_t cp437);
+// Mouse driver: where the pointer stands once the motions posted so far are
+// delivered (main thread).
+void PointerTarget(int16_t& x, int16_t& y);
+
+// The session recorder (OMBRIX_RECORD, record.cpp): each input as it reaches
+// the platform. Any thread; nothing happens while no recording runs.
+void RecordKey(uint8_t ch, uint8_t scan, uint8_t mods);  // a keystroke, the modifiers held
+void RecordChar(uint8_t cp437);                          // a typed character
+void RecordMotion();                                     // the pointer moved
+void RecordButtons(uint8_t buttons);                     // the button state changed
+void RecordBreak();                                      // a user break
+void RecordSnap(const std::string& name);                // a script's snap, named as written
+// The snapshot key (Ctrl+Alt+S): true when a recording takes it (the program
+// never sees it); the picture is taken when the program is next idle.
+bool RecordSnapKey();
+// At a quiet empty keyboard test: takes a requested snapshot once all
+// earlier input is taken (main thread).
+void RecordIdle();
 
 }  // namespace plat::dev

@@ -1,6 +1,7 @@
 // Host input into the simulated devices: the BIOS keyboard buffer, the mouse
 // driver and the user break. Callable from any thread (the SDL driver, the
 // script runner, tests); devices hand it to the program at interrupt points.
+// Everything posted here is what a recording (OMBRIX_RECORD) writes down.
 #pragma once
 #include <cstdint>
 
@@ -20,8 +21,10 @@ using hostkey::kModShift;
 bool TranslateHostKey(HostKey key, uint8_t mods, uint8_t& ch, uint8_t& scan);
 
 void PostKeystroke(uint8_t ch, uint8_t scan);  // into the BIOS buffer (dropped when full)
-bool PostHostKey(HostKey key, uint8_t mods);   // through the table; false if it gave none
-void PostTypedChar(uint8_t cp437);             // a typed character with its scan code
+// Through the table; false if it gave none. Ctrl+Alt+S (no keystroke) asks a
+// recording (OMBRIX_RECORD) for a snapshot, and gives true then.
+bool PostHostKey(HostKey key, uint8_t mods);
+void PostTypedChar(uint8_t cp437);  // a typed character with its scan code
 void SetShiftFlags(
     uint8_t flags);  // BIOS 02h: bit0 right Shift, bit1 left Shift, bit2 Ctrl, bit3 Alt
 void PostMouseMotion(int16_t dx, int16_t dy);  // raw counts, one count a pixel

@@ -11,6 +11,7 @@
 // arrive as typed characters.
 #include <cstring>
 
+#include "platform/devices.h"
 #include "platform/hostinput.h"
 
 namespace plat {
@@ -209,17 +210,32 @@ bool TranslateHostKey(HostKey key, uint8_t mods, uint8_t& ch, uint8_t& scan) {
 }
 
 bool PostHostKey(HostKey key, uint8_t mods) {
+  // Ctrl+Alt+S is no keystroke (Ctrl with Alt gives none); a recording takes it.
+  if ((key == CharHostKey('S') || key == CharHostKey('s')) &&
+      (mods & (kModCtrl | kModAlt)) == (kModCtrl | kModAlt) && dev::RecordSnapKey())
+    return true;
   uint8_t ch, scan;
   if (!TranslateHostKey(key, mods, ch, scan)) return false;
-  PostKeystroke(ch, scan);
+  dev::RecordKey(ch, scan, mods);
+  dev::BufferKeystroke(ch, scan);
   return true;
 }
 
 void PostTypedChar(uint8_t cp437) {
+  if (cp437 == 0) return;  // a NUL would read as an extended key without a scan code
+  const uint8_t scan = dev::TypedCharScan(cp437);
+  if (cp437 >= 0x20 && cp437 != 0x7F)
+    dev::RecordChar(cp437);
+  else
+    dev::RecordKey(cp437, scan, 0);
+  dev::BufferKeystroke(cp437, scan);
+}
+
+uint8_t dev::TypedCharScan(uint8_t cp437) {
   uint8_t scan = 0;
   switch (cp437) {
     case 0:
-      return;  // a NUL would read as an extended key without a scan code
+      return 0;
     case 8:
       scan = 14;
       break;
@@ -248,7 +264,7 @@ void PostTypedChar(uint8_t cp437) {
       break;
     }
   }
-  PostKeystroke(cp437, scan);
+  return scan;
 }
 
 }  // namespace plat

@@ -54,7 +54,8 @@ dev::Settings gSettings;
 
 void ReadSettings() {
   ReportUnknownSettings({"OMBRIX_HEAP", "OMBRIX_EMS", "OMBRIX_MOUSE", "OMBRIX_CLOCK",
-                         "OMBRIX_SCALE", "OMBRIX_SCRIPT", "OMBRIX_SCRIPT_TIMEOUT"});
+                         "OMBRIX_SCALE", "OMBRIX_SCRIPT", "OMBRIX_SCRIPT_TIMEOUT", "OMBRIX_RECORD",
+                         "OMBRIX_RECORD_MAXWAIT"});
   dev::Settings s;
   s.virtualClock = SettingWord("OMBRIX_CLOCK", {"real", "virtual"}, 0) == 1;
   s.mousePresent = SettingWord("OMBRIX_MOUSE", {"0", "1"}, 1) == 1;
@@ -63,18 +64,24 @@ void ReadSettings() {
   s.script = GetEnv("OMBRIX_SCRIPT");
   s.scriptTimeoutS = static_cast<uint32_t>(
       SettingInt("OMBRIX_SCRIPT_TIMEOUT", 1, dev::kMaxScriptTimeoutS, 10, "seconds of real time"));
+  s.record = GetEnv("OMBRIX_RECORD");
+  s.recordMaxWaitMs =
+      static_cast<uint32_t>(SettingInt("OMBRIX_RECORD_MAXWAIT", 0, 3600000, 0,
+                                       "milliseconds a recorded wait lasts at most, 0: no cap"));
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd)) s.startDir = cwd;
   gSettings = std::move(s);
 }
 
 void ResetDevices() {
+  dev::RecordStop();  // first: what it still holds back needs the devices as they are
   for (FarToken& v : S.vectors) v = 0;
   dev::ClockReset();
   dev::KeyboardReset();
   dev::MouseReset();
   dev::EmsReset();
   dev::ScriptReset();
+  dev::RecordReset();
 }
 
 void EnsureInit() {

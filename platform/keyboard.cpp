@@ -82,6 +82,7 @@ bool OnEmpty() {
   // Something was just delivered (a tick, a mouse change): answer at once so
   // the program takes it before any wait.
   if (dev::TakeDelivered()) return true;
+  dev::RecordIdle();
   if (dev::ScriptStep(K.emptyStreak >= 1)) return false;
   if (K.emptyStreak < 2) ++K.emptyStreak;
   if (K.emptyStreak >= 2) IdleWait();
@@ -161,7 +162,7 @@ void KeyboardService(Regs& r) {
 
 }  // namespace dev
 
-void PostKeystroke(uint8_t ch, uint8_t scan) {
+void dev::BufferKeystroke(uint8_t ch, uint8_t scan) {
   {
     std::lock_guard<std::mutex> g(K.keys.lock);
     // Full: dropped, as the BIOS drops it.
@@ -170,7 +171,13 @@ void PostKeystroke(uint8_t ch, uint8_t scan) {
   WakeIdle();
 }
 
+void PostKeystroke(uint8_t ch, uint8_t scan) {
+  dev::RecordKey(ch, scan, 0);
+  dev::BufferKeystroke(ch, scan);
+}
+
 void PostUserBreak() {
+  dev::RecordBreak();
   RequestBreak();
   WakeIdle();
 }

@@ -144,6 +144,19 @@ int MouseDeliver() {
 
 bool MouseIdle() { return M.changes.Empty(); }
 
+void PointerTarget(int16_t& x, int16_t& y) {
+  int32_t px = M.x, py = M.y;
+  std::lock_guard<std::mutex> g(M.lock);
+  for (int i = M.head; i != M.tail; i = (i + 1) % kRing) {
+    const Change& c = M.ring[i];
+    if (c.isButtons) continue;
+    px = Clamp(px + c.dx, kMaxX);
+    py = Clamp(py + c.dy, kMaxY);
+  }
+  x = static_cast<int16_t>(px);
+  y = static_cast<int16_t>(py);
+}
+
 void MousePosition(int16_t& x, int16_t& y) {
   x = M.x;
   y = M.y;
@@ -182,9 +195,11 @@ void MouseService(Regs& r) {
 void PostMouseMotion(int16_t dx, int16_t dy) {
   if (dx == 0 && dy == 0) return;
   Post(Change{false, 0, dx, dy});
+  dev::RecordMotion();
 }
 
 void PostMouseButtons(uint8_t buttons) {
+  dev::RecordButtons(static_cast<uint8_t>(buttons & kButtons));
   Post(Change{true, static_cast<uint8_t>(buttons & kButtons), 0, 0});
 }
 

@@ -27,9 +27,11 @@
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,8 @@ struct Command {
   int16_t x = 0, y = 0;      // Move, Click
   uint8_t button = 1;        // Press, Release
   uint32_t ms = 0;           // Wait
+  std::string name;          // Snap: the file name as the script gives it
+  int line = 0;              // where the script has it, for messages
 };
 
 struct Runner {
@@ -61,6 +65,9 @@ struct Runner {
   size_t next = 0;
   size_t typed = 0;             // characters of the current `type` handed in
   uint64_t waitUntilNs = 0;     // real clock: the next command not before this time
+  uint64_t lastWaitEndNs = 0;   // real clock: when the previous wait ended
+  uint32_t waitLeftMs = 0;      // virtual clock: what the current wait still lets pass
+  std::string file = "script";  // the script's name in messages
   uint64_t progressNs = 0;      // real time of the last command (or of loading)
   uint64_t extraNs = 0;         // a real-clock wait extends the time-out
   uint8_t buttons = 0;          // button state the script has set
@@ -84,6 +91,8 @@ uint64_t RealNowNs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
+
+constexpr uint64_t kTickNs = 65536ull * 1000000000ull / 1193182ull;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -317,6 +326,8 @@ bool ParseAll(std::string_view text, std::vector<Command>& out, int& lineNo, std
     bool has;
     if (!ParseLine(line, c, has, error)) return false;
     if (!has) continue;
+    c.line = lineNo;
+    if (c.op == Op::Snap) c.name = c.text;
     if (c.op == Op::Snap && !c.text.empty() && c.text[0] != '/')
       c.text = dev::CurrentSettings().startDir + "/" + c.text;
     out.push_back(std::move(c));
@@ -346,12 +357,15 @@ void FireTimeout() {
   std::fprintf(stderr, "script: %s after %u s, user break\n",
                T.finished ? "program still running" : "no progress",
                static_cast<unsigned>(dev::CurrentSettings().scriptTimeoutS));
-  PostUserBreak();
+  // Not PostUserBreak: the time-out is no input of the user's, a recording leaves it out.
+  RequestBreak();
+  WakeIdle();
 }
 
-void Start(std::vector<Command>&& commands) {
+void Start(std::vector<Command>&& commands, std::string file) {
   R = Runner{};
   R.loaded = true;
+  R.file = std::move(file);
   R.commands = std::move(commands);
   R.progressNs = RealNowNs();
   T.timedOut = false;
@@ -371,7 +385,8 @@ void Execute(const Command& c) {
                                            ((c.mods & kModAlt) ? 0x08 : 0)));
         R.heldShiftFlags = true;
       }
-      PostKeystroke(c.ch, c.scan);
+      dev::RecordKey(c.ch, c.scan, c.mods);
+      dev::BufferKeystroke(c.ch, c.scan);
       break;
     case Op::Type: {
       int room = dev::KeyboardFree();
@@ -402,14 +417,31 @@ void Execute(const Command& c) {
       break;
     case Op::Wait:
       if (GetClockKind() == ClockKind::Virtual) {
-        ClockAdvanceMs(c.ms);
+        // Time passes tick by tick at the following idle tests (ScriptStep).
+        R.waitLeftMs = c.ms;
       } else {
-        R.waitUntilNs = dev::NowNs() + static_cast<uint64_t>(c.ms) * 1000000u;
+        // From the end of the previous wait if the commands since took less
+        // than a tick: the small delays of carrying them out do not add up
+        // over a recorded session, whose waits put each input after the tick
+        // it came after. A slower program's wait counts from now.
+        const uint64_t now = dev::NowNs();
+        const bool onTime = R.lastWaitEndNs != 0 && now - R.lastWaitEndNs < kTickNs;
+        R.waitUntilNs = (onTime ? R.lastWaitEndNs : now) + static_cast<uint64_t>(c.ms) * 1000000u;
+        R.lastWaitEndNs = R.waitUntilNs;
         R.extraNs = static_cast<uint64_t>(c.ms) * 1000000u;
       }
       break;
     case Op::Snap:
-      TakeSnapshot(c.text.c_str());
+      dev::RecordSnap(c.name);
+      errno = 0;
+      if (!TakeSnapshot(c.text.c_str())) {
+        // A picture that a test would compare is missing: the run must not pass.
+        const std::string why = errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : "";
+        std::fprintf(stderr, "%s:%d: snap %s: the picture could not be written%s; user break\n",
+                     R.file.c_str(), c.line, c.text.c_str(), why.c_str());
+        RequestBreak();
+        WakeIdle();
+      }
       break;
     case Op::Break:
       PostUserBreak();
@@ -455,18 +487,28 @@ void ScriptLoadFromSettings() {
     std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, error.c_str());
     std::exit(2);  // before the program runs: no exit chain to go through yet
   }
-  Start(std::move(commands));
+  Start(std::move(commands), file);
 }
 
 bool ScriptStep(bool again) {
-  if (!R.loaded || R.next >= R.commands.size()) return false;
+  if (!R.loaded || (R.next >= R.commands.size() && R.waitLeftMs == 0)) return false;
   if (!R.started && !again) return false;
   if (R.waitUntilNs != 0) {
     if (NowNs() < R.waitUntilNs) return false;
     R.waitUntilNs = 0;
+    R.lastWaitEndNs = NowNs() - R.lastWaitEndNs < kTickNs ? R.lastWaitEndNs : 0;
   }
   // All earlier input taken: nothing in the BIOS buffer, nothing for the mouse driver.
   if (KeyboardFree() != 15 || !MouseIdle()) return false;
+  if (R.waitLeftMs != 0) {
+    // A virtual-clock wait: up to the next tick, delivered at the next
+    // interrupt point; the program takes it before the clock moves on.
+    const uint32_t step = ClockAdvanceToNextTick(R.waitLeftMs);
+    R.waitLeftMs = step == 0 ? 0 : R.waitLeftMs - step;  // 0: the clock became real
+    R.progressNs = RealNowNs();
+    PublishDeadline();
+    return true;
+  }
   if (R.heldShiftFlags) {  // the keystroke was taken: its modifiers are let go
     SetShiftFlags(0);
     R.heldShiftFlags = false;
@@ -489,6 +531,8 @@ void ScriptCheckTimeout() {
 void ScriptPublishDeadline() {
   if (!T.timedOut) PublishDeadline();
 }
+
+uint64_t ScriptWakeNs() { return R.loaded ? R.waitUntilNs : 0; }
 
 uint64_t ScriptWatch(uint64_t nowNs) {
   const uint64_t d = T.deadlineNs.load();
@@ -517,7 +561,29 @@ bool ScriptCheckLine(std::string_view line, std::string& error) {
 
 bool ScriptActive() { return R.loaded; }
 
-bool ScriptDone() { return !R.loaded || R.next >= R.commands.size(); }
+std::string ScriptKeyName(uint8_t ch, uint8_t scan, uint8_t mods) {
+  const uint8_t tries[] = {
+      mods, 0, kModShift, kModCtrl, kModAlt, kModShift | kModCtrl, kModShift | kModAlt};
+  for (const uint8_t m : tries) {
+    auto makes = [&](HostKey key) {
+      uint8_t c, s;
+      return TranslateHostKey(key, m, c, s) && c == ch && s == scan;
+    };
+    std::string name;
+    for (char k = 'a'; k <= 'z' && name.empty(); ++k)
+      if (makes(CharHostKey(k))) name = std::string(1, k);
+    for (char k = '0'; k <= '9' && name.empty(); ++k)
+      if (makes(CharHostKey(k))) name = std::string(1, k);
+    for (const KeyName& k : kKeyNames)
+      if (name.empty() && makes(k.key)) name = k.name;
+    if (name.empty()) continue;
+    return std::string((m & kModShift) ? "shift+" : "") + ((m & kModCtrl) ? "ctrl+" : "") +
+           ((m & kModAlt) ? "alt+" : "") + name;
+  }
+  return {};
+}
+
+bool ScriptDone() { return !R.loaded || (R.next >= R.commands.size() && R.waitLeftMs == 0); }
 
 bool ScriptLoadText(std::string_view text, std::string& error) {
   std::vector<Command> commands;
@@ -526,7 +592,7 @@ bool ScriptLoadText(std::string_view text, std::string& error) {
     error = "line " + std::to_string(line) + ": " + error;
     return false;
   }
-  Start(std::move(commands));
+  Start(std::move(commands), "script");
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Scripted input (OMBRIX_SCRIPT): one command a line, carried out when the
 // program has taken all earlier input and is idle again.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ bool TakeSnapshot(const char* hostPath);  // false (and a line on stderr) withou
 // Parses one script line; false with a message for a line that cannot be read.
 bool ScriptCheckLine(std::string_view line, std::string& error);
 bool ScriptActive();
+// The script's name of a keystroke, as `key` takes it ("alt+d", "shift+tab"),
+// with the modifiers given if a name with them makes it, else with the fewest
+// that do; empty when no name makes it (a keypad key, Alt with punctuation).
+std::string ScriptKeyName(uint8_t ch, uint8_t scan, uint8_t mods);
 
 }  // namespace plat
 

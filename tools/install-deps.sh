@@ -3,7 +3,7 @@
 # Runs apt-get update once, and only when something has to be installed.
 set -euo pipefail
 pkgs=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev
-      zlib1g-dev console-setup-linux xvfb xauth clang libclang-rt-14-dev
+      zlib1g-dev console-setup-linux xvfb xauth xdotool clang libclang-rt-14-dev
       emscripten chromium python3-websockets)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -23,8 +23,9 @@ struct Driver {
   uint64_t lastPresentMs;
   uint32_t frameMs;          // shortest time between two presents
   int16_t ptrX, ptrY;        // where the toolkit's pointer is, as we moved it
+  bool ptrKnown;             // the toolkit said where its pointer starts (kCursorInit)
   uint8_t buttons;           // bit 1 left, 2 right, 4 middle
-  bool suppressText;         // a Ctrl/Alt shortcut took the key: drop its text
+  bool suppressText;         // a named key or shortcut took the key: drop its one text
   bool posted;               // input went to the platform during this poll
   uint8_t paste[kPasteMax];  // code page 437 characters still to type
   int pasteHead, pasteTail;

@@ -173,7 +173,12 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
 }
 
 void HandleText(const char* text) {
-  if (g.suppressText) return;
+  // Only the key's own text goes: text that comes without a key of its own
+  // (an input method, a key the keymap does not know) after it is typed.
+  if (g.suppressText) {
+    g.suppressText = false;
+    return;
+  }
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
     char32_t cp = 0;
     uint8_t ch = 0;
@@ -189,6 +194,9 @@ void FollowPointer(int windowX, int windowY) {
   int x = windowX / g.scale, y = windowY / g.scale;
   x = x < 0 ? 0 : x > maxX ? maxX : x;
   y = y < 0 ? 0 : y > maxY ? maxY : y;
+  // Before the toolkit placed its pointer a distance would be measured from
+  // nowhere: the mouse driver would take it while the toolkit's pointer stays.
+  if (!g.ptrKnown) return;
   const int dx = x - g.ptrX, dy = y - g.ptrY;
   if (dx == 0 && dy == 0) return;
   if (g.host->postMouseMotion)

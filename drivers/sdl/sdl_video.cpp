@@ -192,6 +192,7 @@ void CloseWindow() {
   SDL_DestroyWindow(g.window);
   g.frame = nullptr;
   g.window = nullptr;
+  g.ptrKnown = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -230,6 +231,7 @@ extern "C" __attribute__((visibility("default"))) int32_t ombrix_vdi_entry(uint8
       // The toolkit's pointer starts here; host motion moves it on from this point.
       g.ptrX = static_cast<int16_t>(args[0]);
       g.ptrY = static_cast<int16_t>(args[1]);
+      g.ptrKnown = true;
       break;
     case vdi::kSnapshot:
       return snap::WritePng(g.engine, reinterpret_cast<const char*>(args[0]));

@@ -234,6 +234,26 @@ TEST_F(SdlDriver, KeysAndTextArriveInTheBiosBuffer) {
   EXPECT_EQ(keys[5], 0x1C0D);       // Enter
 }
 
+// A named key drops its own text only: a character that arrives as text
+// alone after it (an input method, a key the host keymap lacks) is typed.
+TEST_F(SdlDriver, TextWithoutAKeyAfterANamedKeyIsTyped) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.keysym.sym = SDLK_SPACE;
+  ev.key.keysym.scancode = SDL_SCANCODE_SPACE;
+  Push(ev);
+  PushText(" ");  // Space's own text
+  ev.type = SDL_KEYUP;
+  Push(ev);
+  PushText("\xC3\xA4");  // ä without a key event
+  PushText("\xC3\xB6");  // ö
+  const std::vector<uint16_t> keys = Keys();
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0], 0x3920);  // Space, once
+  EXPECT_EQ(keys[1] & 0xFF, 0x84);
+  EXPECT_EQ(keys[2] & 0xFF, 0x94);
+}
+
 TEST_F(SdlDriver, ShiftFlagsFollowTheModifiers) {
   SDL_Event ev{};
   ev.type = SDL_KEYDOWN;
@@ -291,6 +311,36 @@ TEST_F(SdlDriver, PointerFollowsTheHostPointerAndClicks) {
   EXPECT_TRUE(released);
   EXPECT_EQ(x, 201);  // the release moved one pixel on
   EXPECT_EQ(y, 100);
+}
+
+// Until the toolkit says where its pointer starts, the host pointer's place
+// is no distance to move it by: a window opened under the host pointer
+// would otherwise shift the toolkit's pointer by where that stood.
+TEST_F(SdlDriver, NoPointerMotionBeforeTheToolkitPlacedItsPointer) {
+  Call(vdi::kDone);
+  Call(vdi::kInit);
+  window_ = nullptr;
+  for (uint32_t id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
+  ASSERT_NE(window_, nullptr);
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEMOTION;
+  ev.motion.x = 100 * kScale;
+  ev.motion.y = 50 * kScale;
+  Push(ev);
+  Keys();
+  mouseCalls.clear();
+  Call(vdi::kCursorInit, {320, 240});
+  ev.motion.x = 330 * kScale;
+  ev.motion.y = 250 * kScale;
+  Push(ev);
+  Keys();
+  int countX = 0, countY = 0;
+  for (const MouseCall& c : mouseCalls) {
+    countX = c.countX;
+    countY = c.countY;
+  }
+  EXPECT_EQ(countX, 10) << "from the toolkit's (320, 240) to (330, 250)";
+  EXPECT_EQ(countY, 10);
 }
 
 TEST_F(SdlDriver, ShiftInsertPastesTheClipboard) {

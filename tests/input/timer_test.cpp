@@ -1,6 +1,7 @@
 // The timers: conversion, slots, expiry on the tick, events, the hook.
 #include "input_fixture.h"
 #include "platform/clock.h"
+#include "platform/script.h"
 
 namespace inputtest {
 namespace {
@@ -68,6 +69,27 @@ TEST_F(InputTest, PeriodicTimerExpiresEveryInterval) {
     const Event e = NextEvent();
     EXPECT_EQ(e.Class, TimerEvent) << round;
     EXPECT_EQ(e.TimerId, 0);
+  }
+}
+
+// A script's wait on the virtual clock: a periodic timer of 1000 ms fires
+// every second of it, as a user sees it with the real clock; one long wait
+// and the same time in short waits give the same events.
+TEST_F(InputTest, ScriptedWaitOnTheVirtualClockFiresAPeriodicTimerEverySecond) {
+  for (const char* script :
+       {"wait 5000\n", "wait 1000\nwait 1000\nwait 1000\nwait 1000\nwait 1000\n"}) {
+    StartInput(true);
+    ASSERT_EQ(CreateTimer(7, Periodic, 1000), 0);
+    std::string error;
+    ASSERT_TRUE(plat::ScriptLoadText(script, error)) << error;
+    int fired = 0;
+    for (int i = 0; i < 2000 && !(plat::ScriptDone() && i > 10); ++i) {
+      const Event e = NextEvent();
+      if (e.Class == TimerEvent && e.TimerId == 7) ++fired;
+    }
+    for (int i = 0; i < 10; ++i)
+      fired += NextEvent().Class == TimerEvent;  // nothing more falls due
+    EXPECT_EQ(fired, 5) << script;
   }
 }
 

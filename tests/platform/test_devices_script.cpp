@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -232,17 +233,42 @@ TEST_F(ScriptTest, TypeFillsTheBufferAsTheProgramTakesIt) {
 int gTicks = 0;
 void CountTick(plat::Regs&) { ++gTicks; }
 
-TEST_F(ScriptTest, WaitOnTheVirtualClockLetsTimePassAtOnce) {
+// A wait on the virtual clock lets time pass as the real clock would: one
+// tick at each idle test, so the program takes every tick before the next.
+TEST_F(ScriptTest, WaitOnTheVirtualClockHandsInOneTickAtATime) {
   plat::SetIntVec(plat::kIntTimerTick, plat::RegisterFar(CountTick));
   gTicks = 0;
   Load("wait 1000\nkey a\n");
   EXPECT_TRUE(Kbd(0x01).zf);  // the first empty test starts nothing
   EXPECT_TRUE(Kbd(0x01).zf);  // "wait" runs
   EXPECT_EQ(gTicks, 0);
-  EXPECT_TRUE(Kbd(0x01).zf);  // 18 ticks delivered: not idle yet
-  EXPECT_EQ(gTicks, 18);
-  EXPECT_TRUE(Kbd(0x01).zf);  // "key a" runs
+  std::vector<int> ticksPerTest;
+  bool seen = false;
+  for (int i = 0; i < 200 && !seen; ++i) {
+    const int before = gTicks;
+    seen = !Kbd(0x01).zf;
+    ticksPerTest.push_back(gTicks - before);
+  }
+  ASSERT_TRUE(seen);
   EXPECT_EQ(Kbd(0x10).al(), 'a');
+  EXPECT_EQ(gTicks, 18) << "1000 ms of ticks before the next command, as with the real clock";
+  EXPECT_EQ(std::count(ticksPerTest.begin(), ticksPerTest.end(), 1), 18)
+      << "each tick at an interrupt point of its own";
+  EXPECT_EQ(std::count(ticksPerTest.begin(), ticksPerTest.end(), 0) +
+                std::count(ticksPerTest.begin(), ticksPerTest.end(), 1),
+            static_cast<long>(ticksPerTest.size()));
+}
+
+// Stepping stops where the wait ends, also between two ticks: the next wait
+// goes on from there, as the same time in one piece would.
+TEST_F(ScriptTest, VirtualWaitsAddUpLikeOneWait) {
+  plat::SetIntVec(plat::kIntTimerTick, plat::RegisterFar(CountTick));
+  gTicks = 0;
+  Load("wait 30\nwait 30\nwait 940\n");
+  for (int i = 0; i < 200 && !plat::ScriptDone(); ++i) Kbd(0x01);
+  Kbd(0x01);
+  EXPECT_EQ(gTicks, 18);
+  EXPECT_EQ(plat::ProgramTimeNs(), 1000u * 1000000u);
 }
 
 uint64_t gFakeNs = 1'000'000'000;
@@ -261,6 +287,41 @@ TEST_F(ScriptTest, WaitOnTheRealClockHoldsTheNextCommand) {
   for (int i = 0; i < 4 && !seen; ++i) seen = !Kbd(0x01).zf;
   EXPECT_TRUE(seen);
   EXPECT_EQ(Kbd(0x10).al(), 'a');
+  plat::SetClockKind(plat::ClockKind::Virtual);
+  plat::SetTimeSourceForTests(nullptr);
+}
+
+// Real-clock waits keep to the script's time: a wait that follows the end of
+// the previous one within a tick counts from that end, so the delays of
+// carrying out the commands between do not add up; after a slower stretch it
+// counts from now.
+TEST_F(ScriptTest, RealClockWaitsCountFromTheEndOfThePreviousWait) {
+  plat::SetTimeSourceForTests(FakeNow);
+  plat::SetClockKind(plat::ClockKind::Real);
+  Load("wait 500\nkey a\nwait 500\nkey b\nwait 500\nkey c\n");
+  // The program tests at ns and takes ch if it came; its next turn (where
+  // the following wait starts) is at turn, at once unless given.
+  auto keyAt = [](uint64_t ns, uint8_t ch, uint64_t turn = 0) {
+    gFakeNs = ns;
+    for (int i = 0; i < 4; ++i) {
+      if (Kbd(0x01).zf) continue;
+      const bool right = Kbd(0x10).al() == ch;
+      gFakeNs = turn != 0 ? turn : ns;
+      Kbd(0x01);  // answers at once if ticks were just delivered
+      Kbd(0x01);
+      return right;
+    }
+    return false;
+  };
+  const uint64_t start = gFakeNs;
+  Kbd(0x01);
+  Kbd(0x01);                                     // "wait" runs
+  EXPECT_TRUE(keyAt(start + 503'000'000, 'a'));  // 3 ms late: carried out, then taken
+  EXPECT_FALSE(keyAt(start + 999'000'000, 'b'));
+  EXPECT_TRUE(keyAt(start + 1000'000'000, 'b', start + 1200'000'000))
+      << "500 ms after the first wait's end; then the program is busy for 200 ms";
+  EXPECT_FALSE(keyAt(start + 1699'000'000, 'c')) << "the wait counts from the busy end";
+  EXPECT_TRUE(keyAt(start + 1700'000'000, 'c'));
   plat::SetClockKind(plat::ClockKind::Virtual);
   plat::SetTimeSourceForTests(nullptr);
 }
@@ -286,6 +347,30 @@ TEST_F(ScriptTest, SnapCallsTheDriversHookWithAPathFromTheStartDirectory) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(plat::TakeSnapshot("/tmp/three.png"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("/tmp/three.png"), std::string::npos);
+}
+
+// A snapshot the driver cannot write is a script error: reported with file
+// and line, and the run ends with a user break instead of passing.
+bool WritingSnap(const char* path) {
+  FILE* f = std::fopen(path, "wb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+TEST_F(ScriptFileTest, SnapThatCannotBeWrittenIsReportedWithItsLine) {
+  const std::string path = Write("snaps.txt", "key a\nsnap /no/such/dir/x.png\nkey b\n");
+  EXPECT_EXIT(
+      {
+        setenv("OMBRIX_SCRIPT", path.c_str(), 1);
+        plat::PlatformResetForTests();
+        plat::SetSnapshotHook(WritingSnap);
+        for (int i = 0; i < 20; ++i)
+          if (!Kbd(0x01).zf) Kbd(0x00);
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(255),
+      "snaps\\.txt:2: snap /no/such/dir/x\\.png: the picture could not be written \\(No such "
+      "file or directory\\); user break");
 }
 
 TEST(ScriptDeathTest, BreakEndsTheProgramWith255) {
