@@ -146,9 +146,9 @@ bool MouseIdle() { return M.changes.Empty(); }
 
 void PointerTarget(int16_t& x, int16_t& y) {
   int32_t px = M.x, py = M.y;
-  std::lock_guard<std::mutex> g(M.lock);
-  for (int i = M.head; i != M.tail; i = (i + 1) % kRing) {
-    const Change& c = M.ring[i];
+  std::lock_guard<std::mutex> g(M.changes.lock);
+  for (int i = M.changes.head; i != M.changes.tail; i = (i + 1) % kRing) {
+    const Change& c = M.changes.slots[i];
     if (c.isButtons) continue;
     px = Clamp(px + c.dx, kMaxX);
     py = Clamp(py + c.dy, kMaxY);
