@@ -226,6 +226,33 @@ TEST_F(AppTest, RoadOfOneCommand) {
   EXPECT_EQ(Dispatcher.FocusClient, Dispatcher.MainClient);
 }
 
+// A second window over the main area, as an application opens one: a
+// scripted click inside it reaches its handler in its coordinates.
+std::vector<Event> atSecond;
+void SecondRec(Event e) {
+  if (e.Class == MouseEvent) atSecond.push_back(e);
+}
+
+TEST_F(AppTest, AClickInAClientWindowOverTheMainAreaReachesIt) {
+  ASSERT_EQ(OpenMainApplication(MainRec, 0, "TKTEST"), 0);
+  atSecond.clear();
+  ASSERT_EQ(OpenClientWindow(SecondRec, 0, "Zweites", 380, 300, 620, 460), 2);
+  RunScript("click 450 376\nclick 300 376\n");
+  Pump();
+  std::vector<Event> pressedMain;
+  for (const AtMain& m : atMain)
+    if (m.e.Class == MouseEvent && (m.e.Code & LeftDown) != 0) pressedMain.push_back(m.e);
+  std::vector<Event> pressedSecond;
+  for (const Event& e : atSecond)
+    if ((e.Code & LeftDown) != 0) pressedSecond.push_back(e);
+  ASSERT_EQ(pressedSecond.size(), 1u);
+  EXPECT_EQ(pressedSecond[0].X, 450 - 381);
+  EXPECT_EQ(pressedSecond[0].Y, 376 - 301);
+  ASSERT_EQ(pressedMain.size(), 1u);  // the click beside the window
+  EXPECT_EQ(pressedMain[0].X, 300);
+  EXPECT_EQ(Dispatcher.FocusClient, Dispatcher.MainClient);
+}
+
 TEST_F(AppTest, CloseShowsTheNoticeThenShutsDown) {
   ASSERT_EQ(OpenMainApplication(MainRec, WithScrollBars, "TKTEST"), 0);
   const int16_t blink = Application.BlinkTimerSlot, repeat = Application.RepeatTimerSlot;

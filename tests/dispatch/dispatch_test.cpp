@@ -34,7 +34,7 @@ void FreshDispatcher() {
 // Slot 0 a bar over the top, slot 1 the main area, slot 2 a window at the
 // right; x = 600 belongs to no client, like an uncovered frame line.
 constexpr Rect kBar{0, 0, 639, 23}, kMain{0, 24, 599, 479}, kWin{601, 24, 639, 479};
-enum { kBarRec = 0, kMainRec = 1, kWinRec = 2, kExtraRec = 3 };
+enum { kBarRec = 0, kMainRec = 1, kWinRec = 2, kExtraRec = 3, kOtherRec = 4 };
 
 class DispatchTest : public ToolkitTest {
  protected:
@@ -200,16 +200,68 @@ TEST_F(DispatchTest, CaptureTakesEverythingAndKeepsTheFocus) {
   EXPECT_EQ(got.back().client, kMainRec);
 }
 
-TEST_F(DispatchTest, OverlapGoesToTheLowerSlotAndNoMouseClientsAreSkipped) {
-  // Slot 3 covers the window; slot 2 still wins. A KindNoMouse client over
-  // the gap column is never hit.
+TEST_F(DispatchTest, ALaterClientLiesAboveTheEarlierOnesAndNoMouseClientsAreSkipped) {
+  // Slot 3 covers the window and part of the main area: it wins there. A
+  // KindNoMouse client over the gap column is never hit.
   ASSERT_EQ(RegisterClient(Rec<kExtraRec>, KindWindow, 0, "Over", 590, 24, 639, 479), 3);
   ASSERT_EQ(RegisterClient(Rec<kExtraRec>, KindNoMouse, 0, "NoMouse", 600, 24, 600, 479), 4);
-  EXPECT_EQ(FindClientAt(MouseAt(620, 100)), 2);
-  EXPECT_EQ(FindClientAt(MouseAt(595, 100)), 1);
+  EXPECT_EQ(FindClientAt(MouseAt(620, 100)), 3);
+  EXPECT_EQ(FindClientAt(MouseAt(595, 100)), 3);
   EXPECT_EQ(FindClientAt(MouseAt(600, 100)), 3);
+  EXPECT_EQ(FindClientAt(MouseAt(589, 100)), 1);
   Event key = KeyOf(CharKey, 'a');
   EXPECT_EQ(FindClientAt(key), NoClient);  // not a mouse event
+}
+
+// A framed window opened over the main area (and over the window at the
+// right) gets the mouse inside its rectangle, in its own coordinates, and
+// the keys after it; around it the main client and the bar are as before.
+TEST_F(DispatchTest, AClientWindowOverTheMainClientGetsTheMouse) {
+  const int16_t second = OpenClientWindow(Rec<kExtraRec>, 0, "Zweites", 380, 300, 620, 460);
+  ASSERT_EQ(second, 3);
+  const int16_t overBar = OpenClientWindow(Rec<kOtherRec>, 0, "Oben", 0, 0, 100, 100);
+  ASSERT_EQ(overBar, 4);
+  const Rect inside{381, 301, 619, 459};
+  struct Case {
+    const char* what;
+    Event e;
+    int client;
+    int16_t x, y;
+    Rect viewport;
+    int16_t focusAfter;
+  } cases[] = {
+      {"a click inside the second window", MouseAt(450, 376), kExtraRec, 69, 75, inside, second},
+      {"its top-left inner corner", MouseAt(381, 301), kExtraRec, 0, 0, inside, second},
+      {"its bottom-right inner corner", MouseAt(619, 459), kExtraRec, 238, 158, inside, second},
+      {"over the window at the right", MouseAt(610, 400), kExtraRec, 229, 99, inside, second},
+      {"the main area beside it", MouseAt(379, 376), kMainRec, 379, 352, kMain, 1},
+      {"the window at the right below it", MouseAt(620, 470), kWinRec, 19, 446, kWin, 2},
+      {"the bar stays above a window over it", MouseAt(5, 6), kBarRec, 5, 6, kBar, 0},
+      {"the window over the bar below the bar", MouseAt(50, 50), kOtherRec, 49, 49,
+       Rect{1, 1, 99, 99}, overBar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dispatcher.FocusClient = Dispatcher.MainClient;
+    got.clear();
+    DispatchEvent(c.e);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].client, c.client);
+    EXPECT_EQ(got[0].e.Class, MouseEvent);
+    EXPECT_EQ(got[0].e.X, c.x);
+    EXPECT_EQ(got[0].e.Y, c.y);
+    EXPECT_EQ(got[0].viewport, c.viewport);
+    EXPECT_EQ(Dispatcher.FocusClient, c.focusAfter);
+  }
+  // The focus follows: a key after a click in the window goes to it, a command to main.
+  DispatchEvent(MouseAt(450, 376, MouseMoved));
+  got.clear();
+  DispatchEvent(KeyOf(CharKey, 'z'));
+  DispatchEvent(CommandOf(5));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].client, kExtraRec);
+  EXPECT_EQ(got[0].viewport, inside);
+  EXPECT_EQ(got[1].client, kMainRec);
 }
 
 TEST_F(DispatchTest, NinthClientIsRefusedAndChangesNothing) {
