@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "dialogs/msgbox.h"
 #include "menus/menubar.h"
+#include "platform/intr.h"
 #include "tests/support/toolkit_fixture.h"
 
 using namespace tktest;
@@ -361,6 +363,96 @@ TEST_F(DispatchTest, ClientWindowWithAndWithoutFrame) {
   EXPECT_EQ(Pixel(300, 100), ColorScheme[ScrnBkGnd]);
   EXPECT_EQ(Pixel(399, 149), ColorScheme[ScrnBkGnd]);
   EXPECT_EQ(Pixel(400, 149), 12);
+}
+
+// A menu key for the tests' hook: Alt+M only.
+bool AltM(const Event& e) { return e.Class == AltKey && e.Code == 'M'; }
+
+// The hook of SetMenuManager: a menu key goes straight to the menu handler,
+// whatever client has the focus, with the viewport and the focus left as
+// they were; any other key goes to the focus. ClearClients keeps the hook.
+TEST_F(DispatchTest, MenuKeysGoToTheMenuHandlerWhateverTheFocus) {
+  SetMenuManager(0, AltM, Rec<kOtherRec>);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "as set" : "after ClearClients and new clients");
+    DispatchEvent(MouseAt(620, 100, MouseMoved));  // the focus on the window
+    ASSERT_EQ(Dispatcher.FocusClient, 2);
+    SetViewport(10, 20, 30, 40);
+    got.clear();
+    DispatchEvent(KeyOf(AltKey, 'M'));
+    DispatchEvent(KeyOf(AltKey, 'N'));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].client, kOtherRec);
+    EXPECT_EQ(got[0].viewport, (Rect{10, 20, 30, 40}));
+    EXPECT_EQ(got[1].client, kWinRec);
+    EXPECT_EQ(Dispatcher.FocusClient, 2);
+    ClearClients();
+    ASSERT_EQ(RegisterClient(Rec<kBarRec>, KindMenu, 0, "Bar", kBar.x1, kBar.y1, kBar.x2, kBar.y2),
+              0);
+    Dispatcher.MainClient = RegisterClient(Rec<kMainRec>, KindApplication, 0, "Main", kMain.x1,
+                                           kMain.y1, kMain.x2, kMain.y2);
+    ASSERT_EQ(
+        RegisterClient(Rec<kWinRec>, KindWindow, 0, "Win", kWin.x1, kWin.y1, kWin.x2, kWin.y2), 2);
+  }
+  SetMenuManager(5, AltM, Rec<kOtherRec>);
+  EXPECT_EQ(Dispatcher.MenuManClient, 5);
+}
+
+// A focus number that no slot carries (here one never registered) falls back
+// to the main client; no NILProc box comes up (the script's Enter stays).
+TEST_F(DispatchTest, AFocusOnNoSlotFallsBackToTheMainClient) {
+  Dispatcher.FocusClient = 6;
+  RunScript("key enter\n");
+  DispatchEvent(KeyOf(CharKey, 'a'));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].client, kMainRec);
+  EXPECT_EQ(got[0].viewport, kMain);
+  EXPECT_FALSE(plat::ScriptDone());
+}
+
+// The screen each time a program reads a key from the BIOS, without the pointer.
+plat::FarToken previousKeyboard = 0;
+std::vector<std::vector<uint8_t>> seenAtKey;
+void KeyProbe(plat::Regs& r) {
+  if (r.ah() == 0x00 || r.ah() == 0x10) {
+    HideMouse();
+    seenAtKey.push_back(Screen());
+    ShowMouse();
+  }
+  plat::CallFar(previousKeyboard, r);
+}
+
+// NILProc's box is the message box at (40, 40) with its text, blank
+// included; a slot registered without a handler falls back to it too.
+TEST_F(DispatchTest, NILProcShowsItsMessageBoxAlsoForASlotWithoutHandler) {
+  previousKeyboard = plat::GetIntVec(plat::kIntKeyboard);
+  plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(KeyProbe));
+  seenAtKey.clear();
+  ASSERT_EQ(RegisterClient(nullptr, KindWindow, 0, "Ohne", 300, 300, 320, 320), 3);
+  RunScript("key enter\nkey enter\n");
+  MessageBox(40, 40, "NILProc schluckt das Event! ");
+  DispatchEvent(MouseAt(310, 310));
+  plat::SetIntVec(plat::kIntKeyboard, previousKeyboard);
+  EXPECT_TRUE(plat::ScriptDone());
+  EXPECT_TRUE(got.empty());
+  ASSERT_EQ(seenAtKey.size(), 2u);
+  EXPECT_TRUE(seenAtKey[1] == seenAtKey[0]) << "not the same box";
+}
+
+// The frame of a client window is drawn in copy mode whatever mode was set,
+// and the mode is given back.
+TEST_F(DispatchTest, ClientWindowFrameInCopyModeAndTheModeKept) {
+  HideMouse();
+  SetViewport(0, 0, 639, 479);
+  VdiBar(0, 0, 639, 479, 12);
+  ShowMouse();
+  VdiSetMode(1);  // exclusive or
+  const int16_t n = OpenClientWindow(Rec<kExtraRec>, 0, "Framed", 100, 100, 199, 149);
+  EXPECT_EQ(VdiGetMode(), 1);
+  VdiSetMode(0);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(Pixel(100, 100), ColorScheme[WinFrame]);
+  EXPECT_EQ(Pixel(150, 149), ColorScheme[WinFrame]);
 }
 
 }  // namespace

@@ -331,3 +331,21 @@ TEST_F(HelpWindowTest, AListCutShortByTheHeapLeavesNoFileOpen) {
   EXPECT_FALSE(Help.HelpFile.file.IsOpen());
   ExpectAllClosed();
 }
+
+// A click on the topic window's "OK" and on the keyword dialog's "Ende"
+// closes it, as Enter does (the Enter after the click stays in the script).
+TEST_F(HelpWindowTest, AClickOnOkOrEndeClosesTheWindow) {
+  Write("ONLINE.HLP", "[Beispiel]\r\nText\r\n");
+  Write("TKTEST.HLP", kAppHelp);
+  const TopicBox b = OnlineBox();
+  const int okX = b.ox + 51 * CharWidth - 80 + 35, okY = b.oy + 9 + 15;
+  RunScript("click " + std::to_string(okX) + " " + std::to_string(okY) + "\nkey enter\n");
+  OnlineHelp("Beispiel");
+  EXPECT_FALSE(plat::ScriptDone()) << "OK";
+  ExpectAllClosed();
+  const int endX = 30 + 1 + 50 * CharWidth - 70 + 30, endY = 30 + CharHeight + 10 + 10 + 15;
+  RunScript("click " + std::to_string(endX) + " " + std::to_string(endY) + "\nkey enter\n");
+  HelpKeywordDialog();
+  EXPECT_FALSE(plat::ScriptDone()) << "Ende";
+  ExpectAllClosed();
+}
