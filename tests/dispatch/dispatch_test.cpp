@@ -372,6 +372,7 @@ bool AltM(const Event& e) { return e.Class == AltKey && e.Code == 'M'; }
 // whatever client has the focus, with the viewport and the focus left as
 // they were; any other key goes to the focus. ClearClients keeps the hook.
 TEST_F(DispatchTest, MenuKeysGoToTheMenuHandlerWhateverTheFocus) {
+  RunScript("key enter\n");  // would end a NILProc box; nothing here reads it
   SetMenuManager(0, AltM, Rec<kOtherRec>);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "as set" : "after ClearClients and new clients");
@@ -396,6 +397,7 @@ TEST_F(DispatchTest, MenuKeysGoToTheMenuHandlerWhateverTheFocus) {
   }
   SetMenuManager(5, AltM, Rec<kOtherRec>);
   EXPECT_EQ(Dispatcher.MenuManClient, 5);
+  EXPECT_FALSE(plat::ScriptDone());
 }
 
 // A focus number that no slot carries (here one never registered) falls back
