@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/controls.h"
+#include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "dispatch/dispatch.h"
 #include "menus/menubar.h"
@@ -386,6 +388,35 @@ TEST_F(AppTest, EachStripReachesItsOwnScrollBar) {
       EXPECT_EQ(m.e.ItemId, s.id);
     }
   }
+}
+
+// The notice's button: the default button "Ja, ich werde bestellen!" at
+// (4, 16) cells, 59 x 2 cells, as the same button in a dialog of the same
+// size, run the same way, shows it.
+TEST_F(AppTest, TheNoticeButtonShowsItsText) {
+  ASSERT_EQ(OpenMainApplication(MainRec, 0, "TKTEST"), 0);
+  const int cw = CharWidth, ch = CharHeight;
+  previousKeyboard = plat::GetIntVec(plat::kIntKeyboard);
+  plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(KeyProbe));
+  seenAtKey.clear();
+  Dialog d(static_cast<int16_t>(67 * cw), static_cast<int16_t>(19 * ch), 0, StdDialogHandler);
+  DlgButton* b = new DlgButton(static_cast<int16_t>(4 * cw), static_cast<int16_t>(16 * ch),
+                               static_cast<int16_t>(59 * cw), static_cast<int16_t>(2 * ch),
+                               kNoticeButtonId, "Ja, ich werde bestellen!");
+  d.Insert(b);
+  b->SetDefault();
+  d.Draw();
+  const int x1 = d.ClientRect.x1 + 4 * cw, y1 = d.ClientRect.y1 + 16 * ch;
+  RunScript("key enter\n");
+  d.Run();
+  d.Done(false);
+  RunScript("key enter\n");
+  CloseMainApplication();
+  plat::SetIntVec(plat::kIntKeyboard, previousKeyboard);
+  ASSERT_EQ(seenAtKey.size(), 2u);
+  for (int y = y1; y <= y1 + 2 * ch; ++y)
+    for (int x = x1; x <= x1 + 59 * cw; ++x)
+      ASSERT_EQ(seenAtKey[1][y * kScreenW + x], seenAtKey[0][y * kScreenW + x]) << x << ", " << y;
 }
 
 }  // namespace
