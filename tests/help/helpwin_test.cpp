@@ -349,3 +349,65 @@ TEST_F(HelpWindowTest, AClickOnOkOrEndeClosesTheWindow) {
   EXPECT_FALSE(plat::ScriptDone()) << "Ende";
   ExpectAllClosed();
 }
+
+// The region of a screen, row after row.
+std::vector<uint8_t> Region(const std::vector<uint8_t>& s, int x1, int y1, int x2, int y2) {
+  std::vector<uint8_t> out;
+  for (int y = y1; y <= y2; y++)
+    for (int x = x1; x <= x2; x++) out.push_back(s[y * kScreenW + x]);
+  return out;
+}
+
+// The texts of the windows: the topic window's "OK", the keyword dialog's
+// caption "Stichwort:" and its "Ende", each as the same default button or
+// caption in a dialog of the same size and place, run the same way, shows it.
+TEST_F(HelpWindowTest, TheWindowsShowTheirTexts) {
+  Write("ONLINE.HLP", "[Beispiel]\r\nText\r\n");
+  Write("TKTEST.HLP", kAppHelp);
+  RunScript("key enter\nkey enter\nkey enter\nkey enter\n");
+  OnlineHelp("Beispiel");
+  HelpKeywordDialog();
+  const int cw = CharWidth, ch = CharHeight;
+  struct Reference {
+    int columns, rows;
+    uint16_t options;
+    int buttonX, buttonY, buttonW;
+    const char* button;
+    const char* caption;
+  } refs[] = {{51, 13, 0, 51 * cw - 80, 9, 70, "OK", nullptr},
+              {50, 16, Dialog::HasCaption, 50 * cw - 70, 10, 60, "Ende", "Stichwort:"}};
+  Rect button[2], caption[2];
+  for (int i = 0; i < 2; i++) {
+    const Reference& r = refs[i];
+    Dialog d(static_cast<int16_t>(r.columns * cw), static_cast<int16_t>(r.rows * ch), r.options,
+             StdDialogHandler);
+    if (r.caption != nullptr) {
+      d.MoveTo(30, 30);
+      d.SetCaption(r.caption);
+    }
+    DlgButton* b = new DlgButton(static_cast<int16_t>(r.buttonX), static_cast<int16_t>(r.buttonY),
+                                 static_cast<int16_t>(r.buttonW), 30, 10, r.button);
+    d.Insert(b);
+    b->SetDefault();
+    d.Draw();
+    const int bx = d.ClientRect.x1 + r.buttonX, by = d.ClientRect.y1 + r.buttonY;
+    button[i] = {int16_t(bx), int16_t(by), int16_t(bx + r.buttonW), int16_t(by + 30)};
+    const int top = d.ClientRect.y1 - ch - 10 - ch - 2;
+    caption[i] = {int16_t(d.ClientRect.x1 - 1), int16_t(top), int16_t(d.ClientRect.x2 - 1),
+                  int16_t(top + ch + 1)};
+    d.Run();
+    d.Done(false);
+  }
+  ASSERT_EQ(probe.captures.size(), 4u);
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(refs[i].button);
+    const std::vector<uint8_t>&seen = probe.captures[i].screen, &ref = probe.captures[i + 2].screen;
+    const Rect& b = button[i];
+    EXPECT_TRUE(Region(seen, b.x1, b.y1, b.x2, b.y2) == Region(ref, b.x1, b.y1, b.x2, b.y2));
+    const Rect& c = caption[1];
+    if (i == 1) {
+      EXPECT_TRUE(Region(seen, c.x1, c.y1, c.x2, c.y2) == Region(ref, c.x1, c.y1, c.x2, c.y2));
+    }
+  }
+  ExpectAllClosed();
+}
