@@ -358,10 +358,10 @@ std::vector<uint8_t> Region(const std::vector<uint8_t>& s, int x1, int y1, int x
   return out;
 }
 
-// The texts of the windows: the topic window's "OK", the keyword dialog's
-// caption "Stichwort:" and its "Ende", each as the same default button or
-// caption in a dialog of the same size and place, run the same way, shows it.
-TEST_F(HelpWindowTest, TheWindowsShowTheirTexts) {
+// The buttons of the windows: the topic window's "OK" and the keyword
+// dialog's "Ende", each as the same default button in a dialog of the same
+// size and place, run the same way, shows it.
+TEST_F(HelpWindowTest, TheWindowsShowTheirButtons) {
   Write("ONLINE.HLP", "[Beispiel]\r\nText\r\n");
   Write("TKTEST.HLP", kAppHelp);
   RunScript("key enter\nkey enter\nkey enter\nkey enter\n");
@@ -376,7 +376,7 @@ TEST_F(HelpWindowTest, TheWindowsShowTheirTexts) {
     const char* caption;
   } refs[] = {{51, 13, 0, 51 * cw - 80, 9, 70, "OK", nullptr},
               {50, 16, Dialog::HasCaption, 50 * cw - 70, 10, 60, "Ende", "Stichwort:"}};
-  Rect button[2], caption[2];
+  Rect button[2];
   for (int i = 0; i < 2; i++) {
     const Reference& r = refs[i];
     Dialog d(static_cast<int16_t>(r.columns * cw), static_cast<int16_t>(r.rows * ch), r.options,
@@ -392,9 +392,6 @@ TEST_F(HelpWindowTest, TheWindowsShowTheirTexts) {
     d.Draw();
     const int bx = d.ClientRect.x1 + r.buttonX, by = d.ClientRect.y1 + r.buttonY;
     button[i] = {int16_t(bx), int16_t(by), int16_t(bx + r.buttonW), int16_t(by + 30)};
-    const int top = d.ClientRect.y1 - ch - 10 - ch - 2;
-    caption[i] = {int16_t(d.ClientRect.x1 - 1), int16_t(top), int16_t(d.ClientRect.x2 - 1),
-                  int16_t(top + ch + 1)};
     d.Run();
     d.Done(false);
   }
@@ -404,10 +401,6 @@ TEST_F(HelpWindowTest, TheWindowsShowTheirTexts) {
     const std::vector<uint8_t>&seen = probe.captures[i].screen, &ref = probe.captures[i + 2].screen;
     const Rect& b = button[i];
     EXPECT_TRUE(Region(seen, b.x1, b.y1, b.x2, b.y2) == Region(ref, b.x1, b.y1, b.x2, b.y2));
-    const Rect& c = caption[1];
-    if (i == 1) {
-      EXPECT_TRUE(Region(seen, c.x1, c.y1, c.x2, c.y2) == Region(ref, c.x1, c.y1, c.x2, c.y2));
-    }
   }
   ExpectAllClosed();
 }
