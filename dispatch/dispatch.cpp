@@ -78,10 +78,17 @@ void ClipEventToClient(int16_t id, Event& e) {
 
 int16_t FindClientAt(const Event& e) {
   if (e.Class != MouseEvent) return NoClient;
+  const auto hit = [&e](const Client& c) {
+    return c.Kind != KindFree && c.Kind != KindNoMouse && RectOf(c).Holds(e.X, e.Y);
+  };
+  // The bar is drawn again over anything that overlaps it, so it is on top.
   for (int16_t n = 0; n < kClientSlots; ++n) {
     const Client& c = Dispatcher.Clients[n];
-    if (c.Kind == KindFree || c.Kind == KindNoMouse) continue;
-    if (RectOf(c).Holds(e.X, e.Y)) return n;
+    if (c.Kind == KindMenu && hit(c)) return n;
+  }
+  // A client registered later was drawn later, over the ones before it.
+  for (int16_t n = kClientSlots - 1; n >= 0; --n) {
+    if (hit(Dispatcher.Clients[n])) return n;
   }
   return NoClient;
 }
@@ -103,30 +110,35 @@ void SetCapture(int16_t id) { Dispatcher.CaptureClient = id; }
 void ReleaseCapture() { Dispatcher.CaptureClient = NoClient; }
 int16_t GetMainClient() { return Dispatcher.MainClient; }
 
+namespace {
+
+// Hands e to one client: the viewport set to its rectangle, its handler
+// called. A mouse event is made relative to the rectangle first unless it
+// goes on in screen coordinates (to the main client when it hit no client).
+void CallClient(int16_t client, Event e, bool relative) {
+  if (relative) ClipEventToClient(client, e);
+  EventHandler handler = GetClientHandler(client);
+  SetClientClip(client);
+  handler(e);
+}
+
+}  // namespace
+
 void DispatchEvent(Event e) {
   DispatcherState& d = Dispatcher;
   if (d.CaptureClient != NoClient) {
-    const int16_t capture = d.CaptureClient;
-    ClipEventToClient(capture, e);
-    EventHandler handler = GetClientHandler(capture);
-    SetClientClip(capture);
-    handler(e);
+    CallClient(d.CaptureClient, e, true);
     return;
   }
   if (e.Class == MouseEvent) {
     const int16_t n = FindClientAt(e);
     if (n == NoClient) {
-      EventHandler handler = GetClientHandler(d.MainClient);
-      SetClientClip(d.MainClient);
-      handler(e);
+      CallClient(d.MainClient, e, false);
       d.FocusClient = d.MainClient;
-      return;
+    } else {
+      d.FocusClient = n;
+      CallClient(n, e, true);
     }
-    EventHandler handler = GetClientHandler(n);
-    d.FocusClient = n;
-    ClipEventToClient(n, e);
-    SetClientClip(n);
-    handler(e);
     return;
   }
   if (d.IsMenuKey != nullptr && d.MenuHandler != nullptr && d.IsMenuKey(e)) {
@@ -135,13 +147,8 @@ void DispatchEvent(Event e) {
   }
   if (e.Class == CommandEvent) d.FocusClient = 0;
   if (d.FocusClient == 0) d.FocusClient = d.MainClient;  // 0 means no focus
-  EventHandler handler = GetClientHandler(d.FocusClient);
-  SetClientClip(d.FocusClient);
-  if (handler == NILProc) {
-    handler = GetClientHandler(d.MainClient);
-    SetClientClip(d.MainClient);
-  }
-  handler(e);
+  // A focus number that no slot carries falls back to the main client.
+  CallClient(GetClientHandler(d.FocusClient) != NILProc ? d.FocusClient : d.MainClient, e, false);
 }
 
 int16_t OpenClientWindow(EventHandler handler, uint16_t flags, std::string_view name, int16_t x1,

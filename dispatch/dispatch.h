@@ -3,12 +3,19 @@
 // A few clients share the screen (the menu bar, the application's main area,
 // client windows such as the scroll-bar strips), each with a rectangle and a
 // handler in one of eight fixed slots. DispatchEvent hands one event to one
-// handler: the capturing client first; mouse events by hit test (the lowest
-// slot wins, and the focus follows the pointer); menu keys to the menu
-// manager; commands to the main client; everything else to the focus client.
-// The viewport is set to the receiving client's rectangle before its handler
-// runs, and mouse positions arrive relative to it, so a handler draws in its
-// own coordinates. There is no call that removes a single client.
+// handler: the capturing client first; mouse events by hit test (the focus
+// follows the pointer); menu keys to the menu manager; commands to the main
+// client; everything else to the focus client. The viewport is set to the
+// receiving client's rectangle before its handler runs, and mouse positions
+// arrive relative to it, so a handler draws in its own coordinates. There is
+// no call that removes a single client.
+//
+// Where rectangles overlap, the hit test takes the menu bar (KindMenu) first,
+// then the other clients from the highest slot down: a client registered
+// later lies above those before it, as it was drawn over them. So a window
+// opened with OpenClientWindow over the main area gets the mouse inside its
+// rectangle, and the bar keeps its own even under a window that covers it.
+// The main client and the scroll strips do not overlap each other.
 #pragma once
 #include <climits>
 #include <cstdint>
@@ -55,8 +62,10 @@ struct DispatcherState {
   int16_t MenuManClient = NoClient;  // SetMenuManager
   MenuKeyTest IsMenuKey = nullptr;   // SetMenuManager; kept by ClearClients
   EventHandler MenuHandler = nullptr;
-  // Receives non-mouse events. 0 means "no focus" and is replaced by
-  // MainClient when used, so slot 0 (the menu manager) never holds the focus.
+  // Receives non-mouse events. 0 means "no focus": DispatchEvent replaces it
+  // by MainClient before it hands on an event, so the client in slot 0 (the
+  // menu manager, which OpenMainApplication registers first) gets no event
+  // through the focus; a mouse event on it leaves the next key to MainClient.
   int16_t FocusClient = 0;
 };
 extern DispatcherState Dispatcher;
@@ -78,11 +87,15 @@ void SetClientClip(int16_t id);
 // Mouse events only: inside the client's rectangle the position becomes
 // relative to it; outside, Class becomes MouseOutside with screen coordinates.
 void ClipEventToClient(int16_t id, Event& e);
-// The lowest slot (not free, not KindNoMouse) under a MouseEvent, else -1.
+// The slot (not free, not KindNoMouse) under a MouseEvent, in the order of
+// the header comment (bar first, then the highest slot), else -1.
 int16_t FindClientAt(const Event& e);
 // The slot's handler whatever its Kind; NILProc when no slot has this Id.
 EventHandler GetClientHandler(int16_t id);
-void SetCapture(int16_t id);  // only the menu manager captures
+// CaptureClient := id, whatever the number: every event then goes to that
+// client until ReleaseCapture (to NILProc when no slot carries id). In the
+// toolkit only the menu manager captures, while a pull-down is open.
+void SetCapture(int16_t id);
 void ReleaseCapture();
 int16_t GetMainClient();
 // Hands e to exactly one client handler (NILProc when none takes it). Handlers may call it

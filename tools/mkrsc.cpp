@@ -39,6 +39,9 @@ int Compile(const char* source, const char* output) {
     std::fprintf(stderr, "mkrsc: %s\n", error.c_str());
     return 1;
   }
+  // What loads but does not fit the standard display is written, with a word.
+  for (const std::string& w : mkrsc::MenuWarnings(records))
+    std::fprintf(stderr, "mkrsc: %s: warning: %s\n", source, w.c_str());
   const std::string bytes = mkrsc::WriteRsc(records);
   std::ofstream out(output, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

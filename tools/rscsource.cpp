@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/vdi_abi.h"
 #include "config/upcase.h"
+#include "menus/menubar.h"
 #include "platform/console.h"
+#include "platform/heap.h"
 
 namespace mkrsc {
 
@@ -19,6 +22,19 @@ using ombrix::kMenuLabelMax;
 using ombrix::kMenuRecordSize;
 using ombrix::kMenuSeparator;
 using ombrix::kMenuTitleFlags;
+
+// The most records that load: the default heap arena less room for a driver
+// and a font file (each smaller than 64 KB), 32 bytes a record.
+constexpr std::size_t kMaxRecords =
+    (plat::kDefaultHeapSize - 2 * vdi::kFileSizeLimit) / kMenuRecordSize;
+// The display the warnings measure against: the largest screen of the
+// drivers with cells 8 pixels wide (80 columns) and STANDARD.FNT's 16 pixels
+// high. A pull-down of m entries ends at y = 16 * (m + 1) + 16.
+constexpr int kBarColumns = (vdi::kScreenMaxX + 1) / vdi::kFontMaxWidth;
+constexpr int kStandardCellHeight = 16;
+constexpr int kShownEntries = (vdi::kScreenMaxY - 16) / kStandardCellHeight - 1;
+static_assert(kMaxRecords == 9966 && kShownEntries == 27 && kBarColumns == 80,
+              "the numbers in the help text");
 
 // Entry flag bits the loader does not interpret; "bits=" sets them.
 constexpr uint8_t kFreeBits = 0x3D;
@@ -46,6 +62,13 @@ constexpr std::string_view kHelp =
     "toolkit's national upper case makes it (\"&\xC3\xB6\" gives \xC3\x96). In labels \\\" is\n"
     "a quote, \\\\ a backslash and \\xNN the code page 437 byte NN.\n"
     "K: one character, 0xNN for a byte stored as it is, or none for no hot key.\n"
+    "Each option stands at most once on a line.\n"
+    "\n"
+    "A source needs at least one title, and at most 9966 titles and entries load\n"
+    "(the toolkit's heap of 450000 bytes holds no more beside a driver and a\n"
+    "font). mkrsc warns, and still writes the file, where the menu does not fit a\n"
+    "640 x 480 screen of 8 x 16 cells: a pull-down of more than 27 entries, or\n"
+    "titles wider than the bar leaves beside the help title (68 columns).\n"
     "\n"
     "Example:\n"
     "  # a small menu\n"
@@ -293,8 +316,22 @@ bool ParseStatement(const std::vector<Token>& t, bool haveTitle, Record& r, std:
   }
   bool keyGiven = false, keyNone = false, keyRaw = false;
   uint8_t key = 0, bits = 0;
+  std::vector<std::string> seen;  // option names, each taken once
   for (; i < t.size(); ++i) {
     const std::string& opt = t[i].text;
+    if (!t[i].quoted) {
+      const std::size_t eq = opt.find('=');
+      std::string name = opt.substr(0, eq == std::string::npos ? opt.size() : eq + 1);
+      for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      for (const std::string& n : seen) {
+        if (n == name) {
+          error = "'" + name + "' given twice on this line";
+          return false;
+        }
+      }
+      seen.push_back(std::move(name));
+    }
     if (!t[i].quoted && !separator && opt.size() > 4 && LowerEquals(opt.substr(0, 4), "key=")) {
       if (!ParseKeyValue(std::string_view(opt).substr(4), key, keyNone, keyRaw, error))
         return false;
@@ -441,10 +478,61 @@ bool ParseSource(std::string_view text, std::string_view fileName, std::vector<R
       return false;
     }
     if (tokens.empty()) continue;
+    if (out.size() == kMaxRecords) {
+      error = std::string(fileName) + ":" + std::to_string(lineNo) + ": more than " +
+              std::to_string(kMaxRecords) + " titles and entries: the toolkit's heap of " +
+              std::to_string(plat::kDefaultHeapSize) +
+              " bytes holds no more beside a driver and a font";
+      return false;
+    }
     haveTitle = haveTitle || r.flags == kMenuTitleFlags;
     out.push_back(std::move(r));
   }
+  if (!haveTitle) {
+    error = std::string(fileName) + ": no title (the toolkit loads no menu without one)";
+    return false;
+  }
   return true;
+}
+
+std::vector<std::string> MenuWarnings(const std::vector<Record>& records) {
+  std::vector<std::string> warnings;
+  int bar = 2;  // the bar text's columns: two blanks, then each title and two blanks
+  const Record* title = nullptr;
+  std::size_t entries = 0;
+  const auto tallPullDown = [&] {
+    if (title == nullptr || entries <= static_cast<std::size_t>(kShownEntries)) return;
+    warnings.push_back("title \"" + plat::Cp437ToUtf8(title->label) + "\" has " +
+                       std::to_string(entries) + " entries; a pull-down shows at most " +
+                       std::to_string(kShownEntries) + " on a " +
+                       std::to_string(vdi::kScreenMaxY + 1) + "-line screen with " +
+                       std::to_string(kStandardCellHeight) + "-pixel cells");
+  };
+  for (const Record& r : records) {
+    if (r.flags != kMenuTitleFlags) {
+      ++entries;
+      continue;
+    }
+    tallPullDown();
+    title = &r;
+    entries = 0;
+    bar += ombrix::VisibleLength(r.label) + 2;
+  }
+  tallPullDown();
+  const int help = ombrix::VisibleLength(ombrix::HelpTitleText);
+  const int taken = bar - 2, room = kBarColumns - 4 - help;
+  if (taken > kBarColumns) {
+    warnings.push_back("the titles take " + std::to_string(taken) + " columns of the bar; an " +
+                       std::to_string(kBarColumns) +
+                       "-column bar cuts off what passes its right edge");
+  } else if (taken > room) {
+    warnings.push_back("the titles take " + std::to_string(taken) +
+                       " columns of the bar; beside the help title an " +
+                       std::to_string(kBarColumns) + "-column bar has room for " +
+                       std::to_string(room) +
+                       " (the help title is drawn after them, away from where it is hit)");
+  }
+  return warnings;
 }
 
 std::string WriteRsc(const std::vector<Record>& records) {

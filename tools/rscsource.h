@@ -32,9 +32,16 @@ struct Record {
 // The text of --help: the statements, their options and an example.
 std::string_view FormatHelp();
 
-// Reads a source; false with "fileName:line: reason" for the first line it refuses.
+// Reads a source; false with "fileName:line: reason" for the first line it
+// refuses, or "fileName: no title" for a source without any. Each option
+// stands at most once on a line. More records than the toolkit's heap loads
+// are refused at the first one too many.
 bool ParseSource(std::string_view text, std::string_view fileName, std::vector<Record>& out,
                  std::string& error);
+// What the toolkit loads but cannot show in full on the standard display
+// (640 x 480, 80 columns of 8 x 16 cells): a pull-down taller than the
+// screen, titles wider than the bar. One sentence each; empty when it fits.
+std::vector<std::string> MenuWarnings(const std::vector<Record>& records);
 // The .rsc bytes: the 32-byte header with the magic, then one 32-byte record each.
 std::string WriteRsc(const std::vector<Record>& records);
 // Reads .rsc bytes as the loader sees them (labels clamped to 19); false with

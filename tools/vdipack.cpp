@@ -239,13 +239,16 @@ int main(int argc, char** argv) {
       Usage(stdout);
       return 0;
     }
-    if (i + 1 >= argc) return Fail("%s needs a value (see --help)", a.c_str());
-    const char* v = argv[++i];
     Param* p = a == "--max-x"       ? &o.maxX
                : a == "--max-y"     ? &o.maxY
                : a == "--max-color" ? &o.maxColor
                : a == "--caps"      ? &o.caps
                                     : nullptr;
+    // Every option takes a value; an unknown one is named as such, wherever it stands.
+    if (!p && a != "--check" && a != "--module" && a != "--font" && a != "-o")
+      return Fail("unknown option %s (see --help)", a.c_str());
+    if (i + 1 >= argc) return Fail("%s needs a value (see --help)", a.c_str());
+    const char* v = argv[++i];
     if (p) {
       if (!Number(v, p->value)) return Fail("%s %s: not a number", a.c_str(), v);
       if (int rc = CheckParam(*p)) return rc;
@@ -256,10 +259,8 @@ int main(int argc, char** argv) {
       o.module = v;
     } else if (a == "--font") {
       o.font = v;
-    } else if (a == "-o") {
-      o.out = v;
     } else {
-      return Fail("unknown option %s (see --help)", a.c_str());
+      o.out = v;
     }
   }
   if (o.module.empty() || o.font.empty() || o.out.empty())

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/controls.h"
+#include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "dispatch/dispatch.h"
 #include "menus/menubar.h"
+#include "platform/intr.h"
 #include "tests/menus/menu_file.h"
 #include "tests/support/toolkit_fixture.h"
 
@@ -140,6 +143,7 @@ TEST_F(AppTest, WithoutScrollBarsMenuManagerAndMainClientOnly) {
   EXPECT_EQ(blink.Interval, MsToTicks(400));
   EXPECT_EQ(repeat.Id, kRepeatTimerId);
   EXPECT_EQ(repeat.Interval, MsToTicks(50));
+  EXPECT_EQ(repeat.Mode, Periodic);
   // The first key goes to the main handler.
   Event key{};
   key.Class = CharKey;
@@ -226,6 +230,33 @@ TEST_F(AppTest, RoadOfOneCommand) {
   EXPECT_EQ(Dispatcher.FocusClient, Dispatcher.MainClient);
 }
 
+// A second window over the main area, as an application opens one: a
+// scripted click inside it reaches its handler in its coordinates.
+std::vector<Event> atSecond;
+void SecondRec(Event e) {
+  if (e.Class == MouseEvent) atSecond.push_back(e);
+}
+
+TEST_F(AppTest, AClickInAClientWindowOverTheMainAreaReachesIt) {
+  ASSERT_EQ(OpenMainApplication(MainRec, 0, "TKTEST"), 0);
+  atSecond.clear();
+  ASSERT_EQ(OpenClientWindow(SecondRec, 0, "Zweites", 380, 300, 620, 460), 2);
+  RunScript("click 450 376\nclick 300 376\n");
+  Pump();
+  std::vector<Event> pressedMain;
+  for (const AtMain& m : atMain)
+    if (m.e.Class == MouseEvent && (m.e.Code & LeftDown) != 0) pressedMain.push_back(m.e);
+  std::vector<Event> pressedSecond;
+  for (const Event& e : atSecond)
+    if ((e.Code & LeftDown) != 0) pressedSecond.push_back(e);
+  ASSERT_EQ(pressedSecond.size(), 1u);
+  EXPECT_EQ(pressedSecond[0].X, 450 - 381);
+  EXPECT_EQ(pressedSecond[0].Y, 376 - 301);
+  ASSERT_EQ(pressedMain.size(), 1u);  // the click beside the window
+  EXPECT_EQ(pressedMain[0].X, 300);
+  EXPECT_EQ(Dispatcher.FocusClient, Dispatcher.MainClient);
+}
+
 TEST_F(AppTest, CloseShowsTheNoticeThenShutsDown) {
   ASSERT_EQ(OpenMainApplication(MainRec, WithScrollBars, "TKTEST"), 0);
   const int16_t blink = Application.BlinkTimerSlot, repeat = Application.RepeatTimerSlot;
@@ -259,6 +290,133 @@ TEST_F(AppTest, ClosingNoticeLines) {
     EXPECT_EQ(l.Column, contact ? 5 : 1);
     EXPECT_EQ(l.Colour, contact ? 8 : 0);
   }
+}
+
+// The screen each time a program reads a key from the BIOS, without the pointer.
+plat::FarToken previousKeyboard = 0;
+std::vector<std::vector<uint8_t>> seenAtKey;
+void KeyProbe(plat::Regs& r) {
+  if (r.ah() == 0x00 || r.ah() == 0x10) {
+    HideMouse();
+    seenAtKey.push_back(Screen());
+    ShowMouse();
+  }
+  plat::CallFar(previousKeyboard, r);
+}
+
+int Count(const std::vector<uint8_t>& s, int x1, int y1, int x2, int y2, uint8_t colour) {
+  int n = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) n += s[y * kScreenW + x] == colour;
+  return n;
+}
+
+// Each line of the closing notice stands at its column and row of the
+// centred 67 x 19 cell dialog, in its colour, with nothing of that colour in
+// the cell before it and the cell after it. Afterwards no window is left and
+// the virtual memory is done.
+TEST_F(AppTest, TheClosingNoticeShowsItsLinesWhereTheTableSays) {
+  ASSERT_EQ(OpenMainApplication(MainRec, 0, "TKTEST"), 0);
+  previousKeyboard = plat::GetIntVec(plat::kIntKeyboard);
+  plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(KeyProbe));
+  seenAtKey.clear();
+  const int cw = CharWidth, ch = CharHeight, w = 67 * cw, h = 19 * ch;
+  const int ox = VdiMaxX() / 2 - w / 2 + 1, oy = VdiMaxY() / 2 - h / 2 - ch - 8 + ch + 10;
+  RunScript("key enter\n");
+  CloseMainApplication();  // no driver calls after it
+  plat::SetIntVec(plat::kIntKeyboard, previousKeyboard);
+  ASSERT_EQ(seenAtKey.size(), 1u);
+  const std::vector<uint8_t>& s = seenAtKey[0];
+  for (const NoticeLine& l : kClosingNotice) {
+    SCOPED_TRACE(l.Text);
+    std::string text = l.Text;
+    text.erase(text.find_last_not_of(' ') + 1);
+    const int x1 = ox + l.Column * cw + 8, x2 = x1 + static_cast<int>(text.size()) * cw - 1;
+    const int y1 = oy + l.Row * ch + 2, y2 = y1 + ch - 1;
+    EXPECT_GT(Count(s, x1, y1, x2, y2, l.Colour), static_cast<int>(text.size()));
+    EXPECT_EQ(Count(s, x1 - cw, y1, x1 - 1, y2, l.Colour), 0);
+    EXPECT_EQ(Count(s, x2 + 1, y1, x2 + cw, y2, l.Colour), 0);
+  }
+  EXPECT_EQ(WindowStack.Level, 1);
+  EXPECT_FALSE(Vm.SetUp);
+}
+
+// A click on "Ja, ich werde bestellen!" ends the notice as Enter does (the
+// Enter after it is left in the script).
+TEST_F(AppTest, AClickOnTheNoticeButtonEndsIt) {
+  ASSERT_EQ(OpenMainApplication(MainRec, 0, "TKTEST"), 0);
+  const int cw = CharWidth, ch = CharHeight, w = 67 * cw, h = 19 * ch;
+  const int ox = VdiMaxX() / 2 - w / 2 + 1, oy = VdiMaxY() / 2 - h / 2 - ch - 8 + ch + 10;
+  RunScript("click " + std::to_string(ox + 4 * cw + 59 * cw / 2) + " " +
+            std::to_string(oy + 16 * ch + ch) + "\nkey enter\n");
+  CloseMainApplication();
+  EXPECT_FALSE(plat::ScriptDone());
+  EXPECT_FALSE(DriverLoaded);
+}
+
+// A driver that cannot be loaded: its code comes back, nothing after it is
+// done, and the guard stays passed.
+TEST_F(AppTest, MissingDriverReturnsItsCodeAndASecondOpenReturns30) {
+  CloseGraphics();
+  ASSERT_TRUE(testsupport::WriteFile(
+      dir.path() + "/TKTEST.INI",
+      "[paths]\nVDIDir=" + std::string(OMBRIX_BIN_DIR) + "/\n[hardware]\nvideo=NOSUCH\n"));
+  const ErrorCode code = OpenMainApplication(MainRec, NoFontFile, "TKTEST");
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, kErrAlreadyOpen);
+  EXPECT_FALSE(DriverLoaded);
+  EXPECT_EQ(Dispatcher.MainClient, NoClient);
+  EXPECT_TRUE(Application.AppOpen);
+  EXPECT_EQ(OpenMainApplication(MainRec, NoFontFile, "TKTEST"), kErrAlreadyOpen);
+}
+
+// Each strip hands the pointer to its own scroll bar, which tells the main
+// handler through notifications with its id.
+TEST_F(AppTest, EachStripReachesItsOwnScrollBar) {
+  ASSERT_EQ(OpenMainApplication(MainRec, WithScrollBars, "TKTEST"), 0);
+  const struct {
+    int client;
+    int16_t id;
+  } strips[] = {{2, kVScrollItemId}, {3, kHScrollItemId}};
+  for (const auto& s : strips) {
+    const Rect r = RectOf(s.client);
+    atMain.clear();
+    DispatchEvent(MouseAt((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, MouseMoved));
+    ASSERT_FALSE(atMain.empty()) << s.client;
+    for (const AtMain& m : atMain) {
+      EXPECT_EQ(m.e.Class, NotifyEvent);
+      EXPECT_EQ(m.e.ItemId, s.id);
+    }
+  }
+}
+
+// The notice's button: the default button "Ja, ich werde bestellen!" at
+// (4, 16) cells, 59 x 2 cells, as the same button in a dialog of the same
+// size, run the same way, shows it.
+TEST_F(AppTest, TheNoticeButtonShowsItsText) {
+  ASSERT_EQ(OpenMainApplication(MainRec, 0, "TKTEST"), 0);
+  const int cw = CharWidth, ch = CharHeight;
+  previousKeyboard = plat::GetIntVec(plat::kIntKeyboard);
+  plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(KeyProbe));
+  seenAtKey.clear();
+  Dialog d(static_cast<int16_t>(67 * cw), static_cast<int16_t>(19 * ch), 0, StdDialogHandler);
+  DlgButton* b = new DlgButton(static_cast<int16_t>(4 * cw), static_cast<int16_t>(16 * ch),
+                               static_cast<int16_t>(59 * cw), static_cast<int16_t>(2 * ch),
+                               kNoticeButtonId, "Ja, ich werde bestellen!");
+  d.Insert(b);
+  b->SetDefault();
+  d.Draw();
+  const int x1 = d.ClientRect.x1 + 4 * cw, y1 = d.ClientRect.y1 + 16 * ch;
+  RunScript("key enter\n");
+  d.Run();
+  d.Done(false);
+  RunScript("key enter\n");
+  CloseMainApplication();
+  plat::SetIntVec(plat::kIntKeyboard, previousKeyboard);
+  ASSERT_EQ(seenAtKey.size(), 2u);
+  for (int y = y1; y <= y1 + 2 * ch; ++y)
+    for (int x = x1; x <= x1 + 59 * cw; ++x)
+      ASSERT_EQ(seenAtKey[1][y * kScreenW + x], seenAtKey[0][y * kScreenW + x]) << x << ", " << y;
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "dialogs/msgbox.h"
 #include "menus/menubar.h"
+#include "platform/intr.h"
 #include "tests/support/toolkit_fixture.h"
 
 using namespace tktest;
@@ -34,7 +36,7 @@ void FreshDispatcher() {
 // Slot 0 a bar over the top, slot 1 the main area, slot 2 a window at the
 // right; x = 600 belongs to no client, like an uncovered frame line.
 constexpr Rect kBar{0, 0, 639, 23}, kMain{0, 24, 599, 479}, kWin{601, 24, 639, 479};
-enum { kBarRec = 0, kMainRec = 1, kWinRec = 2, kExtraRec = 3 };
+enum { kBarRec = 0, kMainRec = 1, kWinRec = 2, kExtraRec = 3, kOtherRec = 4 };
 
 class DispatchTest : public ToolkitTest {
  protected:
@@ -200,16 +202,68 @@ TEST_F(DispatchTest, CaptureTakesEverythingAndKeepsTheFocus) {
   EXPECT_EQ(got.back().client, kMainRec);
 }
 
-TEST_F(DispatchTest, OverlapGoesToTheLowerSlotAndNoMouseClientsAreSkipped) {
-  // Slot 3 covers the window; slot 2 still wins. A KindNoMouse client over
-  // the gap column is never hit.
+TEST_F(DispatchTest, ALaterClientLiesAboveTheEarlierOnesAndNoMouseClientsAreSkipped) {
+  // Slot 3 covers the window and part of the main area: it wins there. A
+  // KindNoMouse client over the gap column is never hit.
   ASSERT_EQ(RegisterClient(Rec<kExtraRec>, KindWindow, 0, "Over", 590, 24, 639, 479), 3);
   ASSERT_EQ(RegisterClient(Rec<kExtraRec>, KindNoMouse, 0, "NoMouse", 600, 24, 600, 479), 4);
-  EXPECT_EQ(FindClientAt(MouseAt(620, 100)), 2);
-  EXPECT_EQ(FindClientAt(MouseAt(595, 100)), 1);
+  EXPECT_EQ(FindClientAt(MouseAt(620, 100)), 3);
+  EXPECT_EQ(FindClientAt(MouseAt(595, 100)), 3);
   EXPECT_EQ(FindClientAt(MouseAt(600, 100)), 3);
+  EXPECT_EQ(FindClientAt(MouseAt(589, 100)), 1);
   Event key = KeyOf(CharKey, 'a');
   EXPECT_EQ(FindClientAt(key), NoClient);  // not a mouse event
+}
+
+// A framed window opened over the main area (and over the window at the
+// right) gets the mouse inside its rectangle, in its own coordinates, and
+// the keys after it; around it the main client and the bar are as before.
+TEST_F(DispatchTest, AClientWindowOverTheMainClientGetsTheMouse) {
+  const int16_t second = OpenClientWindow(Rec<kExtraRec>, 0, "Zweites", 380, 300, 620, 460);
+  ASSERT_EQ(second, 3);
+  const int16_t overBar = OpenClientWindow(Rec<kOtherRec>, 0, "Oben", 0, 0, 100, 100);
+  ASSERT_EQ(overBar, 4);
+  const Rect inside{381, 301, 619, 459};
+  struct Case {
+    const char* what;
+    Event e;
+    int client;
+    int16_t x, y;
+    Rect viewport;
+    int16_t focusAfter;
+  } cases[] = {
+      {"a click inside the second window", MouseAt(450, 376), kExtraRec, 69, 75, inside, second},
+      {"its top-left inner corner", MouseAt(381, 301), kExtraRec, 0, 0, inside, second},
+      {"its bottom-right inner corner", MouseAt(619, 459), kExtraRec, 238, 158, inside, second},
+      {"over the window at the right", MouseAt(610, 400), kExtraRec, 229, 99, inside, second},
+      {"the main area beside it", MouseAt(379, 376), kMainRec, 379, 352, kMain, 1},
+      {"the window at the right below it", MouseAt(620, 470), kWinRec, 19, 446, kWin, 2},
+      {"the bar stays above a window over it", MouseAt(5, 6), kBarRec, 5, 6, kBar, 0},
+      {"the window over the bar below the bar", MouseAt(50, 50), kOtherRec, 49, 49,
+       Rect{1, 1, 99, 99}, overBar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dispatcher.FocusClient = Dispatcher.MainClient;
+    got.clear();
+    DispatchEvent(c.e);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].client, c.client);
+    EXPECT_EQ(got[0].e.Class, MouseEvent);
+    EXPECT_EQ(got[0].e.X, c.x);
+    EXPECT_EQ(got[0].e.Y, c.y);
+    EXPECT_EQ(got[0].viewport, c.viewport);
+    EXPECT_EQ(Dispatcher.FocusClient, c.focusAfter);
+  }
+  // The focus follows: a key after a click in the window goes to it, a command to main.
+  DispatchEvent(MouseAt(450, 376, MouseMoved));
+  got.clear();
+  DispatchEvent(KeyOf(CharKey, 'z'));
+  DispatchEvent(CommandOf(5));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].client, kExtraRec);
+  EXPECT_EQ(got[0].viewport, inside);
+  EXPECT_EQ(got[1].client, kMainRec);
 }
 
 TEST_F(DispatchTest, NinthClientIsRefusedAndChangesNothing) {
@@ -309,6 +363,98 @@ TEST_F(DispatchTest, ClientWindowWithAndWithoutFrame) {
   EXPECT_EQ(Pixel(300, 100), ColorScheme[ScrnBkGnd]);
   EXPECT_EQ(Pixel(399, 149), ColorScheme[ScrnBkGnd]);
   EXPECT_EQ(Pixel(400, 149), 12);
+}
+
+// A menu key for the tests' hook: Alt+M only.
+bool AltM(const Event& e) { return e.Class == AltKey && e.Code == 'M'; }
+
+// The hook of SetMenuManager: a menu key goes straight to the menu handler,
+// whatever client has the focus, with the viewport and the focus left as
+// they were; any other key goes to the focus. ClearClients keeps the hook.
+TEST_F(DispatchTest, MenuKeysGoToTheMenuHandlerWhateverTheFocus) {
+  RunScript("key enter\n");  // would end a NILProc box; nothing here reads it
+  SetMenuManager(0, AltM, Rec<kOtherRec>);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "as set" : "after ClearClients and new clients");
+    DispatchEvent(MouseAt(620, 100, MouseMoved));  // the focus on the window
+    ASSERT_EQ(Dispatcher.FocusClient, 2);
+    SetViewport(10, 20, 30, 40);
+    got.clear();
+    DispatchEvent(KeyOf(AltKey, 'M'));
+    DispatchEvent(KeyOf(AltKey, 'N'));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].client, kOtherRec);
+    EXPECT_EQ(got[0].viewport, (Rect{10, 20, 30, 40}));
+    EXPECT_EQ(got[1].client, kWinRec);
+    EXPECT_EQ(Dispatcher.FocusClient, 2);
+    ClearClients();
+    ASSERT_EQ(RegisterClient(Rec<kBarRec>, KindMenu, 0, "Bar", kBar.x1, kBar.y1, kBar.x2, kBar.y2),
+              0);
+    Dispatcher.MainClient = RegisterClient(Rec<kMainRec>, KindApplication, 0, "Main", kMain.x1,
+                                           kMain.y1, kMain.x2, kMain.y2);
+    ASSERT_EQ(
+        RegisterClient(Rec<kWinRec>, KindWindow, 0, "Win", kWin.x1, kWin.y1, kWin.x2, kWin.y2), 2);
+  }
+  SetMenuManager(5, AltM, Rec<kOtherRec>);
+  EXPECT_EQ(Dispatcher.MenuManClient, 5);
+  EXPECT_FALSE(plat::ScriptDone());
+}
+
+// A focus number that no slot carries (here one never registered) falls back
+// to the main client; no NILProc box comes up (the script's Enter stays).
+TEST_F(DispatchTest, AFocusOnNoSlotFallsBackToTheMainClient) {
+  Dispatcher.FocusClient = 6;
+  RunScript("key enter\n");
+  DispatchEvent(KeyOf(CharKey, 'a'));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].client, kMainRec);
+  EXPECT_EQ(got[0].viewport, kMain);
+  EXPECT_FALSE(plat::ScriptDone());
+}
+
+// The screen each time a program reads a key from the BIOS, without the pointer.
+plat::FarToken previousKeyboard = 0;
+std::vector<std::vector<uint8_t>> seenAtKey;
+void KeyProbe(plat::Regs& r) {
+  if (r.ah() == 0x00 || r.ah() == 0x10) {
+    HideMouse();
+    seenAtKey.push_back(Screen());
+    ShowMouse();
+  }
+  plat::CallFar(previousKeyboard, r);
+}
+
+// NILProc's box is the message box at (40, 40) with its text, blank
+// included; a slot registered without a handler falls back to it too.
+TEST_F(DispatchTest, NILProcShowsItsMessageBoxAlsoForASlotWithoutHandler) {
+  previousKeyboard = plat::GetIntVec(plat::kIntKeyboard);
+  plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(KeyProbe));
+  seenAtKey.clear();
+  ASSERT_EQ(RegisterClient(nullptr, KindWindow, 0, "Ohne", 300, 300, 320, 320), 3);
+  RunScript("key enter\nkey enter\n");
+  MessageBox(40, 40, "NILProc schluckt das Event! ");
+  DispatchEvent(MouseAt(310, 310));
+  plat::SetIntVec(plat::kIntKeyboard, previousKeyboard);
+  EXPECT_TRUE(plat::ScriptDone());
+  EXPECT_TRUE(got.empty());
+  ASSERT_EQ(seenAtKey.size(), 2u);
+  EXPECT_TRUE(seenAtKey[1] == seenAtKey[0]) << "not the same box";
+}
+
+// The frame of a client window is drawn in copy mode whatever mode was set,
+// and the mode is given back.
+TEST_F(DispatchTest, ClientWindowFrameInCopyModeAndTheModeKept) {
+  HideMouse();
+  SetViewport(0, 0, 639, 479);
+  VdiBar(0, 0, 639, 479, 12);
+  ShowMouse();
+  VdiSetMode(1);  // exclusive or
+  const int16_t n = OpenClientWindow(Rec<kExtraRec>, 0, "Framed", 100, 100, 199, 149);
+  EXPECT_EQ(VdiGetMode(), 1);
+  VdiSetMode(0);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(Pixel(100, 100), ColorScheme[WinFrame]);
+  EXPECT_EQ(Pixel(150, 149), ColorScheme[WinFrame]);
 }
 
 }  // namespace

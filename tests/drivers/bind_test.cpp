@@ -228,6 +228,26 @@ TEST(Vdipack, RefusesWhatTheDriversCannotHonour) {
   }
 }
 
+// An unknown option is named as unknown, also where it stands last with no
+// value after it; a known option without its value says that.
+TEST(Vdipack, NamesAnUnknownOptionAndAMissingValue) {
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {" --bogus", "vdipack: unknown option --bogus (see --help)\n"},
+      {" --bogus 5", "vdipack: unknown option --bogus (see --help)\n"},
+      {" --module x.so --frob", "vdipack: unknown option --frob (see --help)\n"},
+      {" --max-x", "vdipack: --max-x needs a value (see --help)\n"},
+      {" -o", "vdipack: -o needs a value (see --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const Output o = Command(kBin + "/vdipack" + c.args);
+    EXPECT_EQ(o.code, 1) << c.args;
+    EXPECT_EQ(o.text, c.says) << c.args;
+  }
+}
+
 TEST(Vdipack, HelpSaysTheLimits) {
   const Output o = Command(kBin + "/vdipack --help");
   ASSERT_EQ(o.code, 0);

@@ -331,3 +331,76 @@ TEST_F(HelpWindowTest, AListCutShortByTheHeapLeavesNoFileOpen) {
   EXPECT_FALSE(Help.HelpFile.file.IsOpen());
   ExpectAllClosed();
 }
+
+// A click on the topic window's "OK" and on the keyword dialog's "Ende"
+// closes it, as Enter does (the Enter after the click stays in the script).
+TEST_F(HelpWindowTest, AClickOnOkOrEndeClosesTheWindow) {
+  Write("ONLINE.HLP", "[Beispiel]\r\nText\r\n");
+  Write("TKTEST.HLP", kAppHelp);
+  const TopicBox b = OnlineBox();
+  const int okX = b.ox + 51 * CharWidth - 80 + 35, okY = b.oy + 9 + 15;
+  RunScript("click " + std::to_string(okX) + " " + std::to_string(okY) + "\nkey enter\n");
+  OnlineHelp("Beispiel");
+  EXPECT_FALSE(plat::ScriptDone()) << "OK";
+  ExpectAllClosed();
+  const int endX = 30 + 1 + 50 * CharWidth - 70 + 30, endY = 30 + CharHeight + 10 + 10 + 15;
+  RunScript("click " + std::to_string(endX) + " " + std::to_string(endY) + "\nkey enter\n");
+  HelpKeywordDialog();
+  EXPECT_FALSE(plat::ScriptDone()) << "Ende";
+  ExpectAllClosed();
+}
+
+// The region of a screen, row after row.
+std::vector<uint8_t> Region(const std::vector<uint8_t>& s, int x1, int y1, int x2, int y2) {
+  std::vector<uint8_t> out;
+  for (int y = y1; y <= y2; y++)
+    for (int x = x1; x <= x2; x++) out.push_back(s[y * kScreenW + x]);
+  return out;
+}
+
+// The buttons of the windows: the topic window's "OK" and the keyword
+// dialog's "Ende", each as the same default button in a dialog of the same
+// size and place, run the same way, shows it.
+TEST_F(HelpWindowTest, TheWindowsShowTheirButtons) {
+  Write("ONLINE.HLP", "[Beispiel]\r\nText\r\n");
+  Write("TKTEST.HLP", kAppHelp);
+  RunScript("key enter\nkey enter\nkey enter\nkey enter\n");
+  OnlineHelp("Beispiel");
+  HelpKeywordDialog();
+  const int cw = CharWidth, ch = CharHeight;
+  struct Reference {
+    int columns, rows;
+    uint16_t options;
+    int buttonX, buttonY, buttonW;
+    const char* button;
+    const char* caption;
+  } refs[] = {{51, 13, 0, 51 * cw - 80, 9, 70, "OK", nullptr},
+              {50, 16, Dialog::HasCaption, 50 * cw - 70, 10, 60, "Ende", "Stichwort:"}};
+  Rect button[2];
+  for (int i = 0; i < 2; i++) {
+    const Reference& r = refs[i];
+    Dialog d(static_cast<int16_t>(r.columns * cw), static_cast<int16_t>(r.rows * ch), r.options,
+             StdDialogHandler);
+    if (r.caption != nullptr) {
+      d.MoveTo(30, 30);
+      d.SetCaption(r.caption);
+    }
+    DlgButton* b = new DlgButton(static_cast<int16_t>(r.buttonX), static_cast<int16_t>(r.buttonY),
+                                 static_cast<int16_t>(r.buttonW), 30, 10, r.button);
+    d.Insert(b);
+    b->SetDefault();
+    d.Draw();
+    const int bx = d.ClientRect.x1 + r.buttonX, by = d.ClientRect.y1 + r.buttonY;
+    button[i] = {int16_t(bx), int16_t(by), int16_t(bx + r.buttonW), int16_t(by + 30)};
+    d.Run();
+    d.Done(false);
+  }
+  ASSERT_EQ(probe.captures.size(), 4u);
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(refs[i].button);
+    const std::vector<uint8_t>&seen = probe.captures[i].screen, &ref = probe.captures[i + 2].screen;
+    const Rect& b = button[i];
+    EXPECT_TRUE(Region(seen, b.x1, b.y1, b.x2, b.y2) == Region(ref, b.x1, b.y1, b.x2, b.y2));
+  }
+  ExpectAllClosed();
+}

@@ -115,6 +115,12 @@ TEST(MkrscSource, RefusesWithFileLineAndReason) {
       {"title \"T\"\nentry \"a\" 1 key=ab\n", "src.txt:2: key=ab: one character, 0xNN or none"},
       {"title \"T\"\nentry \"a\" 1 bits=0x40\n", "src.txt:2: bits=0x40: only the bits"},
       {"title \"T\"\nentry \"a\" 1 bits=0x01\n", "src.txt:2: an entry with only bits=0x01"},
+      {"", "src.txt: no title (the toolkit loads no menu without one)"},
+      {"\xEF\xBB\xBF# nur ein Kommentar\n\n   \n", "src.txt: no title"},
+      {"title \"T\" key=B key=C\n", "src.txt:1: 'key=' given twice on this line"},
+      {"title \"T\"\nentry \"a\" 1 key=none KEY=x\n", "src.txt:2: 'key=' given twice"},
+      {"title \"T\"\nentry \"a\" 1 bits=0x04 bits=0x08\n", "src.txt:2: 'bits=' given twice"},
+      {"title \"T\"\nentry \"a\" 1 checked disabled Checked\n", "src.txt:2: 'checked' given twice"},
   };
   for (const auto& c : cases) {
     std::vector<Record> out;
@@ -127,6 +133,52 @@ TEST(MkrscSource, RefusesWithFileLineAndReason) {
   for (int i = 0; i < 19; ++i) umlauts += "\xC3\xBC";
   EXPECT_EQ(Parse("title \"" + umlauts + "\"\n")[0].label.size(), 19u);
   EXPECT_EQ(Parse("title \"T\"\nentry \"a\" 0xFFFF\n")[1].command, 65535);
+}
+
+// A source of one title and n - 1 entries, and titles of the given label lengths.
+std::string Records(int n) {
+  std::string text = "title \"T\"\n";
+  for (int i = 1; i < n; ++i) text += "entry \"e\" 1\n";
+  return text;
+}
+std::string Titles(const std::vector<int>& lengths) {
+  std::string text;
+  for (int l : lengths) text += "title \"" + std::string(l, 'x') + "\"\n";
+  return text;
+}
+std::vector<std::string> Warnings(const std::string& text) {
+  return mkrsc::MenuWarnings(Parse(text));
+}
+
+TEST(MkrscSource, RefusesMoreRecordsThanTheHeapLoads) {
+  EXPECT_EQ(Parse(Records(9966)).size(), 9966u);
+  std::vector<Record> out;
+  std::string error;
+  EXPECT_FALSE(mkrsc::ParseSource(Records(100000), "src.txt", out, error));
+  EXPECT_EQ(error,
+            "src.txt:9967: more than 9966 titles and entries: the toolkit's heap of 450000 bytes "
+            "holds no more beside a driver and a font");
+}
+
+TEST(MkrscSource, WarnsWhereTheMenuDoesNotFitTheStandardDisplay) {
+  EXPECT_TRUE(Warnings(Records(28)).empty());  // 27 entries
+  EXPECT_EQ(Warnings(Records(29) + "title \"Z\"\nentry \"z\" 2\n"),
+            std::vector<std::string>{"title \"T\" has 28 entries; a pull-down shows at most 27 "
+                                     "on a 480-line screen with 16-pixel cells"});
+  EXPECT_TRUE(Warnings(Titles({15, 15, 15, 15})).empty());  // 68 columns
+  const std::string helpWord =
+      " columns of the bar; beside the help title an 80-column bar has room for 68 (the help "
+      "title is drawn after them, away from where it is hit)";
+  EXPECT_EQ(Warnings(Titles({15, 15, 15, 16})),
+            std::vector<std::string>{"the titles take 69" + helpWord});
+  EXPECT_EQ(Warnings(Titles({15, 15, 15, 15, 10})),
+            std::vector<std::string>{"the titles take 80" + helpWord});
+  EXPECT_EQ(Warnings(Titles({15, 15, 15, 15, 11})),
+            std::vector<std::string>{"the titles take 81 columns of the bar; an 80-column bar "
+                                     "cuts off what passes its right edge"});
+  // Hot-key marks take no column.
+  EXPECT_TRUE(
+      Warnings("title \"&a&b" + std::string(13, 'x') + "\"\n" + Titles({15, 15, 15})).empty());
 }
 
 TEST(MkrscSource, SourceRoundTripsThroughTheFile) {
@@ -213,6 +265,29 @@ TEST_F(MkrscProgram, CompilesAFileTheLoaderReads) {
   EXPECT_EQ(root->NextTitleRecord()->NextTitleRecord()->HotKey, 'Q');
   EXPECT_EQ(Run("--print " + dir / "TKTEST.rsc", out), 0);
   EXPECT_EQ(out, kSource);
+}
+
+TEST_F(MkrscProgram, TheLargestMenuItTakesLoads) {
+  ASSERT_TRUE(testsupport::WriteFile(dir / "big.txt", Records(9966)));
+  std::string out;
+  ASSERT_EQ(Run(dir / "big.txt" + " " + dir / "TKTEST.rsc", out), 0) << out;
+  EXPECT_EQ(out, "mkrsc: " + dir / "big.txt" +
+                     ": warning: title \"T\" has 9965 entries; a pull-down shows at most 27 on a "
+                     "480-line screen with 16-pixel cells\n");
+  const ombrix::MenuRecord* root = ombrix::LoadMenuResource("TKTEST");
+  ASSERT_NE(root, nullptr);
+  int n = 0;
+  for (const ombrix::MenuRecord* e = root->FirstEntry(); e != nullptr; e = e->NextEntry()) ++n;
+  EXPECT_EQ(n, 9965);
+}
+
+TEST_F(MkrscProgram, NoTitleIsRefusedAndNothingWritten) {
+  ASSERT_TRUE(testsupport::WriteFile(dir / "empty.txt", "# leer\n"));
+  std::string out;
+  EXPECT_EQ(Run(dir / "empty.txt" + " " + dir / "empty.rsc", out), 1);
+  EXPECT_EQ(out,
+            "mkrsc: " + dir / "empty.txt" + ": no title (the toolkit loads no menu without one)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "empty.rsc"));
 }
 
 TEST_F(MkrscProgram, RefusalsHelpAndBadArguments) {
