@@ -54,8 +54,8 @@ constexpr char kNoticeButton[] = "Ja, ich werde bestellen!";
 void RegisterWithScrollBars(EventHandler handler, uint16_t flags) {
   ApplicationState& a = Application;
   const int w = CharWidth, h = CharHeight, mx = VdiMaxX(), my = VdiMaxY();
-  Dispatcher.MainClient = RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
-                                         I16(mx - 2 * w - 3), I16(my - 2 * w - 3));
+  SetMainClient(RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
+                               I16(mx - 2 * w - 3), I16(my - 2 * w - 3)));
 
   a.VScrollDialog = new Dialog(I16(2 * w), I16(my - h - 2 * w - 10), Dialog::NoSave, handler);
   if (a.VScrollDialog != nullptr) {
@@ -134,8 +134,8 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
 
   if (!OpenMenuManager(a.Name)) error = kErrNoMenu;
   if ((flags & WithScrollBars) == 0) {
-    Dispatcher.MainClient = RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
-                                           VdiMaxX(), VdiMaxY());
+    SetMainClient(RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
+                                 VdiMaxX(), VdiMaxY()));
   } else {
     RegisterWithScrollBars(handler, flags);
   }
@@ -147,7 +147,7 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
   SetClientClip(Dispatcher.MainClient);
   a.BlinkTimerSlot = CreateTimer(kBlinkTimerId, Periodic, kBlinkTimerMs);
   a.RepeatTimerSlot = CreateTimer(kRepeatTimerId, Periodic, kRepeatTimerMs);
-  Dispatcher.FocusClient = Dispatcher.MainClient;
+  SetFocusClient(Dispatcher.MainClient);
   return error;
 }
 

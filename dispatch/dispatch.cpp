@@ -108,6 +108,8 @@ void SetMenuManager(int16_t client, MenuKeyTest isMenuKey, EventHandler handler)
 
 void SetCapture(int16_t id) { Dispatcher.CaptureClient = id; }
 void ReleaseCapture() { Dispatcher.CaptureClient = NoClient; }
+void SetMainClient(int16_t id) { Dispatcher.MainClient = id; }
+void SetFocusClient(int16_t id) { Dispatcher.FocusClient = id; }
 int16_t GetMainClient() { return Dispatcher.MainClient; }
 
 namespace {

@@ -97,6 +97,10 @@ EventHandler GetClientHandler(int16_t id);
 // toolkit only the menu manager captures, while a pull-down is open.
 void SetCapture(int16_t id);
 void ReleaseCapture();
+// The application frame names its main client (registered by it) and gives
+// it the focus when it opens.
+void SetMainClient(int16_t id);
+void SetFocusClient(int16_t id);
 int16_t GetMainClient();
 // Hands e to exactly one client handler (NILProc when none takes it). Handlers may call it
 // again (the menu manager dispatches its command from inside its handler).

@@ -34,16 +34,6 @@ void CounterHandler(Event e) {
 
 void MainHandler(Event e) {
   if (e.Class == CommandEvent && e.Command == 0) running = false;
-  // The dispatcher gives a click to the lowest client under it, which is the
-  // main area for the whole screen below the bar: a click that arrives here
-  // inside the counter window is the window's.
-  if (e.Class == MouseEvent && (e.Code & LeftUp) != 0) {
-    const Rect main = GetClientRect(GetMainClient());
-    if (counterRect.Holds(Coord16(main.x1 + e.X), Coord16(main.y1 + e.Y))) {
-      SetViewport(counterRect);
-      CountClick();
-    }
-  }
 }
 
 int main() {
