@@ -15,8 +15,8 @@ struct Driver {
   fb::Engine engine;  // first, so the whole record sits zeroed in .bss
   const vdi::HostServices* host;
   SDL_Window* window;
-  SDL_Surface* frame;         // the screen in 32-bit colour, before scaling
-  uint32_t lut[16];           // colour number -> pixel of `frame`
+  SDL_Surface* painted;       // the window surface last painted, whose format `lut` holds
+  uint32_t lut[16];           // colour number -> pixel of `painted`
   int scale;                  // whole factor, from OMBRIX_SCALE
   uint32_t presentedChanges;  // engine.changes when last presented
   bool exposed;               // the window wants a repaint whatever changed
