@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -117,7 +118,7 @@ FolderAliases& AliasesOf(const std::string& hostDir) {
 // A new alias STEM~N.EXT for a name that needs one, N above every number used
 // in the folder for that stem and extension, and no name of the folder now.
 std::string NewAlias(FolderAliases& fa, std::string_view chars,
-                     const std::set<std::string>& taken) {
+                     const std::unordered_set<std::string>& taken) {
   while (!chars.empty() && chars.front() == '.') chars.remove_prefix(1);
   std::size_t dot = chars.rfind('.');
   std::string stem = AliasPart(chars.substr(0, dot), 6);
@@ -153,52 +154,64 @@ bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
   return true;
 }
 
+EntryKind KindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return EntryKind::File;
+    case DT_DIR:
+      return EntryKind::Directory;
+    case DT_UNKNOWN:
+    case DT_LNK:
+      return EntryKind::Unknown;
+    default:
+      return EntryKind::Other;
+  }
+}
+
 bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out) {
   out.clear();
   DIR* d = opendir(hostDir.empty() ? "." : hostDir.c_str());
   if (!d) return false;
-  std::vector<std::string> names;
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
+    if (n != "." && n != "..") out.push_back({std::string(n), std::string(), KindOf(e->d_type)});
   }
   closedir(d);
-  std::sort(names.begin(), names.end());
+  std::sort(out.begin(), out.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.host < b.host; });
 
   // Plain 8.3 names first; when several host names fold to the same one, the
   // name that already is in DOS form keeps it, else the first in byte order.
-  std::vector<std::string> chars(names.size());
-  std::vector<bool> plain(names.size(), false);
-  std::map<std::string, std::size_t> owner;
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  std::vector<bool> plain(out.size(), false);
+  std::unordered_map<std::string_view, std::size_t> owner;
+  owner.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
     bool lossless;
-    chars[i] = ToDosChars(names[i], lossless);
-    if (!lossless || !Fits83(chars[i])) continue;
-    auto [it, fresh] = owner.emplace(chars[i], i);
-    if (!fresh && names[i] == chars[i] && names[it->second] != chars[it->second]) it->second = i;
+    out[i].dos = ToDosChars(out[i].host, lossless);
+    if (!lossless || !Fits83(out[i].dos)) continue;
+    auto [it, fresh] = owner.emplace(out[i].dos, i);
+    if (!fresh && out[i].host == out[i].dos && out[it->second].host != out[it->second].dos)
+      it->second = i;
   }
-  std::set<std::string> taken;
+  if (owner.size() == out.size()) return true;  // every name is its own 8.3 name
+  std::unordered_set<std::string> taken;
+  taken.reserve(out.size());
   for (auto& [dosName, i] : owner) {
     plain[i] = true;
-    taken.insert(dosName);
+    taken.emplace(dosName);
   }
 
   // An alias handed out before is kept, unless a file of exactly that name
   // has come since: an exact name always wins.
   FolderAliases& fa = AliasesOf(hostDir);
-  out.resize(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    out[i].host = names[i];
-    if (plain[i]) {
-      out[i].dos = chars[i];
-      continue;
-    }
-    auto known = fa.byHost.find(names[i]);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (plain[i]) continue;
+    auto known = fa.byHost.find(out[i].host);
     if (known == fa.byHost.end() || taken.count(known->second)) {
-      std::string alias = NewAlias(fa, chars[i], taken);
-      fa.byHost[names[i]] = alias;
-      fa.byAlias[alias] = names[i];
-      known = fa.byHost.find(names[i]);
+      std::string alias = NewAlias(fa, out[i].dos, taken);
+      fa.byHost[out[i].host] = alias;
+      fa.byAlias[alias] = out[i].host;
+      known = fa.byHost.find(out[i].host);
     }
     taken.insert(known->second);
     out[i].dos = known->second;

@@ -18,9 +18,14 @@
 
 namespace plat::dos {
 
+// What the directory listing says an entry is, where the file system tells
+// (Unknown: it does not, or a link: ask the file itself).
+enum class EntryKind : uint8_t { Unknown, File, Directory, Other };
+
 struct DirEntry {
   std::string host;  // name in the host directory
   std::string dos;   // 8.3 DOS name in upper case (code page 437)
+  EntryKind kind = EntryKind::Unknown;
 };
 
 // All entries of a host directory but "." and "..", sorted by host name.

@@ -114,6 +114,7 @@ struct SearchRec {
   std::string pattern;
   uint8_t mask = 0;
   std::size_t next = 0;
+  bool readOnlyVolume = false;  // dir lies on a file system mounted read-only
 };
 // pattern: a path whose last component may hold * and ? (DOS wildcard rules,
 // 8 + 3 fields: "*.*" is everything, "*" only names without an extension).

@@ -34,9 +34,41 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// Who we are, for the write permission of the entries of one search: taken
+// once by FindFirst instead of asking the system about every entry.
+struct Writer {
+  uid_t uid;
+  gid_t gid;
+  gid_t groups[64];
+  int groupCount;  // -1: more groups than fit, ask the system
+};
+Writer Me;
+
+void TakeWriter(SearchRec& rec) {
+  Me.uid = getuid();
+  Me.gid = getgid();
+  Me.groupCount = getgroups(64, Me.groups);
+  struct statvfs vfs;
+  rec.readOnlyVolume = statvfs(rec.dir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+}
+
+// Whether we may write the file, from its mode as access(W_OK) decides it for
+// the real user: root writes everything, else the owner's, the group's or the
+// others' write bit. (Access control lists beyond the mode are not read.)
+bool MayWrite(const SearchRec& rec, const struct stat& st, const std::string& host) {
+  if (rec.readOnlyVolume) return false;
+  if (Me.uid == 0) return true;
+  if (st.st_uid == Me.uid) return st.st_mode & S_IWUSR;
+  bool member = st.st_gid == Me.gid;
+  if (Me.groupCount < 0) return access(host.c_str(), W_OK) == 0;
+  for (int i = 0; i < Me.groupCount && !member; ++i) member = Me.groups[i] == st.st_gid;
+  return st.st_mode & (member ? S_IWGRP : S_IWOTH);
+}
+
 // The DOS attributes of a host entry; false for what DOS has no name for
 // (sockets, devices, dangling links).
-bool AttrOf(const std::string& host, const std::string& name, struct stat& st, uint8_t& attr) {
+bool AttrOf(const SearchRec& rec, const std::string& host, const std::string& name, struct stat& st,
+            uint8_t& attr) {
   if (stat(host.c_str(), &st) != 0) return false;
   if (S_ISDIR(st.st_mode))
     attr = kAttrDirectory;
@@ -45,7 +77,31 @@ bool AttrOf(const std::string& host, const std::string& name, struct stat& st, u
   else
     return false;
   if (name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
-  if (access(host.c_str(), W_OK) != 0) attr |= kAttrReadOnly;
+  if (!MayWrite(rec, st, host)) attr |= kAttrReadOnly;
+  return true;
+}
+
+// The attributes that choose an entry (directory, hidden), from what the
+// listing says it is where it says so; read-only waits for FindNext. False
+// for what DOS has no name for.
+bool ListedAttr(const SearchRec& rec, const dos::DirEntry& e, uint8_t& attr) {
+  switch (e.kind) {
+    case dos::EntryKind::File:
+      attr = kAttrArchive;
+      break;
+    case dos::EntryKind::Directory:
+      attr = kAttrDirectory;
+      break;
+    case dos::EntryKind::Other:
+      return false;
+    case dos::EntryKind::Unknown: {  // a link, or a file system that does not tell
+      struct stat st;
+      if (!AttrOf(rec, Join(rec.dir, e.host), e.host, st, attr)) return false;
+      attr &= static_cast<uint8_t>(~kAttrReadOnly);
+      return true;
+    }
+  }
+  if (e.host[0] == '.' && e.host != "." && e.host != "..") attr |= kAttrHidden;
   return true;
 }
 
@@ -72,6 +128,7 @@ DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
   struct stat st;
   if (stat(rec.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
   if (rec.pattern.empty() || attrMask == kAttrVolumeId) return kDosNoMoreFiles;
+  TakeWriter(rec);
 
   std::vector<dos::DirEntry> list;
   if (!dos::ListDir(rec.dir, list)) return kDosPathNotFound;
@@ -80,7 +137,9 @@ DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
     char* real = realpath(rec.dir.c_str(), nullptr);
     bool root = real && std::strcmp(real, "/") == 0;
     std::free(real);
-    if (!root) list.insert(list.begin(), {{"..", ".."}, {".", "."}});
+    if (!root)
+      list.insert(list.begin(),
+                  {{"..", "..", dos::EntryKind::Directory}, {".", ".", dos::EntryKind::Directory}});
   }
   // A name without wildcards lists the one file that opening it would open,
   // as DOS lists one, even when several host names fold to it.
@@ -90,16 +149,18 @@ DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const dos::DirEntry& e = list[i];
     if (literal ? e.host != named : !dos::WildcardMatch(rec.pattern, e.dos)) continue;
-    uint8_t attr;
-    if (!AttrOf(Join(rec.dir, e.host), e.host, st, attr) || !Wanted(attr, attrMask)) continue;
+    uint8_t attr = 0;
+    if (!ListedAttr(rec, e, attr) || !Wanted(attr, attrMask)) continue;
     hits.push_back(i);
   }
   std::stable_sort(hits.begin(), hits.end(), [&](std::size_t a, std::size_t b) {
     return list[a].dos < list[b].dos;  // "." and ".." sort first by their bytes
   });
+  rec.entries.reserve(hits.size());
+  rec.hosts.reserve(hits.size());
   for (std::size_t i : hits) {
-    rec.entries.push_back(list[i].dos);
-    rec.hosts.push_back(list[i].host);
+    rec.entries.push_back(std::move(list[i].dos));
+    rec.hosts.push_back(std::move(list[i].host));
   }
   return FindNext(rec);
 }
@@ -109,7 +170,8 @@ DosError FindNext(SearchRec& rec) {
     std::size_t i = rec.next++;
     struct stat st;
     uint8_t attr;
-    if (!AttrOf(Join(rec.dir, rec.hosts[i]), rec.hosts[i], st, attr) || !Wanted(attr, rec.mask))
+    if (!AttrOf(rec, Join(rec.dir, rec.hosts[i]), rec.hosts[i], st, attr) ||
+        !Wanted(attr, rec.mask))
       continue;  // gone or changed since FindFirst
     rec.attr = attr;
     rec.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);

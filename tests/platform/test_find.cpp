@@ -1,6 +1,8 @@
 // Find first / find next: attribute masks, wildcards, DOS names and aliases.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <map>
@@ -157,6 +159,24 @@ TEST_F(FindTest, RelativePatternAndRootHasNoDotEntries) {
   EXPECT_EQ(Names(FindAll("C:*.TXT", 0)), V{"ALPHA.TXT"});
   ASSERT_EQ(chdir(old.c_str()), 0);
   for (const Found& f : FindAll("C:\\*.*", kAttrDirectory)) EXPECT_NE(f.name[0], '.') << f.name;
+}
+
+// Entries the listing names as links (or not at all) are taken for what they
+// lead to; what DOS has no name for (a dangling link, a pipe) is left out.
+TEST_F(FindTest, LinksCountAsWhatTheyLeadToAndPipesAreLeftOut) {
+  ASSERT_EQ(symlink("alpha.txt", (dir / "tofile").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (dir / "todir").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  std::map<std::string, Found> all;
+  for (const Found& f : FindAll(P("*.*"), kAttrDirectory)) all[f.name] = f;
+  EXPECT_EQ(all.count("TOFILE"), 1u);
+  EXPECT_EQ(all["TOFILE"].attr, kAttrArchive);
+  EXPECT_EQ(all["TOFILE"].size, 5u);
+  EXPECT_EQ(all["TODIR"].attr, kAttrDirectory);
+  EXPECT_EQ(all.count("DANGLING"), 0u);
+  EXPECT_EQ(all.count("PIPE"), 0u);
+  EXPECT_EQ(Names(FindAll(P("T*"), 0)), V{"TOFILE"});  // the directory only on request
 }
 
 TEST_F(FindTest, AliasesOpenAndDeleteTheHostFile) {
