@@ -89,6 +89,8 @@ void PaintBox(const fb::Box& b, SDL_Surface* t, int s) {
     uint8_t* d = row;
     if (s == 1) {
       for (int x = 0; x < n; ++x, d += Bpp) Store<Bpp>(d, g.lut[src[x] & 15]);
+    } else if (Bpp == 4 && s == 2) {
+      for (int x = 0; x < n; ++x, d += 8) std::memcpy(d, &g.lut2[src[x] & 15], 8);
     } else if (s == 2) {
       for (int x = 0; x < n; ++x, d += 2 * Bpp) {
         const uint32_t v = g.lut[src[x] & 15];
@@ -113,6 +115,7 @@ void MapColours(SDL_Surface* t) {
   for (int i = 0; i < 16; ++i) {
     const fb::Rgb& c = pal[i % count];
     g.lut[i] = SDL_MapRGB(t->format, c.r, c.g, c.b);
+    g.lut2[i] = g.lut[i] | static_cast<uint64_t>(g.lut[i]) << 32;
   }
   g.painted = t;
 }
@@ -181,7 +184,16 @@ void PollHook(void*, uint32_t waitMs) {
   if (!g.window) return;
   g.posted = false;
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) HandleEvent(ev);
+  // A busy program passes interrupt points far more often than input can
+  // matter: the window system is asked at most once a millisecond (and
+  // always before a wait); events already queued are taken every time.
+  const uint64_t pumpedAt = SDL_GetTicks64();
+  if (waitMs > 0 || pumpedAt != g.lastPumpMs) {
+    g.lastPumpMs = pumpedAt;
+    while (SDL_PollEvent(&ev)) HandleEvent(ev);
+  } else {
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(ev);
+  }
   if (waitMs > 0) FeedPaste();
   PresentIfDue();
   uint64_t deadline = SDL_GetTicks64() + waitMs;

@@ -45,7 +45,9 @@ class SdlDriver : public ::testing::Test {
     // Offscreen: under a real X server its own pointer would move the window's
     // pointer too. The picture test runs once more in an X window (tests.cmake).
     setenv("SDL_VIDEODRIVER", std::getenv("OMBRIX_TEST_SDL_X11") ? "x11" : "offscreen", 1);
-    setenv("OMBRIX_SCALE", "3", 1);
+    // The X window runs take one scale each (tests.cmake), opened here once.
+    const char* scale = std::getenv("OMBRIX_TEST_SCALE");
+    setenv("OMBRIX_SCALE", scale ? scale : "3", 1);
     setenv("SDL_DISPLAY_USABLE_BOUNDS", "0,0,1920,1440", 1);  // a display where 3 just fits
     plat::PlatformInit();
     plat::PlatformResetForTests();
@@ -266,13 +268,19 @@ TEST_F(SdlDriver, WindowShowsTheScreenExactlyAtEveryScale) {
         Call(vdi::kCursorHide, {0, 0});
       },
   };
-  for (int scale = 1; scale <= 3; ++scale) {
-    Call(vdi::kDone);
-    setenv("OMBRIX_SCALE", std::to_string(scale).c_str(), 1);
-    Call(vdi::kInit);
-    window_ = nullptr;
-    for (uint32_t id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
-    ASSERT_NE(window_, nullptr);
+  std::vector<int> scales = {1, 2, 3};
+  if (const char* one = std::getenv("OMBRIX_TEST_SCALE")) scales = {std::atoi(one)};
+  for (int scale : scales) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != 640 * scale) {  // the driver opened again at this scale
+      Call(vdi::kDone);
+      setenv("OMBRIX_SCALE", std::to_string(scale).c_str(), 1);
+      Call(vdi::kInit);
+      window_ = nullptr;
+      for (uint32_t id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
+      ASSERT_NE(window_, nullptr) << "scale " << scale;
+    }
     uint8_t* px = nullptr;
     int32_t pitch = 0;
     Call(vdi::kFramebuffer, {reinterpret_cast<intptr_t>(&px), reinterpret_cast<intptr_t>(&pitch)});

@@ -35,10 +35,14 @@ if(TARGET test_drivers)
   if(X11_FOUND AND XVFB_RUN)
     target_link_libraries(test_drivers PRIVATE X11::X11)
     target_compile_definitions(test_drivers PRIVATE OMBRIX_TEST_X11=1)
-    add_test(NAME drivers_sdl_window_xvfb
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 2048x1600x24" env OMBRIX_TEST_SDL_X11=1
-                     $<TARGET_FILE:test_drivers> --gtest_filter=SdlDriver.WindowShows*)
-    set_tests_properties(drivers_sdl_window_xvfb PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+    foreach(scale 1 2 3)
+      add_test(NAME drivers_sdl_window_xvfb_scale${scale}
+               COMMAND ${XVFB_RUN} -a -s "-screen 0 2048x1600x24" env OMBRIX_TEST_SDL_X11=1
+                       OMBRIX_TEST_SCALE=${scale} $<TARGET_FILE:test_drivers>
+                       --gtest_filter=SdlDriver.WindowShows*)
+      set_tests_properties(drivers_sdl_window_xvfb_scale${scale} PROPERTIES TIMEOUT 120
+                                                                          RUN_SERIAL TRUE)
+    endforeach()
   endif()
 endif()
 # ---- end of SDL driver tests ----------------------------------------------------
