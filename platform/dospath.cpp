@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -238,12 +239,74 @@ SplitPath Split(std::string_view p) {
   return sp;
 }
 
+namespace {
+
+// The last listings that a name was looked for in without regard to case, to
+// be taken again while their folder is unchanged: the same inode with the
+// same change time (every entry created, removed or renamed sets it, and no
+// program can set it back), and that time well before the listing, so a
+// change within the file system's timestamp granularity cannot go unseen.
+struct Listing {
+  std::string dir;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec ctime{};
+  std::vector<DirEntry> entries;
+};
+constexpr int kListings = 4;
+int64_t TrustAfterNs = 2'000'000'000;  // coarser file systems count in seconds
+Listing Listings[kListings];
+int NextListing = 0;
+
+int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+const std::vector<DirEntry>* ListingOf(const std::string& hostDir) {
+  struct stat st;
+  if (stat(hostDir.empty() ? "." : hostDir.c_str(), &st) != 0) return nullptr;
+  for (const Listing& l : Listings)
+    if (l.dir == hostDir && l.dev == st.st_dev && l.ino == st.st_ino &&
+        Ns(l.ctime) == Ns(st.st_ctim))
+      return &l.entries;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  Listing& l = Listings[NextListing];
+  if (!ListDir(hostDir, l.entries)) return nullptr;
+  if (Ns(now) - Ns(st.st_ctim) < TrustAfterNs) {  // changed just now: not kept
+    l.dir.clear();
+    return &l.entries;
+  }
+  l.dir = hostDir;
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.ctime = st.st_ctim;
+  NextListing = (NextListing + 1) % kListings;
+  return &l.entries;
+}
+
+}  // namespace
+
+void SetListingTrustForTests(int64_t ns) {
+  TrustAfterNs = ns;
+  for (Listing& l : Listings) l.dir.clear();
+}
+
 std::string ResolveComponent(const std::string& hostDir, const std::string& comp) {
   std::string joined = hostDir.empty() ? comp : hostDir + (hostDir.back() == '/' ? "" : "/") + comp;
   struct stat st;
   if (lstat(joined.c_str(), &st) == 0) return comp;
-  std::vector<DirEntry> entries;
-  if (!ListDir(hostDir, entries)) return {};
+  // A plain 8.3 name in ASCII: a host file of its upper-case spelling holds
+  // that DOS name (the name in DOS form wins it), so it is the match the
+  // listing would give.
+  const std::string upper = Fold(comp);
+  const bool ascii =
+      std::all_of(comp.begin(), comp.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (ascii && upper != comp && Fits83(upper)) {
+    joined.replace(joined.size() - comp.size(), comp.size(), upper);
+    if (lstat(joined.c_str(), &st) == 0) return upper;
+  }
+  const std::vector<DirEntry>* listed = ListingOf(hostDir);
+  if (!listed) return {};
+  const std::vector<DirEntry>& entries = *listed;
   // The component may be code page 437 (from the toolkit) or UTF-8 (typed
   // on the host); try it both ways.
   std::string want = Fold(comp);
@@ -303,6 +366,18 @@ std::string HostPath(std::string_view dosPath) {
   if (dosPath.empty()) return {};
   dos::SplitPath sp = dos::Split(dosPath);
   std::string out = sp.absolute ? "/" : "";
+  // A path that exists as written needs no component resolved: each of its
+  // components exists exactly, and the exact name always wins.
+  std::string asWritten = out;
+  for (const std::string& part : sp.parts) {
+    if (!asWritten.empty() && asWritten.back() != '/') asWritten.push_back('/');
+    asWritten += part;
+  }
+  struct stat st;
+  if (!asWritten.empty() && lstat(asWritten.c_str(), &st) == 0) {
+    if (sp.trailingSep && asWritten.back() != '/') asWritten.push_back('/');
+    return asWritten;
+  }
   bool resolving = true;
   for (const std::string& part : sp.parts) {
     std::string name = part;

@@ -53,4 +53,8 @@ SplitPath Split(std::string_view dosPath);
 // else the name whose alias it is. Empty when nothing matches.
 std::string ResolveComponent(const std::string& hostDir, const std::string& comp);
 
+// How long after its last change a folder's listing is kept for folded
+// look-ups (2 s); the tests take 0 to keep every listing. Forgets all kept.
+void SetListingTrustForTests(int64_t ns);
+
 }  // namespace plat::dos
