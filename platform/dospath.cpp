@@ -290,17 +290,22 @@ void SetListingTrustForTests(int64_t ns) {
   for (Listing& l : Listings) l.dir.clear();
 }
 
+std::string UpperPlainName(const std::string& comp) {
+  const bool ascii =
+      std::all_of(comp.begin(), comp.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (!ascii) return {};
+  std::string upper = Fold(comp);
+  return upper != comp && Fits83(upper) ? upper : std::string();
+}
+
 std::string ResolveComponent(const std::string& hostDir, const std::string& comp) {
   std::string joined = hostDir.empty() ? comp : hostDir + (hostDir.back() == '/' ? "" : "/") + comp;
   struct stat st;
   if (lstat(joined.c_str(), &st) == 0) return comp;
-  // A plain 8.3 name in ASCII: a host file of its upper-case spelling holds
-  // that DOS name (the name in DOS form wins it), so it is the match the
-  // listing would give.
-  const std::string upper = Fold(comp);
-  const bool ascii =
-      std::all_of(comp.begin(), comp.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-  if (ascii && upper != comp && Fits83(upper)) {
+  // A host file of the upper-case spelling holds the DOS name (the name in
+  // DOS form wins it), so it is the match the listing would give.
+  const std::string upper = UpperPlainName(comp);
+  if (!upper.empty()) {
     joined.replace(joined.size() - comp.size(), comp.size(), upper);
     if (lstat(joined.c_str(), &st) == 0) return upper;
   }
@@ -377,6 +382,19 @@ std::string HostPath(std::string_view dosPath) {
   if (!asWritten.empty() && lstat(asWritten.c_str(), &st) == 0) {
     if (sp.trailingSep && asWritten.back() != '/') asWritten.push_back('/');
     return asWritten;
+  }
+  // Only the last name in other letters (a program's "doc1.INI" for DOC1.INI):
+  // its upper-case 8.3 spelling, as ResolveComponent would try it.
+  if (!sp.parts.empty()) {
+    const std::string& last = sp.parts.back();
+    const std::string upper = dos::UpperPlainName(last);
+    if (!upper.empty()) {
+      asWritten.replace(asWritten.size() - last.size(), last.size(), upper);
+      if (lstat(asWritten.c_str(), &st) == 0) {
+        if (sp.trailingSep) asWritten.push_back('/');
+        return asWritten;
+      }
+    }
   }
   bool resolving = true;
   for (const std::string& part : sp.parts) {

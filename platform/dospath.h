@@ -53,6 +53,10 @@ SplitPath Split(std::string_view dosPath);
 // else the name whose alias it is. Empty when nothing matches.
 std::string ResolveComponent(const std::string& hostDir, const std::string& comp);
 
+// The upper-case spelling of a component in ASCII that is a plain 8.3 name
+// in other letters ("doc1.ini" -> "DOC1.INI"); empty for any other.
+std::string UpperPlainName(const std::string& comp);
+
 // How long after its last change a folder's listing is kept for folded
 // look-ups (2 s); the tests take 0 to keep every listing. Forgets all kept.
 void SetListingTrustForTests(int64_t ns);
