@@ -34,7 +34,14 @@ std::string ToDosChars(std::string_view host, bool& lossless) {
   std::string out;
   lossless = true;
   std::size_t i = 0;
+  out.reserve(host.size());
   while (i < host.size()) {
+    const uint8_t c = static_cast<uint8_t>(host[i]);
+    if (c >= 0x20 && c < 0x7F) {  // ASCII: the same byte in code page 437
+      out.push_back(static_cast<char>(DosUpCase(c)));
+      ++i;
+      continue;
+    }
     char32_t cp;
     uint8_t ch;
     if (DecodeUtf8(host, i, cp) && cp >= 0x20 && UnicodeToCp437(cp, ch)) {
@@ -144,6 +151,12 @@ std::string Fold(std::string_view s) {
   return out;
 }
 
+bool MatchesEveryName(std::string_view pattern) {
+  char p[11];
+  Expand(pattern, p);
+  return std::all_of(p, p + 11, [](char c) { return c == '?'; });
+}
+
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
@@ -178,8 +191,7 @@ bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out) {
     if (n != "." && n != "..") out.push_back({std::string(n), std::string(), KindOf(e->d_type)});
   }
   closedir(d);
-  std::sort(out.begin(), out.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.host < b.host; });
+  SortBy(out, [](const DirEntry& e) -> const std::string& { return e.host; });
 
   // Plain 8.3 names first; when several host names fold to the same one, the
   // name that already is in DOS form keeps it, else the first in byte order.

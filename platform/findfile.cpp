@@ -1,8 +1,9 @@
 // Directories: the current directory, free space, find first / find next.
 //
 // FindFirst reads the whole directory at once and keeps the matching names,
-// sorted by DOS name ("." and ".." first); FindNext reports them one by one
-// with the attributes, size and time the host file has at that moment.
+// sorted by DOS name ("." and ".." first), choosing them by what the listing
+// says each entry is; FindNext reports them one by one, and the attributes,
+// size and time are read from the host file only when asked for.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -115,7 +116,9 @@ bool Wanted(uint8_t attr, uint8_t mask) {
 DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
   rec.entries.clear();
   rec.hosts.clear();
+  rec.listed.clear();
   rec.next = 0;
+  rec.detailsRead = false;
   rec.mask = attrMask;
   rec.name[0] = '\0';
 
@@ -145,43 +148,71 @@ DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
   // as DOS lists one, even when several host names fold to it.
   const bool literal = !dos::HasWildcards(rec.pattern);
   const std::string named = literal ? dos::ResolveComponent(rec.dir, rec.pattern) : std::string();
+  const bool all = !literal && dos::MatchesEveryName(rec.pattern);
   std::vector<std::size_t> hits;
+  std::vector<uint8_t> attrs(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const dos::DirEntry& e = list[i];
-    if (literal ? e.host != named : !dos::WildcardMatch(rec.pattern, e.dos)) continue;
+    if (literal ? e.host != named : !all && !dos::WildcardMatch(rec.pattern, e.dos)) continue;
     uint8_t attr = 0;
     if (!ListedAttr(rec, e, attr) || !Wanted(attr, attrMask)) continue;
     hits.push_back(i);
+    attrs[i] = attr;
   }
-  std::stable_sort(hits.begin(), hits.end(), [&](std::size_t a, std::size_t b) {
-    return list[a].dos < list[b].dos;  // "." and ".." sort first by their bytes
-  });
+  // "." and ".." sort first by their bytes.
+  dos::SortBy(hits, [&](std::size_t i) -> const std::string& { return list[i].dos; });
   rec.entries.reserve(hits.size());
   rec.hosts.reserve(hits.size());
+  rec.listed.reserve(hits.size());
   for (std::size_t i : hits) {
     rec.entries.push_back(std::move(list[i].dos));
     rec.hosts.push_back(std::move(list[i].host));
+    rec.listed.push_back(attrs[i]);
   }
   return FindNext(rec);
 }
 
 DosError FindNext(SearchRec& rec) {
-  while (rec.next < rec.entries.size()) {
-    std::size_t i = rec.next++;
-    struct stat st;
-    uint8_t attr;
-    if (!AttrOf(rec, Join(rec.dir, rec.hosts[i]), rec.hosts[i], st, attr) ||
-        !Wanted(attr, rec.mask))
-      continue;  // gone or changed since FindFirst
-    rec.attr = attr;
-    rec.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-    rec.time = DosTime(st.st_mtime);
-    std::size_t n = std::min(rec.entries[i].size(), sizeof rec.name - 1);
-    std::memcpy(rec.name, rec.entries[i].data(), n);
-    rec.name[n] = '\0';
-    return kDosOk;
+  if (rec.next >= rec.entries.size()) return kDosNoMoreFiles;
+  const std::size_t i = rec.next++;
+  rec.detailsRead = false;
+  std::size_t n = std::min(rec.entries[i].size(), sizeof rec.name - 1);
+  std::memcpy(rec.name, rec.entries[i].data(), n);
+  rec.name[n] = '\0';
+  return kDosOk;
+}
+
+namespace {
+
+void ReadDetails(SearchRec& rec) {
+  if (rec.detailsRead) return;
+  rec.detailsRead = true;
+  rec.attr = rec.size = 0;
+  rec.time = DosTime(0);
+  if (rec.next == 0 || rec.next > rec.entries.size()) return;  // nothing found yet
+  const std::size_t i = rec.next - 1;
+  struct stat st;
+  if (!AttrOf(rec, Join(rec.dir, rec.hosts[i]), rec.hosts[i], st, rec.attr)) {
+    rec.attr = rec.listed[i];  // gone since FindFirst
+    return;
   }
-  return kDosNoMoreFiles;
+  rec.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  rec.time = DosTime(st.st_mtime);
+}
+
+}  // namespace
+
+uint8_t SearchRec::Attr() {
+  ReadDetails(*this);
+  return attr;
+}
+uint32_t SearchRec::Size() {
+  ReadDetails(*this);
+  return size;
+}
+uint32_t SearchRec::Time() {
+  ReadDetails(*this);
+  return time;
 }
 
 std::string CurrentDir() {

@@ -31,7 +31,7 @@ std::vector<Found> FindAll(const std::string& pattern, uint8_t mask, DosError* f
   DosError e = FindFirst(pattern, mask, rec);
   if (first) *first = e;
   while (e == kDosOk) {
-    out.push_back({rec.name, rec.attr, rec.size, rec.time});
+    out.push_back({rec.name, rec.Attr(), rec.Size(), rec.Time()});
     e = FindNext(rec);
   }
   if (first && *first != kDosOk) return out;
@@ -118,8 +118,8 @@ TEST_F(FindTest, AttributesSizeAndTime) {
     if (!coretest::DropRootForTest()) _exit(77);
     SearchRec rec;
     if (FindFirst(P("RO.DAT"), 0, rec) != kDosOk) _exit(1);
-    if (rec.attr != (kAttrArchive | kAttrReadOnly)) _exit(2);
-    if (FindFirst(P("ALPHA.TXT"), 0, rec) != kDosOk || rec.attr != kAttrArchive) _exit(3);
+    if (rec.Attr() != (kAttrArchive | kAttrReadOnly)) _exit(2);
+    if (FindFirst(P("ALPHA.TXT"), 0, rec) != kDosOk || rec.Attr() != kAttrArchive) _exit(3);
     _exit(0);
   });
   if (r.code != 77) {
