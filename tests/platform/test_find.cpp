@@ -179,6 +179,25 @@ TEST_F(FindTest, LinksCountAsWhatTheyLeadToAndPipesAreLeftOut) {
   EXPECT_EQ(Names(FindAll(P("T*"), 0)), V{"TOFILE"});  // the directory only on request
 }
 
+// The names are those of the directory at FindFirst; each entry's details
+// are read when asked: a file removed in between keeps its listed kind.
+TEST_F(FindTest, DetailsAreReadWhenAskedFor) {
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(P("*.*"), 0, rec), kDosOk);
+  EXPECT_STREQ(rec.name, "ALPHA.TXT");
+  ASSERT_TRUE(WriteFile(dir / "alpha.txt", "longer now"));
+  EXPECT_EQ(rec.Size(), 10u);  // as the file is when asked
+  ASSERT_EQ(FindNext(rec), kDosOk);
+  EXPECT_STREQ(rec.name, "LONGNA~1.HTM");
+  ASSERT_EQ(unlink((dir / "Long Name File.html").c_str()), 0);
+  EXPECT_EQ(rec.Attr(), kAttrArchive);
+  EXPECT_EQ(rec.Size(), 0u);
+  EXPECT_EQ(rec.Time(), (1u << 5 | 1u) << 16);  // 1980-01-01
+  ASSERT_EQ(FindNext(rec), kDosOk);
+  EXPECT_STREQ(rec.name, "LONGNA~2.HTM");
+  EXPECT_EQ(rec.Size(), 5u);
+}
+
 TEST_F(FindTest, AliasesOpenAndDeleteTheHostFile) {
   std::map<std::string, std::string> expect{{"LONGNA~1.HTM", "file"}, {"LONGNA~2.HTM", "other"}};
   for (const Found& f : FindAll(P("*.HTM"), 0)) {
