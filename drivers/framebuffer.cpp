@@ -101,6 +101,10 @@ void Changed(Engine& e, const Rect& r) {
   if (s.Empty()) return;
   Box b = {static_cast<int16_t>(s.x1), static_cast<int16_t>(s.y1), static_cast<int16_t>(s.x2),
            static_cast<int16_t>(s.y2)};
+  for (int i = 0; i < e.changedCount; ++i) {  // already covered: the usual case of a busy screen
+    const Box& c = e.changed[i];
+    if (c.x1 <= b.x1 && c.y1 <= b.y1 && c.x2 >= b.x2 && c.y2 >= b.y2) return;
+  }
   // Boxes that overlap or lie close join b (a box that holds b takes it whole);
   // the grown box is compared with every box again.
   for (int i = 0; i < e.changedCount;) {
@@ -364,8 +368,8 @@ void Bitmap(Engine& e, uint8_t*, int16_t x0, int16_t y0, int16_t w, int16_t h, u
   Bits(e, e.vx1 + x0, e.vy1 + y0, w, h, bits, (w + 7) / 8, c8 & e.maxColor);
 }
 
-void Text(Engine& e, uint8_t* image, int16_t x0, int16_t y0, const uint8_t* s, uint8_t c8,
-          uint8_t attribute) {
+__attribute__((noinline)) void DrawText(Engine& e, uint8_t* image, int16_t x0, int16_t y0,
+                                        const uint8_t* s, uint8_t c8, uint8_t attribute) {
   const uint8_t* font = FontOf(e, image);
   if (!s || !font) return;
   const auto* fh = reinterpret_cast<const vdi::FontHeader*>(font);
@@ -381,7 +385,6 @@ void Text(Engine& e, uint8_t* image, int16_t x0, int16_t y0, const uint8_t* s, u
   const int32_t r1 = Max(0, c.y1 - y), r2 = Min(fhgt - 1, c.y2 - y);
   const uint8_t cellMask = static_cast<uint8_t>(0xFF00 >> fw);
   const uint8_t n = s[0];
-  Changed(e, {Max(x, c.x1), y + r1, Min(x + n * fw - 1, c.x2), y + r2});
   for (int i = 1; i <= n; ++i, x += fw) {
     if (x > c.x2) break;
     if (x + fw - 1 < c.x1) continue;
@@ -403,6 +406,20 @@ void Text(Engine& e, uint8_t* image, int16_t x0, int16_t y0, const uint8_t* s, u
         }
     }
   }
+}
+
+// The glyphs' cells that lie in the clip area join the changed area; the
+// drawing itself stays a function of its own (its loops keep their registers).
+void Text(Engine& e, uint8_t* image, int16_t x0, int16_t y0, const uint8_t* s, uint8_t c8,
+          uint8_t attribute) {
+  const uint8_t* font = FontOf(e, image);
+  if (!s || !font) return;
+  const auto* fh = reinterpret_cast<const vdi::FontHeader*>(font);
+  const Rect c = Clip(e);
+  const int32_t x = e.vx1 + x0, y = e.vy1 + y0;
+  Changed(e, {Max(x, c.x1), Max(y, c.y1), Min(x + s[0] * fh->width - 1, c.x2),
+              Min(y + fh->height - 1, c.y2)});
+  DrawText(e, image, x0, y0, s, c8, attribute);
 }
 
 // ---- images -----------------------------------------------------------------
