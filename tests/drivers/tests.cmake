@@ -42,6 +42,11 @@ if(TARGET test_drivers)
                        --gtest_filter=SdlDriver.WindowShows*)
       set_tests_properties(drivers_sdl_window_xvfb_scale${scale} PROPERTIES TIMEOUT 120
                                                                           RUN_SERIAL TRUE)
+      # D-Bus, which SDL loads in an X window, keeps allocations past exit.
+      if(OMBRIX_SANITIZE)
+        set_tests_properties(drivers_sdl_window_xvfb_scale${scale}
+                             PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+      endif()
     endforeach()
   endif()
 endif()
