@@ -184,11 +184,11 @@ void PollHook(void*, uint32_t waitMs) {
   if (!g.window) return;
   g.posted = false;
   SDL_Event ev;
-  // A busy program passes interrupt points far more often than input can
-  // matter: the window system is asked at most once a millisecond (and
-  // always before a wait); events already queued are taken every time.
+  // A program passes interrupt points far more often than input can matter:
+  // the window system is asked at most once a millisecond here (the wait
+  // below asks it anyway); events already queued are taken every time.
   const uint64_t pumpedAt = SDL_GetTicks64();
-  if (waitMs > 0 || pumpedAt != g.lastPumpMs) {
+  if (pumpedAt != g.lastPumpMs) {
     g.lastPumpMs = pumpedAt;
     while (SDL_PollEvent(&ev)) HandleEvent(ev);
   } else {
