@@ -15,8 +15,8 @@
 //    floor for drawing a screen.
 // Each reaction benchmark reports the median and the 99th percentile of its
 // single keystrokes (p50_us, p99_us) besides Google Benchmark's mean.
-// The goals (start-up under 20 ms, reaction under 0.05 ms median) are read
-// from the output; nothing here fails on them.
+// The goals (start-up and exit at most twice the bare process, reaction under
+// 0.05 ms median) are read from the output; nothing here fails on them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -291,12 +292,37 @@ bool Prepare() {
   return true;
 }
 
+// Keeps each benchmark's time (the median of repetitions) for the ratio at the end.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ms;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
+        continue;
+      ms[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!Prepare()) return 1;
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  // Start-up and exit against the bare process spawned the same way.
+  const auto floor = c.ms.find("ProcessFloor/");
+  for (const char* run : {"StartupExit/1", "StartupExit/0"}) {
+    const auto a = c.ms.find(run);
+    if (a == c.ms.end() || floor == c.ms.end() || floor->second <= 0) continue;
+    const double r = a->second / floor->second;
+    std::printf(
+        "start-up and exit (%s clock) %6.2f ms = %5.2f x /bin/true (goal: at most 2 x) %s\n",
+        run[12] == '1' ? "virtual" : "real", a->second, r, r <= 2 ? "ok" : "MISSED");
+  }
   benchmark::Shutdown();
   std::error_code ec;
   fs::remove_all(gWork, ec);

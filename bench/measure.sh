@@ -6,10 +6,12 @@
 #   idle                processor time of the running example over 10 s with the
 #                       real clock and no input: headless, and in an SDL window
 #                       under Xvfb (skipped with a message without xvfb-run)
-#   memory              peak resident memory of a headless scripted run of all of
-#                       the above (/usr/bin/time)
+#   memory              peak resident memory of a scripted run of all of the
+#                       above (/usr/bin/time): headless, and in an SDL window at
+#                       scale 2 under Xvfb
 # Goals: start-up under 20 ms, reaction under 0.05 ms median, idle under 0.5% of
-# one core, memory under 6 MB. The script prints the figures; it judges nothing.
+# one core headless and 0.1% in the SDL window, memory under 6 MB headless and
+# 10 MB in the SDL window. The script prints the figures; it judges nothing.
 # Usage: bench/measure.sh [build dir]   (IDLE_SECONDS=10 by default)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -63,32 +65,9 @@ idle_percent() {  # dir label [script]
     'BEGIN { printf "idle %-34s %6.3f %% of one core (%.1f ms in %.1f s)\n", l, 100 * c / t, c / 1e6, t / 1e9 }'
 }
 
-if [ "${MEASURE_IDLE_INNER:-}" = SDL ]; then  # re-run of this script under xvfb-run
-  copy_demo "$work/sdl" SDL
-  printf 'key alt+d\nkey enter\n' >"$work/dialog.txt"
-  idle_percent "$work/sdl" "SDL window, main loop"
-  idle_percent "$work/sdl" "SDL window, example dialog open" "$work/dialog.txt"
-  exit 0
-fi
-
-echo "== start-up and exit, reaction (Google Benchmark)"
-"$build/bin/bench_demo" --benchmark_filter='StartupExit|ProcessFloor|PullDownOpen|EditLineKey'
-
-echo "== idle (real clock, no input, ${idle_s} s)"
-copy_demo "$work/headless" HEADLESS
-printf 'key alt+d\nkey enter\n' >"$work/dialog.txt"
-idle_percent "$work/headless" "headless, main loop"
-idle_percent "$work/headless" "headless, example dialog open" "$work/dialog.txt"
-if command -v xvfb-run >/dev/null 2>&1; then
-  MEASURE_IDLE_INNER=SDL IDLE_SECONDS="$idle_s" xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build"
-else
-  echo "idle SDL window: skipped, xvfb-run is not installed (apt-get install xvfb)"
-fi
-
-echo "== memory (peak resident, headless scripted run of all of the above)"
-copy_demo "$work/memory" HEADLESS
-: >"$work/memory/.versteckt"
-cat >"$work/all.txt" <<'SCRIPT'
+# The scripted run of the memory figures: every part of the example once.
+write_all_script() {  # file
+  cat >"$1" <<'SCRIPT'
 # the pull-down, the example dialog with a name and "Ok", the message box
 key alt+d
 key esc
@@ -114,6 +93,44 @@ key alt+d
 key e
 key enter
 SCRIPT
+}
+
+if [ "${MEASURE_IDLE_INNER:-}" = SDL ]; then  # re-run of this script under xvfb-run
+  copy_demo "$work/sdl" SDL
+  printf 'key alt+d\nkey enter\n' >"$work/dialog.txt"
+  idle_percent "$work/sdl" "SDL window, main loop"
+  idle_percent "$work/sdl" "SDL window, example dialog open" "$work/dialog.txt"
+  if [ -x /usr/bin/time ]; then
+    write_all_script "$work/all.txt"
+    copy_demo "$work/sdlmem" SDL
+    : >"$work/sdlmem/.versteckt"
+    (cd "$work/sdlmem" && OMBRIX_SCALE=2 OMBRIX_CLOCK=virtual OMBRIX_SCRIPT="$work/all.txt" \
+      /usr/bin/time -f '%M %e %x' -o "$work/time-sdl.txt" ./doc1 >/dev/null)
+    read -r kb secs code <"$work/time-sdl.txt"
+    awk -v kb="$kb" -v s="$secs" -v c="$code" \
+      'BEGIN { printf "memory peak resident, SDL window at scale 2: %.2f MB (%d KB), %s s, exit code %s (goal: at most 10 MB)\n", kb / 1024, kb, s, c }'
+  fi
+  exit 0
+fi
+
+echo "== start-up and exit, reaction (Google Benchmark)"
+"$build/bin/bench_demo" --benchmark_filter='StartupExit|ProcessFloor|PullDownOpen|EditLineKey'
+
+echo "== idle (real clock, no input, ${idle_s} s)"
+copy_demo "$work/headless" HEADLESS
+printf 'key alt+d\nkey enter\n' >"$work/dialog.txt"
+idle_percent "$work/headless" "headless, main loop"
+idle_percent "$work/headless" "headless, example dialog open" "$work/dialog.txt"
+if command -v xvfb-run >/dev/null 2>&1; then
+  MEASURE_IDLE_INNER=SDL IDLE_SECONDS="$idle_s" xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build"
+else
+  echo "idle SDL window: skipped, xvfb-run is not installed (apt-get install xvfb)"
+fi
+
+echo "== memory (peak resident, headless scripted run of all of the above)"
+copy_demo "$work/memory" HEADLESS
+: >"$work/memory/.versteckt"
+write_all_script "$work/all.txt"
 if [ -x /usr/bin/time ]; then
   (cd "$work/memory" && OMBRIX_CLOCK=virtual OMBRIX_SCRIPT="$work/all.txt" \
     /usr/bin/time -f '%M %e %x' -o "$work/time.txt" ./doc1 >/dev/null)

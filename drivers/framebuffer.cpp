@@ -2,6 +2,8 @@
 // screen of colour numbers in memory. See framebuffer.h for the conventions.
 #include "drivers/framebuffer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -81,6 +83,56 @@ Rect ClippedRect(const Engine& e, int16_t x1, int16_t y1, int16_t x2, int16_t y2
 
 inline uint8_t* At(Engine& e, int32_t x, int32_t y) { return e.pixels + y * kPitch + x; }
 
+// ---- the changed area ---------------------------------------------------------
+
+inline int64_t Area(const Box& b) { return int64_t{b.x2 - b.x1 + 1} * (b.y2 - b.y1 + 1); }
+inline Box Union(const Box& a, const Box& b) {
+  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+// Two boxes become one when their union covers at most this many pixels more
+// than both apart: each box shown costs a call of its own.
+constexpr int64_t kMergeSlack = 4096;
+
+// Adds the pixels of r (screen coordinates, cut to the screen here) to the
+// changed area.
+void Changed(Engine& e, const Rect& r) {
+  const Rect s = {Max(r.x1, 0), Max(r.y1, 0), Min(r.x2, e.width - 1), Min(r.y2, e.height - 1)};
+  if (s.Empty()) return;
+  Box b = {static_cast<int16_t>(s.x1), static_cast<int16_t>(s.y1), static_cast<int16_t>(s.x2),
+           static_cast<int16_t>(s.y2)};
+  for (int i = 0; i < e.changedCount; ++i) {  // already covered: the usual case of a busy screen
+    const Box& c = e.changed[i];
+    if (c.x1 <= b.x1 && c.y1 <= b.y1 && c.x2 >= b.x2 && c.y2 >= b.y2) return;
+  }
+  // Boxes that overlap or lie close join b (a box that holds b takes it whole);
+  // the grown box is compared with every box again.
+  for (int i = 0; i < e.changedCount;) {
+    const Box u = Union(e.changed[i], b);
+    if (Area(u) <= Area(e.changed[i]) + Area(b) + kMergeSlack) {
+      b = u;
+      e.changed[i] = e.changed[--e.changedCount];
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  if (e.changedCount < kChangeBoxes) {
+    e.changed[e.changedCount++] = b;
+    return;
+  }
+  // No room: b joins the box it grows least.
+  int best = 0;
+  int64_t least = INT64_MAX;
+  for (int i = 0; i < e.changedCount; ++i) {
+    const int64_t grow = Area(Union(e.changed[i], b)) - Area(e.changed[i]);
+    if (grow < least) least = grow, best = i;
+  }
+  e.changed[best] = Union(e.changed[best], b);
+}
+
+void ChangedAll(Engine& e) { Changed(e, {0, 0, e.width - 1, e.height - 1}); }
+
 // Font images: a valid header, else the built-in font.
 const uint8_t* ValidFont(const uint8_t* f) {
   if (!f) return nullptr;
@@ -132,6 +184,7 @@ void CursorRemove(Engine& e) {
       if (x >= 0 && x < e.width) *At(e, x, y) = e.underCursor[r * kCursorWidth + c];
     }
   }
+  Changed(e, {e.cursorX, e.cursorY, e.cursorX + kCursorWidth - 1, e.cursorY + kCursorHeight - 1});
   e.cursorShown = false;
   ++e.changes;
 }
@@ -154,6 +207,7 @@ void CursorDraw(Engine& e, int16_t x0, int16_t y0) {
       if (k == '#') *p = white;
     }
   }
+  Changed(e, {x0, y0, x0 + kCursorWidth - 1, y0 + kCursorHeight - 1});
   e.cursorShown = true;
   ++e.changes;
 }
@@ -201,6 +255,7 @@ inline void Plot(Engine& e, int32_t x, int32_t y, uint8_t colour) {
 
 void FillRect(Engine& e, const Rect& r, uint8_t colour) {
   if (r.Empty()) return;
+  Changed(e, r);
   const int32_t n = r.x2 - r.x1 + 1;
   if (e.mode != 1 && n == kPitch) {  // whole rows lie back to back: one fill
     std::memset(At(e, 0, r.y1), colour,
@@ -224,6 +279,7 @@ void Bar(Engine& e, uint8_t*, int16_t x1, int16_t y1, int16_t x2, int16_t y2, ui
 void InvertBar(Engine& e, uint8_t*, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   const Rect r = ClippedRect(e, x1, y1, x2, y2);
   if (r.Empty()) return;
+  Changed(e, r);
   const int32_t n = r.x2 - r.x1 + 1;
   for (int32_t y = r.y1; y <= r.y2; ++y) {
     uint8_t* p = At(e, r.x1, y);
@@ -239,6 +295,9 @@ void Line(Engine& e, uint8_t*, int16_t ax, int16_t ay, int16_t bx, int16_t by, u
   const uint8_t pattern = static_cast<uint8_t>(e.linePattern);
   const int32_t dx = x2 > x ? x2 - x : x - x2, sx = x2 > x ? 1 : -1;
   const int32_t dy = y2 > y ? y2 - y : y - y2, sy = y2 > y ? 1 : -1;
+  // Every pixel of the line lies in the box of its ends, cut to the clip area.
+  Changed(e, {Max(Min(x, x2), c.x1), Max(Min(y, y2), c.y1), Min(Max(x, x2), c.x2),
+              Min(Max(y, y2), c.y2)});
   // Bit 7 of the pattern for the first pixel, then the next bits, rotating.
   if (dx == 0 || dy == 0) {
     // Along an axis (window frames): only the pixels inside the clip area are visited.
@@ -289,6 +348,7 @@ void Bits(Engine& e, int32_t x0, int32_t y0, int32_t w, int32_t h, const uint8_t
   const Rect c = Clip(e);
   const int32_t cx1 = Max(x0, c.x1), cx2 = Min(x0 + w - 1, c.x2);
   if (cx2 < cx1) return;
+  Changed(e, {cx1, Max(y0, c.y1), cx2, Min(y0 + h - 1, c.y2)});
   for (int32_t r = 0; r < h; ++r) {
     const int32_t y = y0 + r;
     if (y < c.y1) continue;
@@ -308,8 +368,8 @@ void Bitmap(Engine& e, uint8_t*, int16_t x0, int16_t y0, int16_t w, int16_t h, u
   Bits(e, e.vx1 + x0, e.vy1 + y0, w, h, bits, (w + 7) / 8, c8 & e.maxColor);
 }
 
-void Text(Engine& e, uint8_t* image, int16_t x0, int16_t y0, const uint8_t* s, uint8_t c8,
-          uint8_t attribute) {
+__attribute__((noinline)) void DrawText(Engine& e, uint8_t* image, int16_t x0, int16_t y0,
+                                        const uint8_t* s, uint8_t c8, uint8_t attribute) {
   const uint8_t* font = FontOf(e, image);
   if (!s || !font) return;
   const auto* fh = reinterpret_cast<const vdi::FontHeader*>(font);
@@ -346,6 +406,20 @@ void Text(Engine& e, uint8_t* image, int16_t x0, int16_t y0, const uint8_t* s, u
         }
     }
   }
+}
+
+// The glyphs' cells that lie in the clip area join the changed area; the
+// drawing itself stays a function of its own (its loops keep their registers).
+void Text(Engine& e, uint8_t* image, int16_t x0, int16_t y0, const uint8_t* s, uint8_t c8,
+          uint8_t attribute) {
+  const uint8_t* font = FontOf(e, image);
+  if (!s || !font) return;
+  const auto* fh = reinterpret_cast<const vdi::FontHeader*>(font);
+  const Rect c = Clip(e);
+  const int32_t x = e.vx1 + x0, y = e.vy1 + y0;
+  Changed(e, {Max(x, c.x1), Max(y, c.y1), Min(x + s[0] * fh->width - 1, c.x2),
+              Min(y + fh->height - 1, c.y2)});
+  DrawText(e, image, x0, y0, s, c8, attribute);
 }
 
 // ---- images -----------------------------------------------------------------
@@ -500,6 +574,7 @@ void PutImage(Engine& e, uint8_t*, int16_t px, int16_t py, const uint8_t* buf, u
   const Rect c = {0, 0, e.width - 1, e.height - 1};
   const Rect r = {Max(x0, c.x1), Max(y0, c.y1), Min(x0 + w - 1, c.x2), Min(y0 + h - 1, c.y2)};
   if (r.Empty()) return;
+  Changed(e, r);
   const int32_t bpr = (w + 1) / 2, n = r.x2 - r.x1 + 1;
   if (mode != 1 && n == kPitch && n == w && r.x1 == x0) {  // whole rows on both sides: one run
     UnpackRow(buf + kImageHeader + (r.y1 - y0) * bpr, 0, At(e, 0, r.y1), n * (r.y2 - r.y1 + 1),
@@ -537,6 +612,7 @@ void CopyRect(Engine& e, uint8_t*, int16_t rsx, int16_t rsy, int16_t rtx, int16_
   w = Min(w, Min(c.x2 - tx + 1, s.x2 - sx + 1));
   h = Min(h, Min(c.y2 - ty + 1, s.y2 - sy + 1));
   if (w <= 0 || h <= 0) return;
+  Changed(e, {tx, ty, tx + w - 1, ty + h - 1});
   // Rows in the order that never reads a row already overwritten.
   if (ty <= sy) {
     for (int32_t r = 0; r < h; ++r)
@@ -548,6 +624,7 @@ void CopyRect(Engine& e, uint8_t*, int16_t rsx, int16_t rsy, int16_t rtx, int16_
 }
 
 void Clear(Engine& e, uint8_t*, uint8_t colour) {
+  ChangedAll(e);
   for (int32_t y = 0; y < e.height; ++y)
     std::memset(At(e, 0, y), colour & e.maxColor, static_cast<size_t>(e.width));
 }
@@ -564,6 +641,7 @@ void Init(Engine& e, uint8_t* image) {
   }
   e.cursorShown = false;
   std::memset(e.pixels, 0, sizeof e.pixels);
+  ChangedAll(e);
   ++e.changes;
 }
 
@@ -708,6 +786,13 @@ constexpr bool EveryToolkitOperationHandled() {
 static_assert(EveryToolkitOperationHandled(), "an operation of the table has no handler");
 
 }  // namespace
+
+int TakeChanges(Engine& e, Box* out) {
+  const int n = e.changedCount;
+  for (int i = 0; i < n; ++i) out[i] = e.changed[i];
+  e.changedCount = 0;
+  return n;
+}
 
 int32_t Call(Engine& e, uint8_t* image, uint16_t function, const intptr_t* a) {
   if (!e.configured) Configure(e, image);

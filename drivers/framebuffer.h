@@ -35,6 +35,10 @@
 // - Drawing operations call the HideMouse and ShowMouse slots of the image
 //   around their work (when the slots are set), so the pointer is never
 //   overdrawn and never captured in a saved image.
+// - Every operation that writes pixels (the pointer's image too) adds the
+//   rectangle it wrote to the changed area: a few boxes that together cover
+//   every pixel written since the driver module last took them
+//   (TakeChanges), so a window needs to convert and show only those.
 #pragma once
 #include <cstdint>
 
@@ -48,6 +52,13 @@ inline constexpr int kPitch = kMaxWidth;  // bytes from one pixel row to the nex
 
 inline constexpr int kCursorWidth = 11;
 inline constexpr int kCursorHeight = 19;
+
+inline constexpr int kChangeBoxes = 8;  // boxes of the changed area; more are merged
+
+// A rectangle of the screen, corners inclusive.
+struct Box {
+  int16_t x1, y1, x2, y2;
+};
 
 struct Rgb {
   uint8_t r, g, b;
@@ -75,6 +86,8 @@ struct Engine {
   const vdi::HostServices* host;  // from kHostAttach
   uint32_t changes;               // grows with every change of the pixels (present when it moved)
   bool configured;                // the descriptor has been read
+  uint8_t changedCount;           // boxes in use in `changed`
+  Box changed[kChangeBoxes];      // pixels written since TakeChanges, inside the screen
 };
 
 // One entry call on the engine. Handles every function of the table plus
@@ -84,6 +97,10 @@ int32_t Call(Engine& e, uint8_t* image, uint16_t function, const intptr_t* args)
 
 // The palette that the pixels' colour numbers index (16 or 4 entries).
 const Rgb* Palette(const Engine& e, int* count);
+
+// Copies the changed area into out (at most kChangeBoxes boxes, which may
+// overlap), returns their count and starts a new, empty area.
+int TakeChanges(Engine& e, Box* out);
 
 inline const uint8_t* Pixels(const Engine& e) { return e.pixels; }
 inline uint8_t* Pixels(Engine& e) { return e.pixels; }

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -32,7 +34,14 @@ std::string ToDosChars(std::string_view host, bool& lossless) {
   std::string out;
   lossless = true;
   std::size_t i = 0;
+  out.reserve(host.size());
   while (i < host.size()) {
+    const uint8_t c = static_cast<uint8_t>(host[i]);
+    if (c >= 0x20 && c < 0x7F) {  // ASCII: the same byte in code page 437
+      out.push_back(static_cast<char>(DosUpCase(c)));
+      ++i;
+      continue;
+    }
     char32_t cp;
     uint8_t ch;
     if (DecodeUtf8(host, i, cp) && cp >= 0x20 && UnicodeToCp437(cp, ch)) {
@@ -117,7 +126,7 @@ FolderAliases& AliasesOf(const std::string& hostDir) {
 // A new alias STEM~N.EXT for a name that needs one, N above every number used
 // in the folder for that stem and extension, and no name of the folder now.
 std::string NewAlias(FolderAliases& fa, std::string_view chars,
-                     const std::set<std::string>& taken) {
+                     const std::unordered_set<std::string>& taken) {
   while (!chars.empty() && chars.front() == '.') chars.remove_prefix(1);
   std::size_t dot = chars.rfind('.');
   std::string stem = AliasPart(chars.substr(0, dot), 6);
@@ -142,6 +151,12 @@ std::string Fold(std::string_view s) {
   return out;
 }
 
+bool MatchesEveryName(std::string_view pattern) {
+  char p[11];
+  Expand(pattern, p);
+  return std::all_of(p, p + 11, [](char c) { return c == '?'; });
+}
+
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
@@ -153,52 +168,63 @@ bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
   return true;
 }
 
+EntryKind KindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return EntryKind::File;
+    case DT_DIR:
+      return EntryKind::Directory;
+    case DT_UNKNOWN:
+    case DT_LNK:
+      return EntryKind::Unknown;
+    default:
+      return EntryKind::Other;
+  }
+}
+
 bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out) {
   out.clear();
   DIR* d = opendir(hostDir.empty() ? "." : hostDir.c_str());
   if (!d) return false;
-  std::vector<std::string> names;
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
+    if (n != "." && n != "..") out.push_back({std::string(n), std::string(), KindOf(e->d_type)});
   }
   closedir(d);
-  std::sort(names.begin(), names.end());
+  SortBy(out, [](const DirEntry& e) -> const std::string& { return e.host; });
 
   // Plain 8.3 names first; when several host names fold to the same one, the
   // name that already is in DOS form keeps it, else the first in byte order.
-  std::vector<std::string> chars(names.size());
-  std::vector<bool> plain(names.size(), false);
-  std::map<std::string, std::size_t> owner;
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  std::vector<bool> plain(out.size(), false);
+  std::unordered_map<std::string_view, std::size_t> owner;
+  owner.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
     bool lossless;
-    chars[i] = ToDosChars(names[i], lossless);
-    if (!lossless || !Fits83(chars[i])) continue;
-    auto [it, fresh] = owner.emplace(chars[i], i);
-    if (!fresh && names[i] == chars[i] && names[it->second] != chars[it->second]) it->second = i;
+    out[i].dos = ToDosChars(out[i].host, lossless);
+    if (!lossless || !Fits83(out[i].dos)) continue;
+    auto [it, fresh] = owner.emplace(out[i].dos, i);
+    if (!fresh && out[i].host == out[i].dos && out[it->second].host != out[it->second].dos)
+      it->second = i;
   }
-  std::set<std::string> taken;
+  if (owner.size() == out.size()) return true;  // every name is its own 8.3 name
+  std::unordered_set<std::string> taken;
+  taken.reserve(out.size());
   for (auto& [dosName, i] : owner) {
     plain[i] = true;
-    taken.insert(dosName);
+    taken.emplace(dosName);
   }
 
   // An alias handed out before is kept, unless a file of exactly that name
   // has come since: an exact name always wins.
   FolderAliases& fa = AliasesOf(hostDir);
-  out.resize(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    out[i].host = names[i];
-    if (plain[i]) {
-      out[i].dos = chars[i];
-      continue;
-    }
-    auto known = fa.byHost.find(names[i]);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (plain[i]) continue;
+    auto known = fa.byHost.find(out[i].host);
     if (known == fa.byHost.end() || taken.count(known->second)) {
-      std::string alias = NewAlias(fa, chars[i], taken);
-      fa.byHost[names[i]] = alias;
-      fa.byAlias[alias] = names[i];
-      known = fa.byHost.find(names[i]);
+      std::string alias = NewAlias(fa, out[i].dos, taken);
+      fa.byHost[out[i].host] = alias;
+      fa.byAlias[alias] = out[i].host;
+      known = fa.byHost.find(out[i].host);
     }
     taken.insert(known->second);
     out[i].dos = known->second;
@@ -225,12 +251,79 @@ SplitPath Split(std::string_view p) {
   return sp;
 }
 
+namespace {
+
+// The last listings that a name was looked for in without regard to case, to
+// be taken again while their folder is unchanged: the same inode with the
+// same change time (every entry created, removed or renamed sets it, and no
+// program can set it back), and that time well before the listing, so a
+// change within the file system's timestamp granularity cannot go unseen.
+struct Listing {
+  std::string dir;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec ctime{};
+  std::vector<DirEntry> entries;
+};
+constexpr int kListings = 4;
+int64_t TrustAfterNs = 2'000'000'000;  // coarser file systems count in seconds
+Listing Listings[kListings];
+int NextListing = 0;
+
+int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+const std::vector<DirEntry>* ListingOf(const std::string& hostDir) {
+  struct stat st;
+  if (stat(hostDir.empty() ? "." : hostDir.c_str(), &st) != 0) return nullptr;
+  for (const Listing& l : Listings)
+    if (l.dir == hostDir && l.dev == st.st_dev && l.ino == st.st_ino &&
+        Ns(l.ctime) == Ns(st.st_ctim))
+      return &l.entries;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  Listing& l = Listings[NextListing];
+  if (!ListDir(hostDir, l.entries)) return nullptr;
+  if (Ns(now) - Ns(st.st_ctim) < TrustAfterNs) {  // changed just now: not kept
+    l.dir.clear();
+    return &l.entries;
+  }
+  l.dir = hostDir;
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.ctime = st.st_ctim;
+  NextListing = (NextListing + 1) % kListings;
+  return &l.entries;
+}
+
+}  // namespace
+
+void SetListingTrustForTests(int64_t ns) {
+  TrustAfterNs = ns;
+  for (Listing& l : Listings) l.dir.clear();
+}
+
+std::string UpperPlainName(const std::string& comp) {
+  const bool ascii =
+      std::all_of(comp.begin(), comp.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (!ascii) return {};
+  std::string upper = Fold(comp);
+  return upper != comp && Fits83(upper) ? upper : std::string();
+}
+
 std::string ResolveComponent(const std::string& hostDir, const std::string& comp) {
   std::string joined = hostDir.empty() ? comp : hostDir + (hostDir.back() == '/' ? "" : "/") + comp;
   struct stat st;
   if (lstat(joined.c_str(), &st) == 0) return comp;
-  std::vector<DirEntry> entries;
-  if (!ListDir(hostDir, entries)) return {};
+  // A host file of the upper-case spelling holds the DOS name (the name in
+  // DOS form wins it), so it is the match the listing would give.
+  const std::string upper = UpperPlainName(comp);
+  if (!upper.empty()) {
+    joined.replace(joined.size() - comp.size(), comp.size(), upper);
+    if (lstat(joined.c_str(), &st) == 0) return upper;
+  }
+  const std::vector<DirEntry>* listed = ListingOf(hostDir);
+  if (!listed) return {};
+  const std::vector<DirEntry>& entries = *listed;
   // The component may be code page 437 (from the toolkit) or UTF-8 (typed
   // on the host); try it both ways.
   std::string want = Fold(comp);
@@ -290,6 +383,31 @@ std::string HostPath(std::string_view dosPath) {
   if (dosPath.empty()) return {};
   dos::SplitPath sp = dos::Split(dosPath);
   std::string out = sp.absolute ? "/" : "";
+  // A path that exists as written needs no component resolved: each of its
+  // components exists exactly, and the exact name always wins.
+  std::string asWritten = out;
+  for (const std::string& part : sp.parts) {
+    if (!asWritten.empty() && asWritten.back() != '/') asWritten.push_back('/');
+    asWritten += part;
+  }
+  struct stat st;
+  if (!asWritten.empty() && lstat(asWritten.c_str(), &st) == 0) {
+    if (sp.trailingSep && asWritten.back() != '/') asWritten.push_back('/');
+    return asWritten;
+  }
+  // Only the last name in other letters (a program's "doc1.INI" for DOC1.INI):
+  // its upper-case 8.3 spelling, as ResolveComponent would try it.
+  if (!sp.parts.empty()) {
+    const std::string& last = sp.parts.back();
+    const std::string upper = dos::UpperPlainName(last);
+    if (!upper.empty()) {
+      asWritten.replace(asWritten.size() - last.size(), last.size(), upper);
+      if (lstat(asWritten.c_str(), &st) == 0) {
+        if (sp.trailingSep) asWritten.push_back('/');
+        return asWritten;
+      }
+    }
+  }
   bool resolving = true;
   for (const std::string& part : sp.parts) {
     std::string name = part;

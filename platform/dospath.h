@@ -11,6 +11,7 @@
 // number above all used before. (A host file of exactly the alias's spelling
 // that appears later is the one exception: an exact name always wins.)
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,10 +19,43 @@
 
 namespace plat::dos {
 
+// What the directory listing says an entry is, where the file system tells
+// (Unknown: it does not, or a link: ask the file itself).
+enum class EntryKind : uint8_t { Unknown, File, Directory, Other };
+
 struct DirEntry {
   std::string host;  // name in the host directory
   std::string dos;   // 8.3 DOS name in upper case (code page 437)
+  EntryKind kind = EntryKind::Unknown;
 };
+
+// Sorts v by the name key(element) gives, in byte order; elements of equal
+// names keep their order. The names' first eight bytes are compared as one
+// number, so a long folder is sorted with few whole-name comparisons.
+template <typename T, typename Key>
+void SortBy(std::vector<T>& v, Key key) {
+  struct Order {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Order> order(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::string& name = key(v[i]);
+    uint64_t prefix = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      prefix = prefix << 8 | (k < name.size() ? static_cast<uint8_t>(name[k]) : 0u);
+    order[i] = {prefix, static_cast<uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end(), [&](const Order& a, const Order& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int c = key(v[a.index]).compare(key(v[b.index]));
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
+  std::vector<T> sorted;
+  sorted.reserve(v.size());
+  for (const Order& o : order) sorted.push_back(std::move(v[o.index]));
+  v.swap(sorted);
+}
 
 // All entries of a host directory but "." and "..", sorted by host name.
 bool ListDir(const std::string& hostDir, std::vector<DirEntry>& out);
@@ -33,6 +67,8 @@ std::string Fold(std::string_view s);
 // Both sides are taken in DOS upper case.
 bool WildcardMatch(std::string_view pattern, std::string_view dosName);
 bool HasWildcards(std::string_view s);
+// Whether the pattern matches every name ("*.*", "????????.???").
+bool MatchesEveryName(std::string_view pattern);
 
 // Splits a DOS path after dropping a drive letter: absolute (leading
 // separator), the components, and whether it ended in a separator.
@@ -47,5 +83,13 @@ SplitPath Split(std::string_view dosPath);
 // else a case-insensitive match (the one holding the plain 8.3 name wins),
 // else the name whose alias it is. Empty when nothing matches.
 std::string ResolveComponent(const std::string& hostDir, const std::string& comp);
+
+// The upper-case spelling of a component in ASCII that is a plain 8.3 name
+// in other letters ("doc1.ini" -> "DOC1.INI"); empty for any other.
+std::string UpperPlainName(const std::string& comp);
+
+// How long after its last change a folder's listing is kept for folded
+// look-ups (2 s); the tests take 0 to keep every listing. Forgets all kept.
+void SetListingTrustForTests(int64_t ns);
 
 }  // namespace plat::dos

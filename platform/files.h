@@ -130,24 +130,34 @@ inline constexpr uint8_t kAttrArchive = 0x20;  // a regular file
 inline constexpr uint8_t kAttrAnyFile = 0x3F;
 
 struct SearchRec {
-  uint8_t attr = 0;
-  uint32_t time = 0;  // DOS packed date and time
-  uint32_t size = 0;
   char name[13] = {};  // DOS 8.3 name in upper case (alias for long host names)
+  // The found entry's attributes, size and time (DOS packed date and time),
+  // read from the host file when first asked after FindFirst or FindNext: a
+  // list that wants only names costs no look at each file. An entry gone by
+  // then keeps the attributes its listing gave, with size 0 and 1980-01-01.
+  uint8_t Attr();
+  uint32_t Size();
+  uint32_t Time();
   // Search state.
   std::vector<std::string> entries;  // upper-case DOS names of the matches
   std::vector<std::string> hosts;    // their host names, same order
+  std::vector<uint8_t> listed;       // their attributes as the listing gave them
   std::string dir;                   // host directory searched
   std::string pattern;
   uint8_t mask = 0;
-  std::size_t next = 0;
+  std::size_t next = 0;         // the entry FindNext reports next
+  bool readOnlyVolume = false;  // dir lies on a file system mounted read-only
+  bool detailsRead = false;     // attr, size and time below are the found entry's
+  uint8_t attr = 0;
+  uint32_t size = 0, time = 0;
 };
 // pattern: a path whose last component may hold * and ? (DOS wildcard rules,
 // 8 + 3 fields: "*.*" is everything, "*" only names without an extension).
 // Normal files always match; hidden, system and directory entries only when
 // the mask has their bit ("." and ".." come with the directory bit outside
-// the root). Matches come sorted by DOS name. Nothing found is
-// kDosNoMoreFiles, a missing directory kDosPathNotFound.
+// the root). Matches come sorted by DOS name, as the directory held them at
+// FindFirst. Nothing found is kDosNoMoreFiles, a missing directory
+// kDosPathNotFound.
 DosError FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec);
 DosError FindNext(SearchRec& rec);  // kDosNoMoreFiles at the end
 

@@ -15,12 +15,14 @@ struct Driver {
   fb::Engine engine;  // first, so the whole record sits zeroed in .bss
   const vdi::HostServices* host;
   SDL_Window* window;
-  SDL_Surface* frame;         // the screen in 32-bit colour, before scaling
-  uint32_t lut[16];           // colour number -> pixel of `frame`
+  SDL_Surface* painted;       // the window surface last painted, whose format `lut` holds
+  uint32_t lut[16];           // colour number -> pixel of `painted`
+  uint64_t lut2[16];          // the same pixel twice, for scale 2 in 4 bytes a pixel
   int scale;                  // whole factor, from OMBRIX_SCALE
   uint32_t presentedChanges;  // engine.changes when last presented
   bool exposed;               // the window wants a repaint whatever changed
   uint64_t lastPresentMs;
+  uint64_t lastPumpMs;       // when the window system's events were last fetched
   uint32_t frameMs;          // shortest time between two presents
   int16_t ptrX, ptrY;        // where the toolkit's pointer is, as we moved it
   bool ptrKnown;             // the toolkit said where its pointer starts (kCursorInit)

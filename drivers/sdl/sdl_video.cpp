@@ -60,21 +60,107 @@ int ScaleSetting() {
   return static_cast<int>(want);
 }
 
+// One pixel of the window surface, Bpp bytes wide.
+template <int Bpp>
+inline void Store(uint8_t* p, uint32_t v) {
+  if constexpr (Bpp == 4) {
+    *reinterpret_cast<uint32_t*>(p) = v;
+  } else if constexpr (Bpp == 2) {
+    *reinterpret_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
+  } else if constexpr (Bpp == 3) {
+    std::memcpy(p, &v, 3);  // the surface's bytes in memory order (little-endian host)
+  } else {
+    *p = static_cast<uint8_t>(v);
+  }
+}
+
+// Converts a box of the screen into the window surface, each screen pixel a
+// scale x scale block: one row of blocks is converted, its other rows copied.
+template <int Bpp>
+void PaintBox(const fb::Box& b, SDL_Surface* t, int s) {
+  const fb::Engine& e = g.engine;
+  // Whole blocks only: the window is made scale times the screen.
+  const int x2 = std::min<int>(b.x2, t->w / s - 1), y2 = std::min<int>(b.y2, t->h / s - 1);
+  if (x2 < b.x1 || y2 < b.y1) return;
+  const int n = x2 - b.x1 + 1;
+  const size_t rowBytes = static_cast<size_t>(n) * s * Bpp;
+  for (int y = b.y1; y <= y2; ++y) {
+    const uint8_t* src = fb::Pixels(e) + y * fb::kPitch + b.x1;
+    uint8_t* row = static_cast<uint8_t*>(t->pixels) + static_cast<ptrdiff_t>(y) * s * t->pitch +
+                   static_cast<ptrdiff_t>(b.x1) * s * Bpp;
+    uint8_t* d = row;
+    if (s == 1) {
+      for (int x = 0; x < n; ++x, d += Bpp) Store<Bpp>(d, g.lut[src[x] & 15]);
+    } else if (Bpp == 4 && s == 2) {
+      for (int x = 0; x < n; ++x, d += 8) std::memcpy(d, &g.lut2[src[x] & 15], 8);
+    } else if (s == 2) {
+      for (int x = 0; x < n; ++x, d += 2 * Bpp) {
+        const uint32_t v = g.lut[src[x] & 15];
+        Store<Bpp>(d, v);
+        Store<Bpp>(d + Bpp, v);
+      }
+    } else {
+      for (int x = 0; x < n; ++x) {
+        const uint32_t v = g.lut[src[x] & 15];
+        for (int k = 0; k < s; ++k, d += Bpp) Store<Bpp>(d, v);
+      }
+    }
+    for (int k = 1; k < s; ++k)
+      std::memcpy(row + static_cast<ptrdiff_t>(k) * t->pitch, row, rowBytes);
+  }
+}
+
+// The colour numbers as pixels of the surface's format.
+void MapColours(SDL_Surface* t) {
+  int count = 0;
+  const fb::Rgb* pal = fb::Palette(g.engine, &count);
+  for (int i = 0; i < 16; ++i) {
+    const fb::Rgb& c = pal[i % count];
+    g.lut[i] = SDL_MapRGB(t->format, c.r, c.g, c.b);
+    g.lut2[i] = g.lut[i] | static_cast<uint64_t>(g.lut[i]) << 32;
+  }
+  g.painted = t;
+}
+
+// Shows what changed since the last present: the engine's changed boxes (the
+// whole screen after an exposure or on a new window surface) are converted
+// into the window surface and only they are sent to the display.
 void Present() {
+  fb::Box boxes[fb::kChangeBoxes];
+  int n = fb::TakeChanges(g.engine, boxes);
   SDL_Surface* target = SDL_GetWindowSurface(g.window);
   if (!target) return;
   const fb::Engine& e = g.engine;
-  if (SDL_MUSTLOCK(g.frame)) SDL_LockSurface(g.frame);
-  for (int y = 0; y < e.height; ++y) {
-    const uint8_t* src = fb::Pixels(e) + y * fb::kPitch;
-    uint32_t* dst =
-        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(g.frame->pixels) + y * g.frame->pitch);
-    for (int x = 0; x < e.width; ++x) dst[x] = g.lut[src[x] & 15];
+  if (target != g.painted || g.exposed) {
+    MapColours(target);
+    boxes[0] = {0, 0, static_cast<int16_t>(e.width - 1), static_cast<int16_t>(e.height - 1)};
+    n = 1;
   }
-  if (SDL_MUSTLOCK(g.frame)) SDL_UnlockSurface(g.frame);
-  SDL_Rect dst = {0, 0, e.width * g.scale, e.height * g.scale};
-  SDL_BlitScaled(g.frame, nullptr, target, &dst);
-  SDL_UpdateWindowSurface(g.window);
+  g.exposed = false;
+  if (n == 0) return;
+  const int s = g.scale;
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  SDL_Rect rects[fb::kChangeBoxes];
+  for (int i = 0; i < n; ++i) {
+    const fb::Box& b = boxes[i];
+    switch (target->format->BytesPerPixel) {
+      case 4:
+        PaintBox<4>(b, target, s);
+        break;
+      case 3:
+        PaintBox<3>(b, target, s);
+        break;
+      case 2:
+        PaintBox<2>(b, target, s);
+        break;
+      default:
+        PaintBox<1>(b, target, s);
+        break;
+    }
+    rects[i] = {b.x1 * s, b.y1 * s, (b.x2 - b.x1 + 1) * s, (b.y2 - b.y1 + 1) * s};
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  SDL_UpdateWindowSurfaceRects(g.window, rects, n);
 }
 
 // Presents when the pixels changed, but not more often than the display shows frames.
@@ -83,7 +169,6 @@ void PresentIfDue() {
   const uint64_t now = SDL_GetTicks64();
   if (now - g.lastPresentMs < g.frameMs) return;
   g.presentedChanges = g.engine.changes;
-  g.exposed = false;
   g.lastPresentMs = now;
   Present();
 }
@@ -101,7 +186,16 @@ void PollHook(void*, uint32_t waitMs) {
   if (!g.window) return;
   g.posted = false;
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) HandleEvent(ev);
+  // A program passes interrupt points far more often than input can matter:
+  // the window system is asked at most once a millisecond here (the wait
+  // below asks it anyway); events already queued are taken every time.
+  const uint64_t pumpedAt = SDL_GetTicks64();
+  if (pumpedAt != g.lastPumpMs) {
+    g.lastPumpMs = pumpedAt;
+    while (SDL_PollEvent(&ev)) HandleEvent(ev);
+  } else {
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(ev);
+  }
   if (waitMs > 0) FeedPaste();
   PresentIfDue();
   uint64_t deadline = SDL_GetTicks64() + waitMs;
@@ -148,24 +242,15 @@ bool OpenWindow() {
   const fb::Engine& e = g.engine;
   g.window = SDL_CreateWindow(title && *title ? title : "Ombrix", SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, e.width * g.scale, e.height * g.scale, 0);
-  if (g.window) {
-    // In the window's own pixel format the scaled blit is a plain stretch, no conversion.
-    const SDL_Surface* target = SDL_GetWindowSurface(g.window);
-    uint32_t format = SDL_PIXELFORMAT_ARGB8888;
-    if (target && target->format->BytesPerPixel == 4) format = target->format->format;
-    g.frame = SDL_CreateRGBSurfaceWithFormat(0, e.width, e.height, 32, format);
-  }
-  if (!g.window || !g.frame) {
-    if (g.window) SDL_DestroyWindow(g.window);
+  // The window surface is the one copy of the picture at window size: the
+  // screen is converted straight into it.
+  if (g.window && !SDL_GetWindowSurface(g.window)) {
+    SDL_DestroyWindow(g.window);
     g.window = nullptr;
+  }
+  if (!g.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
-  }
-  int count = 0;
-  const fb::Rgb* pal = fb::Palette(e, &count);
-  for (int i = 0; i < 16; ++i) {
-    const fb::Rgb& c = pal[i % count];
-    g.lut[i] = SDL_MapRGB(g.frame->format, c.r, c.g, c.b);
   }
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(g.window);
@@ -188,11 +273,10 @@ void CloseWindow() {
   if (!g.window) return;
   if (g.host->setPollHook) g.host->setPollHook(nullptr, nullptr);
   SDL_StopTextInput();
-  SDL_FreeSurface(g.frame);
   SDL_DestroyWindow(g.window);
-  g.frame = nullptr;
   g.window = nullptr;
   g.ptrKnown = false;
+  g.painted = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -8,17 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "abi/vdi_abi.h"
+#include "drivers/framebuffer.h"
 #include "platform/clock.h"
 #include "platform/hostinput.h"
 #include "platform/intr.h"
 #include "platform/vdibind.h"
 #include "tests/drivers/driver_fixture.h"
+#include "tests/drivers/xwindow.h"
 
 namespace {
 
@@ -39,9 +42,12 @@ constexpr int kScale = 3;
 class SdlDriver : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Offscreen always: under a real X server its own pointer would move the window's pointer too.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("OMBRIX_SCALE", "3", 1);
+    // Offscreen: under a real X server its own pointer would move the window's
+    // pointer too. The picture test runs once more in an X window (tests.cmake).
+    setenv("SDL_VIDEODRIVER", std::getenv("OMBRIX_TEST_SDL_X11") ? "x11" : "offscreen", 1);
+    // The X window runs take one scale each (tests.cmake), opened here once.
+    const char* scale = std::getenv("OMBRIX_TEST_SCALE");
+    setenv("OMBRIX_SCALE", scale ? scale : "3", 1);
     setenv("SDL_DISPLAY_USABLE_BOUNDS", "0,0,1920,1440", 1);  // a display where 3 just fits
     plat::PlatformInit();
     plat::PlatformResetForTests();
@@ -139,6 +145,17 @@ class SdlDriver : public ::testing::Test {
     return uint32_t(r) << 16 | g << 8 | b;
   }
 
+  // The window's pixels as 0xRRGGBB, row by row: what the X server shows
+  // (read back from it) in an X window, else the window surface.
+  std::vector<uint32_t> ShownPixels(int w, int h) {
+    std::vector<uint32_t> out;
+    if (drvtest::ReadXWindow(window_, w, h, out)) return out;
+    out.reserve(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.push_back(WindowPixel(x, y));
+    return out;
+  }
+
   std::unique_ptr<drvtest::Image> image_;
   vdi::EntryFn entry_ = nullptr;
   SDL_Window* window_ = nullptr;
@@ -212,6 +229,86 @@ TEST_F(SdlDriver, PresentsChangedPixelsScaled) {
   EXPECT_EQ(WindowPixel(110 * kScale - 1, 60 * kScale - 1), 0xAA0000u);
   EXPECT_EQ(WindowPixel(110 * kScale, 60 * kScale), 0x000000u);
   EXPECT_EQ(WindowPixel(100 * kScale - 1, 50 * kScale), 0x000000u);
+}
+
+// The window after drawings that change a little and a lot, at scales 1 to 3:
+// every window pixel is the colour of its screen pixel, so presenting only
+// the changed parts shows the same picture as presenting all of it.
+TEST_F(SdlDriver, WindowShowsTheScreenExactlyAtEveryScale) {
+  static const uint8_t kText[] = {6, 'D', 'a', 't', 'e', 'i', '1'};
+  std::vector<uint8_t> img(static_cast<size_t>(Call(vdi::kImageSize, {0, 0, 79, 39})));
+  const std::vector<std::function<void()>> steps = {
+      [&] { Call(vdi::kClear, {1}); },
+      [&] {
+        Call(vdi::kBar, {20, 20, 300, 120, 14});
+      },
+      [&] {
+        Call(vdi::kText, {24, 24, reinterpret_cast<intptr_t>(kText), 0, 1});
+      },
+      [&] {  // a key in an edit line: one cell, and the pointer moved elsewhere
+        Call(vdi::kBar, {72, 24, 79, 39, 15});
+        Call(vdi::kCursorShow, {500, 400});
+      },
+      [&] {
+        Call(vdi::kInvertBar, {0, 0, 639, 15});
+        Call(vdi::kLine, {639, 479, 0, 200, 12});
+        Call(vdi::kCursorShow, {630, 470});
+      },
+      [&] {
+        Call(vdi::kGetImage, {10, 10, 89, 49, reinterpret_cast<intptr_t>(img.data())});
+        Call(vdi::kPutImage, {401, 301, reinterpret_cast<intptr_t>(img.data()), 0});
+        Call(vdi::kCopyRect, {0, 0, 3, 7, 200, 100});
+      },
+      [&] {
+        for (int i = 0; i < 30; ++i)  // more separate places than boxes
+          Call(vdi::kBar,
+               {(i * 97) % 600, (i * 53) % 440, (i * 97) % 600 + 5, (i * 53) % 440 + 2, i & 15});
+      },
+      [&] {
+        Call(vdi::kCursorHide, {0, 0});
+      },
+  };
+  std::vector<int> scales = {1, 2, 3};
+  if (const char* one = std::getenv("OMBRIX_TEST_SCALE")) scales = {std::atoi(one)};
+  for (int scale : scales) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != 640 * scale) {  // the driver opened again at this scale
+      Call(vdi::kDone);
+      setenv("OMBRIX_SCALE", std::to_string(scale).c_str(), 1);
+      Call(vdi::kInit);
+      window_ = nullptr;
+      for (uint32_t id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
+      ASSERT_NE(window_, nullptr) << "scale " << scale;
+    }
+    uint8_t* px = nullptr;
+    int32_t pitch = 0;
+    Call(vdi::kFramebuffer, {reinterpret_cast<intptr_t>(&px), reinterpret_cast<intptr_t>(&pitch)});
+    ASSERT_NE(px, nullptr);
+    for (size_t step = 0; step < steps.size(); ++step) {
+      steps[step]();
+      // Interrupt points for a few display frames: the change is presented by then.
+      const uint32_t start = SDL_GetTicks();
+      while (SDL_GetTicks() - start < 60) {
+        plat::Regs r;
+        r.ax = 0x1100;
+        plat::Intr(plat::kIntKeyboard, r);
+      }
+      const std::vector<uint32_t> shown = ShownPixels(640 * scale, 480 * scale);
+      ASSERT_EQ(shown.size(), size_t{640} * scale * 480 * scale);
+      int wrong = 0, firstX = -1, firstY = -1;
+      for (int y = 0; y < 480 * scale; ++y)
+        for (int x = 0; x < 640 * scale; ++x) {
+          const fb::Rgb c = fb::kPalette16[px[(y / scale) * pitch + x / scale] & 15];
+          if (shown[size_t(y) * 640 * scale + x] == (uint32_t(c.r) << 16 | c.g << 8 | c.b))
+            continue;
+          if (wrong++ == 0) firstX = x, firstY = y;
+        }
+      EXPECT_EQ(wrong, 0) << "scale " << scale << ", step " << step << ", first at " << firstX
+                          << "," << firstY;
+    }
+  }
+  setenv("OMBRIX_SCALE", "3", 1);
 }
 
 TEST_F(SdlDriver, KeysAndTextArriveInTheBiosBuffer) {

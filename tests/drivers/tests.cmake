@@ -8,7 +8,8 @@ target_link_options(ombrix_test_noentry PRIVATE -s)
 add_library(ombrix_test_nodelete MODULE ${CMAKE_CURRENT_SOURCE_DIR}/drivers/modules/nodelete.cpp)
 target_compile_options(ombrix_test_nodelete PRIVATE -Os -fvisibility=hidden)
 target_link_options(ombrix_test_nodelete PRIVATE -s -Wl,-z,nodelete)
-target_link_libraries(test_drivers PRIVATE PNG::PNG)
+# The engine itself too, for the tests of its changed area.
+target_link_libraries(test_drivers PRIVATE PNG::PNG ombrix_vdi_engine)
 add_dependencies(test_drivers ombrix_test_noentry ombrix_test_nodelete vdipack mkfnt)
 target_compile_definitions(test_drivers PRIVATE
                            OMBRIX_NOENTRY_MODULE="$<TARGET_FILE:ombrix_test_noentry>"
@@ -27,5 +28,26 @@ endif()
 if(TARGET test_drivers)
   find_package(SDL2 REQUIRED)
   target_link_libraries(test_drivers PRIVATE SDL2::SDL2)
+  # The window's picture once more in a real X window on a virtual display,
+  # read back from the X server, at scales 1 to 3.
+  find_package(X11)
+  find_program(XVFB_RUN xvfb-run)
+  if(X11_FOUND AND XVFB_RUN)
+    target_link_libraries(test_drivers PRIVATE X11::X11)
+    target_compile_definitions(test_drivers PRIVATE OMBRIX_TEST_X11=1)
+    foreach(scale 1 2 3)
+      add_test(NAME drivers_sdl_window_xvfb_scale${scale}
+               COMMAND ${XVFB_RUN} -a -s "-screen 0 2048x1600x24" env OMBRIX_TEST_SDL_X11=1
+                       OMBRIX_TEST_SCALE=${scale} $<TARGET_FILE:test_drivers>
+                       --gtest_filter=SdlDriver.WindowShows*)
+      set_tests_properties(drivers_sdl_window_xvfb_scale${scale} PROPERTIES TIMEOUT 120
+                                                                          RUN_SERIAL TRUE)
+      # D-Bus, which SDL loads in an X window, keeps allocations past exit.
+      if(OMBRIX_SANITIZE)
+        set_tests_properties(drivers_sdl_window_xvfb_scale${scale}
+                             PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+      endif()
+    endforeach()
+  endif()
 endif()
 # ---- end of SDL driver tests ----------------------------------------------------

@@ -1,5 +1,6 @@
 // Files: DOS path resolution, reading and writing, records, text lines and
 // the failures a caller must be able to test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -7,10 +8,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "core_support.h"
+#include "platform/dospath.h"
 #include "platform/files.h"
 
 using namespace plat;
@@ -92,6 +95,27 @@ TEST_F(PathTest, MissingPartsKeepTheirSpelling) {
   EXPECT_EQ(HostPath(dir.path() + "\\DATA\\Missing\\X.TXT"), dir.path() + "/Data/Missing/X.TXT");
   EXPECT_EQ(HostPath(dir.path() + "\\DATA\\SUB\\NEW.TXT"), dir.path() + "/Data/Sub/NEW.TXT");
   EXPECT_EQ(HostPath(""), "");
+}
+
+// A folder's listing is kept for names looked up without regard to case; a
+// file that comes, goes or is renamed later is still seen, also when the
+// folder's modification time is set back.
+TEST_F(PathTest, FoldedLookupsFollowAFolderThatChanges) {
+  dos::SetListingTrustForTests(0);  // every listing kept, however new its folder
+  const std::string sub = dir / "Data/Sub";
+  const std::string dos = Backslashes(sub) + "\\";
+  EXPECT_EQ(HostPath(dos + "NOTES.TXT"), sub + "/Notes.txt");
+  EXPECT_EQ(HostPath(dos + "notes.TXT"), sub + "/Notes.txt");  // from the kept listing
+  ASSERT_TRUE(WriteFile(sub + "/Later.txt", "later"));
+  EXPECT_EQ(ReadAll(dos + "LATER.TXT"), "later");
+  struct stat before {};
+  ASSERT_EQ(stat(sub.c_str(), &before), 0);
+  ASSERT_EQ(rename((sub + "/Notes.txt").c_str(), (sub + "/Renamed.txt").c_str()), 0);
+  const struct timespec same[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), same, 0), 0);
+  EXPECT_EQ(ReadAll(dos + "RENAMED.TXT"), "notes");
+  EXPECT_EQ(ReadAll(dos + "NOTES.TXT"), "<error 2>");
+  dos::SetListingTrustForTests(2'000'000'000);
 }
 
 TEST_F(PathTest, FailuresAreDosCodes) {

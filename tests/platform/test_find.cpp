@@ -1,6 +1,8 @@
 // Find first / find next: attribute masks, wildcards, DOS names and aliases.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <map>
@@ -29,7 +31,7 @@ std::vector<Found> FindAll(const std::string& pattern, uint8_t mask, DosError* f
   DosError e = FindFirst(pattern, mask, rec);
   if (first) *first = e;
   while (e == kDosOk) {
-    out.push_back({rec.name, rec.attr, rec.size, rec.time});
+    out.push_back({rec.name, rec.Attr(), rec.Size(), rec.Time()});
     e = FindNext(rec);
   }
   if (first && *first != kDosOk) return out;
@@ -116,8 +118,8 @@ TEST_F(FindTest, AttributesSizeAndTime) {
     if (!coretest::DropRootForTest()) _exit(77);
     SearchRec rec;
     if (FindFirst(P("RO.DAT"), 0, rec) != kDosOk) _exit(1);
-    if (rec.attr != (kAttrArchive | kAttrReadOnly)) _exit(2);
-    if (FindFirst(P("ALPHA.TXT"), 0, rec) != kDosOk || rec.attr != kAttrArchive) _exit(3);
+    if (rec.Attr() != (kAttrArchive | kAttrReadOnly)) _exit(2);
+    if (FindFirst(P("ALPHA.TXT"), 0, rec) != kDosOk || rec.Attr() != kAttrArchive) _exit(3);
     _exit(0);
   });
   if (r.code != 77) {
@@ -157,6 +159,43 @@ TEST_F(FindTest, RelativePatternAndRootHasNoDotEntries) {
   EXPECT_EQ(Names(FindAll("C:*.TXT", 0)), V{"ALPHA.TXT"});
   ASSERT_EQ(chdir(old.c_str()), 0);
   for (const Found& f : FindAll("C:\\*.*", kAttrDirectory)) EXPECT_NE(f.name[0], '.') << f.name;
+}
+
+// Entries the listing names as links (or not at all) are taken for what they
+// lead to; what DOS has no name for (a dangling link, a pipe) is left out.
+TEST_F(FindTest, LinksCountAsWhatTheyLeadToAndPipesAreLeftOut) {
+  ASSERT_EQ(symlink("alpha.txt", (dir / "tofile").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (dir / "todir").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  std::map<std::string, Found> all;
+  for (const Found& f : FindAll(P("*.*"), kAttrDirectory)) all[f.name] = f;
+  EXPECT_EQ(all.count("TOFILE"), 1u);
+  EXPECT_EQ(all["TOFILE"].attr, kAttrArchive);
+  EXPECT_EQ(all["TOFILE"].size, 5u);
+  EXPECT_EQ(all["TODIR"].attr, kAttrDirectory);
+  EXPECT_EQ(all.count("DANGLING"), 0u);
+  EXPECT_EQ(all.count("PIPE"), 0u);
+  EXPECT_EQ(Names(FindAll(P("T*"), 0)), V{"TOFILE"});  // the directory only on request
+}
+
+// The names are those of the directory at FindFirst; each entry's details
+// are read when asked: a file removed in between keeps its listed kind.
+TEST_F(FindTest, DetailsAreReadWhenAskedFor) {
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(P("*.*"), 0, rec), kDosOk);
+  EXPECT_STREQ(rec.name, "ALPHA.TXT");
+  ASSERT_TRUE(WriteFile(dir / "alpha.txt", "longer now"));
+  EXPECT_EQ(rec.Size(), 10u);  // as the file is when asked
+  ASSERT_EQ(FindNext(rec), kDosOk);
+  EXPECT_STREQ(rec.name, "LONGNA~1.HTM");
+  ASSERT_EQ(unlink((dir / "Long Name File.html").c_str()), 0);
+  EXPECT_EQ(rec.Attr(), kAttrArchive);
+  EXPECT_EQ(rec.Size(), 0u);
+  EXPECT_EQ(rec.Time(), (1u << 5 | 1u) << 16);  // 1980-01-01
+  ASSERT_EQ(FindNext(rec), kDosOk);
+  EXPECT_STREQ(rec.name, "LONGNA~2.HTM");
+  EXPECT_EQ(rec.Size(), 5u);
 }
 
 TEST_F(FindTest, AliasesOpenAndDeleteTheHostFile) {
