@@ -38,24 +38,11 @@ DosError NotFound(const std::string& host) {
   return kDosPathNotFound;
 }
 
+// An open's failure: a missing name as NotFound tells it (file or path).
 DosError OpenError(int err, const std::string& host) {
-  switch (err) {
-    case ENOENT:
-      return NotFound(host);
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kDosTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDosDiskFull;
-    default:
-      return kDosAccessDenied;  // EACCES, EPERM, EISDIR, EROFS, ETXTBSY, ...
-  }
+  if (err == ENOENT) return NotFound(host);
+  if (err == EEXIST) return kDosAccessDenied;  // no open here asks for a new file only
+  return DosErrorOf(err);
 }
 
 DosError DoOpen(std::string_view path, int flags, File& f, uint16_t recSize) {
@@ -79,6 +66,28 @@ DosError DoOpen(std::string_view path, int flags, File& f, uint16_t recSize) {
 }
 
 }  // namespace
+
+DosError DosErrorOf(int err) {
+  switch (err) {
+    case EEXIST:
+      return kDosFileExists;
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosDiskFull;
+    default:
+      return kDosAccessDenied;  // EACCES, EPERM, EISDIR, EROFS, ETXTBSY, ...
+  }
+}
 
 DosError FileCreate(std::string_view path, File& f, uint16_t recSize) {
   // DOS refuses to create a name with wildcards; a host would make "WILD*.TXT".

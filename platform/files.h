@@ -32,6 +32,7 @@ inline constexpr DosError kDosNoMoreFiles = 18;
 inline constexpr DosError kDosWriteFault = 29;
 inline constexpr DosError kDosReadFault = 30;
 inline constexpr DosError kDosDiskFull = 39;
+inline constexpr DosError kDosFileExists = 80;
 
 // DOS upper case of one code page 437 byte: a-z and the eight national
 // letters (ü é ä å ç æ ö ñ); every other byte, the sharp s too, stays.
@@ -55,6 +56,9 @@ struct File {
 // waiting for a FIFO's other end; a missing file is kDosFileNotFound, a
 // missing directory above it kDosPathNotFound. Create refuses a path with *
 // or ? (kDosPathNotFound).
+// The DOS error code of a host errno (EEXIST, ENOENT, ENOTDIR, EMFILE, ENOSPC, ...).
+DosError DosErrorOf(int err);
+
 DosError FileCreate(std::string_view path, File& f,
                     uint16_t recSize = 1);  // create or truncate, read/write
 DosError FileOpen(std::string_view path, OpenMode mode, File& f, uint16_t recSize = 1);

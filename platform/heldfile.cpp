@@ -33,28 +33,6 @@ void IgnoreFileSizeSignal() {
   (void)done;
 }
 
-DosError ErrnoToDos(int err) {
-  switch (err) {
-    case EEXIST:
-      return kDosFileExists;
-    case ENOENT:
-      return kDosFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kDosTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDosDiskFull;
-    default:
-      return kDosAccessDenied;
-  }
-}
-
 bool ValidName(std::string_view name) {
   return !name.empty() && name.size() < sizeof HeldFile{}.name && name != "." && name != ".." &&
          name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
@@ -100,7 +78,7 @@ DosError FolderOpen(std::string_view dosPath, Folder& d) {
   int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOTDIR) return kDosAccessDenied;
-    return errno == ENOENT ? kDosPathNotFound : ErrnoToDos(errno);
+    return errno == ENOENT ? kDosPathNotFound : DosErrorOf(errno);
   }
   d.fd = fd;
   return kDosOk;
@@ -144,13 +122,13 @@ DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f) {
   std::memcpy(cname, name.data(), name.size());
 
   int dirFd = fcntl(d.fd, F_DUPFD_CLOEXEC, 0);
-  if (dirFd < 0) return ErrnoToDos(errno);
+  if (dirFd < 0) return DosErrorOf(errno);
   // Without folder locks (some network file systems) the file is still held.
   const bool folderLocked = LockBriefly(dirFd, LOCK_SH);
   DosError e = kDosOk;
   int fd = CreateExclusive(dirFd, cname);
   if (fd < 0) {
-    e = ErrnoToDos(errno);
+    e = DosErrorOf(errno);
   } else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     // Someone else holds what we just made: not ours to use after all.
     close(fd);
@@ -171,9 +149,9 @@ DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f) {
 
 bool HeldNameTaken(const Folder& d, std::string_view name) {
   if (!d.IsOpen() || !ValidName(name)) return true;
-  // One pass over the folder's entries, read through its own descriptor
-  // (its position matters to no other call): a lookup of each spelling
-  // costs more than this read even for 8 letters.
+    // One pass over the folder's entries, read through its own descriptor
+    // (its position matters to no other call): a lookup of each spelling
+    // costs more than this read even for 8 letters.
 #ifdef __EMSCRIPTEN__
   // The web build's C library has no getdents64: a listing of a copy.
   const int copy = dup(d.fd);
@@ -220,7 +198,7 @@ bool HeldLinked(const HeldFile& f) {
 DosError HeldRemove(HeldFile& f) {
   if (!f.IsOpen()) return kDosInvalidHandle;
   DosError e = kDosOk;
-  if (unlinkat(f.dirFd, f.name, 0) != 0) e = ErrnoToDos(errno);
+  if (unlinkat(f.dirFd, f.name, 0) != 0) e = DosErrorOf(errno);
   HeldClose(f);
   return e;
 }
@@ -236,10 +214,10 @@ void HeldClose(HeldFile& f) {
 DosError HeldTruncate(HeldFile& f, uint32_t length) {
   if (!f.IsOpen()) return kDosInvalidHandle;
   struct stat st;
-  if (fstat(f.file.fd, &st) != 0) return ErrnoToDos(errno);
+  if (fstat(f.file.fd, &st) != 0) return DosErrorOf(errno);
   if (st.st_size > static_cast<off_t>(length) &&
       ftruncate(f.file.fd, static_cast<off_t>(length)) != 0)
-    return ErrnoToDos(errno);
+    return DosErrorOf(errno);
   return kDosOk;
 }
 

@@ -18,8 +18,6 @@
 
 namespace plat {
 
-inline constexpr DosError kDosFileExists = 80;
-
 struct Folder {
   int fd = -1;
   bool IsOpen() const { return fd >= 0; }

@@ -44,6 +44,9 @@ ModuleFormat ModuleFormatOf(const uint8_t* module, uint32_t size);
 // before the loader fills the slots and DriverState.
 bool CheckDriverImage(const uint8_t* header, const uint8_t* image, uint32_t size, DriverCheck& out,
                       ModuleFormat format = kHostModuleFormat);
+// Sets out.reason from a printf format and returns false: the module checks
+// way of saying no.
+bool RefuseDriver(DriverCheck& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // The checks of a WebAssembly module alone (vdicheck_wasm.cpp).
 bool CheckWasmModule(const uint8_t* bytes, uint32_t size, DriverCheck& out);
 

@@ -23,15 +23,6 @@ constexpr uint32_t kMaxAlign = 16;          // log2 of an alignment
 constexpr uint32_t kMaxCount = 65536;       // entries of one section's vector
 constexpr uint8_t kI32 = 0x7F;
 
-bool Refuse(DriverCheck& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-bool Refuse(DriverCheck& out, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(out.reason, sizeof out.reason, fmt, ap);
-  va_end(ap);
-  return false;
-}
-
 // A reader over [p, end) that fails once anything reaches past the end.
 struct Reader {
   const uint8_t* p;
@@ -94,12 +85,13 @@ bool CheckDylink(Reader r, DriverCheck& out) {
                      tableAlign = sub.Leb();
       if (!sub.ok) break;
       if (mem > kMaxMemory || memAlign > kMaxAlign || table > kMaxTable || tableAlign > kMaxAlign)
-        return Refuse(out, "driver module asks for too much memory or too many table slots");
+        return RefuseDriver(out, "driver module asks for too much memory or too many table slots");
     } else if (type == 2) {  // libraries it needs
-      if (sub.Leb() != 0 || !sub.ok) return Refuse(out, "driver module needs other libraries");
+      if (sub.Leb() != 0 || !sub.ok)
+        return RefuseDriver(out, "driver module needs other libraries");
     }
   }
-  if (!r.ok) return Refuse(out, "dynamic-linking section of the driver module is damaged");
+  if (!r.ok) return RefuseDriver(out, "dynamic-linking section of the driver module is damaged");
   return true;
 }
 
@@ -108,7 +100,7 @@ bool CheckDylink(Reader r, DriverCheck& out) {
 bool CheckWasmModule(const uint8_t* bytes, uint32_t size, DriverCheck& out) {
   static constexpr uint8_t kHeader[8] = {0, 'a', 's', 'm', 1, 0, 0, 0};
   if (size < sizeof kHeader || std::memcmp(bytes, kHeader, sizeof kHeader) != 0)
-    return Refuse(out, "driver module is no WebAssembly module");
+    return RefuseDriver(out, "driver module is no WebAssembly module");
   Reader r{bytes + sizeof kHeader, bytes + size};
   std::vector<Signature> types;
   std::vector<uint32_t> functionTypes;  // the module's own functions
@@ -125,23 +117,26 @@ bool CheckWasmModule(const uint8_t* bytes, uint32_t size, DriverCheck& out) {
       uint32_t n;
       if (!s.Name(name, n)) break;
       if (Is(name, n, "dylink.0")) {
-        if (!first) return Refuse(out, "dynamic-linking section of the driver module is not first");
+        if (!first)
+          return RefuseDriver(out, "dynamic-linking section of the driver module is not first");
         if (!CheckDylink(s, out)) return false;
         dylink = true;
       }
       continue;
     }
-    if (first) return Refuse(out, "driver module has no dynamic-linking section");
+    if (first) return RefuseDriver(out, "driver module has no dynamic-linking section");
     if (id > 12 || (seen & (1u << id)))
-      return Refuse(out, "driver module has an unknown or repeated section %u", id);
+      return RefuseDriver(out, "driver module has an unknown or repeated section %u", id);
     seen |= 1u << id;
     if (id == 1 || id == 2 || id == 3 || id == 7) {
       const uint32_t count = s.Leb();
-      if (count > kMaxCount) return Refuse(out, "section %u of the driver module is too long", id);
+      if (count > kMaxCount)
+        return RefuseDriver(out, "section %u of the driver module is too long", id);
       for (uint32_t i = 0; i < count && s.ok; ++i) {
         if (id == 1) {  // types
           Signature sig;
-          if (s.Byte() != 0x60) return Refuse(out, "type %u of the driver module is damaged", i);
+          if (s.Byte() != 0x60)
+            return RefuseDriver(out, "type %u of the driver module is damaged", i);
           for (uint32_t k = 0, n = s.Leb(); k < n && s.ok && n <= kMaxCount; ++k)
             sig.params.push_back(s.Byte());
           for (uint32_t k = 0, n = s.Leb(); k < n && s.ok && n <= kMaxCount; ++k)
@@ -154,33 +149,33 @@ bool CheckWasmModule(const uint8_t* bytes, uint32_t size, DriverCheck& out) {
           s.Name(field, fn);
           if (s.ok && !Is(module, mn, "env") && !Is(module, mn, "GOT.mem") &&
               !Is(module, mn, "GOT.func"))
-            return Refuse(out, "driver module imports from a module other than the program");
+            return RefuseDriver(out, "driver module imports from a module other than the program");
           switch (s.Byte()) {
             case 0:
               if (s.Leb() >= types.size())
-                return Refuse(out, "import %u of the driver module has no type", i);
+                return RefuseDriver(out, "import %u of the driver module has no type", i);
               ++importedFunctions;
               break;
             case 1:
               s.Byte();
               if (!s.Limits(min) || min > kMaxTable)
-                return Refuse(out, "the driver module's table import is damaged");
+                return RefuseDriver(out, "the driver module's table import is damaged");
               break;
             case 2:
               if (!s.Limits(min))
-                return Refuse(out, "the driver module's memory import is damaged");
+                return RefuseDriver(out, "the driver module's memory import is damaged");
               break;
             case 3:
               s.Byte();
               s.Byte();
               break;
             default:
-              return Refuse(out, "import %u of the driver module is of an unknown kind", i);
+              return RefuseDriver(out, "import %u of the driver module is of an unknown kind", i);
           }
         } else if (id == 3) {  // the module's functions: their types
           const uint32_t t = s.Leb();
           if (s.ok && t >= types.size())
-            return Refuse(out, "function %u of the driver module has no type", i);
+            return RefuseDriver(out, "function %u of the driver module has no type", i);
           functionTypes.push_back(t);
         } else {  // exports
           const char* name;
@@ -194,18 +189,18 @@ bool CheckWasmModule(const uint8_t* bytes, uint32_t size, DriverCheck& out) {
           }
         }
       }
-      if (!s.AtEnd()) return Refuse(out, "section %u of the driver module is damaged", id);
+      if (!s.AtEnd()) return RefuseDriver(out, "section %u of the driver module is damaged", id);
     }
   }
-  if (!r.ok) return Refuse(out, "sections of the driver module reach beyond its end");
-  if (!dylink) return Refuse(out, "driver module has no dynamic-linking section");
-  if (!entryFound) return Refuse(out, "driver module does not export %s", vdi::kEntrySymbol);
+  if (!r.ok) return RefuseDriver(out, "sections of the driver module reach beyond its end");
+  if (!dylink) return RefuseDriver(out, "driver module has no dynamic-linking section");
+  if (!entryFound) return RefuseDriver(out, "driver module does not export %s", vdi::kEntrySymbol);
   if (entryIndex < importedFunctions || entryIndex - importedFunctions >= functionTypes.size())
-    return Refuse(out, "%s is no function of the driver module", vdi::kEntrySymbol);
+    return RefuseDriver(out, "%s is no function of the driver module", vdi::kEntrySymbol);
   const Signature& sig = types[functionTypes[entryIndex - importedFunctions]];
   if (sig.params != std::vector<uint8_t>{kI32, kI32, kI32} ||
       sig.results != std::vector<uint8_t>{kI32})
-    return Refuse(out, "%s of the driver module has the wrong type", vdi::kEntrySymbol);
+    return RefuseDriver(out, "%s of the driver module has the wrong type", vdi::kEntrySymbol);
   out.entryAddress = entryIndex;
   return true;
 }
