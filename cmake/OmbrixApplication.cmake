@@ -7,7 +7,8 @@
 #     INI <name.INI>           copied as it is
 #     [HELP <file.HLP>...]     copied as they are (ONLINE.HLP, <NAME>.HLP)
 #     [FILES <file>...]        further files copied beside the program
-#     [OUTPUT_DIR <dir>])      default: the current binary folder
+#     [OUTPUT_DIR <dir>]       default: the current binary folder
+#     [RECORDED <script>...])  recorded sessions (OMBRIX_RECORD), each a test
 #
 # The program, the compiled menu, the INI and help files, the video drivers
 # (HEADLESS.VDI, HEADL4.VDI, HEADLNC.VDI, SDL.VDI) and the font STANDARD.FNT
@@ -16,15 +17,24 @@
 # name the program passes to OpenMainApplication. Relative file names are
 # relative to the current source folder.
 #
+# Each RECORDED script becomes a CTest test <target>_replay_<script name>
+# (ombrix_add_recorded_test, OmbrixRecordedTest.cmake): replayed headless on
+# the virtual clock, every `snap` compared with the picture beside the
+# script. It runs in a copy of the files the program runs with, gathered in
+# <target>_recorded/ of the current binary folder: the output folder itself
+# may be the build folder, which holds the build's own files and the tests'
+# output folders.
+#
 # Installed, OmbrixConfig.cmake includes this file (after the imported targets
 # Ombrix::ombrix and Ombrix::mkrsc, with OMBRIX_DATA_DIR the installed drivers);
 # inside the toolkit's own tree the top CMakeLists.txt does, with the same
 # names as aliases, OMBRIX_DATA_DIR the bin folder and OMBRIX_BUILD_TARGETS
 # the targets that build the tool, the drivers and the font.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/OmbrixRecordedTest.cmake)
 
 function(ombrix_add_application target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "MENU;INI;OUTPUT_DIR" "SOURCES;HELP;FILES")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "MENU;INI;OUTPUT_DIR" "SOURCES;HELP;FILES;RECORDED")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ombrix_add_application(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -74,4 +84,23 @@ function(ombrix_add_application target)
     add_dependencies(${target}_files ${OMBRIX_BUILD_TARGETS})
   endif()
   add_dependencies(${target} ${target}_files)
+
+  # Recorded sessions: the run folder's files (the program is copied in by
+  # the check) in a folder of their own.
+  if(ARG_RECORDED)
+    set(run ${CMAKE_CURRENT_BINARY_DIR}/${target}_recorded)
+    set(staged "")
+    foreach(file ${outputs})
+      get_filename_component(name ${file} NAME)
+      add_custom_command(OUTPUT ${run}/${name}
+                         COMMAND ${CMAKE_COMMAND} -E copy ${file} ${run}/${name}
+                         DEPENDS ${file} VERBATIM)
+      list(APPEND staged ${run}/${name})
+    endforeach()
+    add_custom_target(${target}_recorded ALL DEPENDS ${staged})
+    add_dependencies(${target}_recorded ${target}_files)
+    foreach(script ${ARG_RECORDED})
+      ombrix_add_recorded_test(${target} SCRIPT ${script} DIR ${run})
+    endforeach()
+  endif()
 endfunction()

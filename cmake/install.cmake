@@ -9,7 +9,8 @@
 #   P/share/ombrix/modules/headless.so, sdl.so (driver modules for vdipack)
 #   P/share/ombrix/template/           (a project to copy: CMakeLists.txt, main.cpp, ...)
 #   P/bin/vdipack, mkfnt, mkrsc        (imported as Ombrix::vdipack, ...)
-#   P/lib/cmake/Ombrix/OmbrixConfig.cmake, OmbrixApplication.cmake
+#   P/bin/ombrix-replay-check, ombrix-keep-recording (recorded sessions as tests)
+#   P/lib/cmake/Ombrix/OmbrixConfig.cmake, OmbrixApplication.cmake, OmbrixRecordedTest.cmake
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -40,6 +41,13 @@ foreach(tool vdipack mkfnt mkrsc)
   endif()
 endforeach()
 
+# A recorded session as a test: the replay checker and the script that keeps
+# a recording in an application's source folder.
+if(TARGET ombrix-replay-check)
+  install(TARGETS ombrix-replay-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/ombrix-keep-recording DESTINATION ${CMAKE_INSTALL_BINDIR})
+
 # The driver modules, so vdipack of the prefix can pack a driver of its own parameters.
 foreach(module ombrix_headless ombrix_sdl)
   if(TARGET ${module})
@@ -61,4 +69,5 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
                                  VERSION 1.0 COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake ${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
               ${CMAKE_SOURCE_DIR}/cmake/OmbrixApplication.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/OmbrixRecordedTest.cmake
         DESTINATION ${OMBRIX_INSTALL_CMAKE})

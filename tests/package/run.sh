@@ -4,6 +4,9 @@
 #  - copies the installed project template, builds it (ombrix_add_application,
 #    Ombrix::mkrsc) and runs it from its build folder headless with its script
 #    (run-scripted.sh): the name dialog, the message box, the closing notice;
+#    runs its recorded session as its CTest test (RECORDED, with the prefix's
+#    ombrix-replay-check), and keeps a new recording with the prefix's
+#    ombrix-keep-recording as a second test;
 #  - builds hello/ with nothing but find_package(Ombrix) and Ombrix::ombrix,
 #    gives it its files by hand and runs it the same way;
 #  - packs a driver with the prefix's vdipack from the installed module.
@@ -36,6 +39,36 @@ case "$out" in
   *) echo "the template's start-up error names no file: $out" >&2; exit 1 ;;
 esac
 echo "package: the template built against the installed toolkit and ran"
+
+# Its recorded session replays to the recorded pictures.
+out="$(ctest --test-dir "$work/app/build" --output-on-failure 2>&1)" || {
+  echo "the template's recorded test failed: $out" >&2
+  exit 1
+}
+case "$out" in
+  *"app_replay_session"*"Passed"*"100% tests passed"*) ;;
+  *) echo "the template ran no recorded test: $out" >&2; exit 1 ;;
+esac
+# A new recording of a scripted run, kept and added with one line, is a test too.
+mkdir -p "$work/rec" "$work/recrun"
+cp "$work/app/build/app_recorded/"* "$work/app/build/app" "$work/recrun/"
+sed -i 's/^video=[A-Za-z0-9]*/video=HEADLESS/' "$work/recrun/app.INI"
+printf 'wait 500\nkey alt+d\nwait 300\nsnap menu-1.png\nkey esc\nkey alt+d\nkey e\nkey enter\n' >"$work/rec/drive.txt"
+(cd "$work/recrun" && OMBRIX_CLOCK=virtual OMBRIX_SCRIPT="$work/rec/drive.txt" \
+  OMBRIX_RECORD="$work/rec/menu.txt" ./app && mv menu-1.png "$work/rec/")
+line="$("$prefix/bin/ombrix-keep-recording" "$work/rec/menu.txt" "$work/app" | tail -1)"
+sed -i "s|RECORDED tests/recorded/session.txt|& ${line# *RECORDED }|" "$work/app/CMakeLists.txt"
+cmake "$work/app/build" >/dev/null
+cmake --build "$work/app/build" >/dev/null
+out="$(ctest --test-dir "$work/app/build" --output-on-failure 2>&1)" || {
+  echo "the kept recording's test failed: $out" >&2
+  exit 1
+}
+case "$out" in
+  *"app_replay_menu"*"Passed"*) ;;
+  *) echo "the kept recording is no test: $out" >&2; exit 1 ;;
+esac
+echo "package: the template's recorded sessions replayed as its tests"
 
 # A driver packed by the prefix's vdipack from the installed module.
 "$prefix/bin/vdipack" --module "$prefix/share/ombrix/modules/headless.so" \
