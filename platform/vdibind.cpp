@@ -196,11 +196,22 @@ void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t entryAddress, int
 // of a file, no other thread of the page tries to load the module as well
 // (none calls a driver). The loader keeps what it loaded; the handle is the
 // entry's slot, and fd stays -1.
+// The loader takes the module's memory from malloc as it is, but the module
+// needs it cleared: its start function initialises its data only while the
+// flag after that data reads 0 (at 2 it skips the data and its function
+// pointers, at 1 it waits for ever). Heap left over from earlier use holds
+// anything, so the memory is taken cleared while the module loads.
 void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t, int& fd, vdi::EntryFn& entry,
                  const char** reason) {
   fd = -1;
   const int slot = EM_ASM_INT(
       {
+        var uncleared = getMemory;
+        getMemory = function(n) {
+          var at = uncleared(n);
+          HEAPU8.fill(0, at, at + n);
+          return at;
+        };
         try {
           var exports = loadWebAssemblyModule(HEAPU8.slice($0, $0 + $1),
                                               {loadAsync : false, global : false, nodelete : true});
@@ -210,6 +221,8 @@ void* LoadModule(const uint8_t* bytes, uint32_t size, uint64_t, int& fd, vdi::En
         } catch (e) {
           stringToUTF8(String(e), $3, $4);
           return 0;
+        } finally {
+          getMemory = uncleared;
         }
       },
       bytes, size, vdi::kEntrySymbol, DlReason, sizeof DlReason);
