@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -173,12 +172,7 @@ void EditLineKey(benchmark::State& state) {
   bool typeChar = true;  // a character, then a Backspace: the text stays short
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    bench::PostKey(typeChar ? plat::CharHostKey('a') : plat::HostKey::Backspace);
-    Event e{};
-    do {
-      d.GetDialogEvent(e);
-      d.HandleDialogEvent(e);
-    } while (e.Class != NoEvent);
+    d.TypeKey(typeChar);
     const auto t1 = Clock::now();
     const double s = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(s);
@@ -194,14 +188,7 @@ void EditLineKey(benchmark::State& state) {
 }
 BENCHMARK(EditLineKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void ScreenCopy(benchmark::State& state) {
-  std::vector<uint8_t> from(640 * 480, 7), to(640 * 480);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
+void ScreenCopy(benchmark::State& state) { bench::MemcpyLoop(state, 640 * 480); }
 BENCHMARK(ScreenCopy)->Unit(benchmark::kMicrosecond);
 
 // A copy of build/demo for the spawned runs, and the application opened in

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -71,12 +70,7 @@ void EditLineKey(benchmark::State& state) {
   for (auto _ : state) {
     Settle();
     const double c0 = CpuSeconds();
-    bench::PostKey(typeChar ? plat::CharHostKey('a') : plat::HostKey::Backspace);
-    Event e{};
-    do {
-      d.GetDialogEvent(e);
-      d.HandleDialogEvent(e);
-    } while (e.Class != NoEvent);
+    d.TypeKey(typeChar);
     InterruptPoint();
     state.SetIterationTime(CpuSeconds() - c0);
     if (name == nullptr || name->GetText().size() != (typeChar ? 1u : 0u)) {
@@ -103,14 +97,7 @@ void FullScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(FullScreenFrame)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
-void MemcpyWindow(benchmark::State& state) {
-  std::vector<uint8_t> from(1280 * 960 * 4, 7), to(1280 * 960 * 4);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
+void MemcpyWindow(benchmark::State& state) { bench::MemcpyLoop(state, 1280 * 960 * 4); }
 BENCHMARK(MemcpyWindow)->Unit(benchmark::kMillisecond);
 
 bool Prepare() {

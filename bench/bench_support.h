@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,12 +117,35 @@ class ExampleDialogBox : public Dialog {
     Insert(cancel);
     if (cancel != nullptr) cancel->SetCancel();
   }
+
+  // A character ('a') or a Backspace typed at the BIOS, the dialog's events
+  // then handled one by one until it is idle.
+  void TypeKey(bool character);
 };
 
 // Posts one keystroke as the keyboard's BIOS would buffer it.
 inline void PostKey(plat::HostKey key, uint8_t mods = 0) {
   uint8_t ch = 0, scan = 0;
   if (plat::TranslateHostKey(key, mods, ch, scan)) plat::PostKeystroke(ch, scan);
+}
+
+// The body of a limit benchmark: one memcpy of bytes bytes an iteration.
+inline void MemcpyLoop(benchmark::State& state, std::size_t bytes) {
+  std::vector<uint8_t> from(bytes, 7), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+inline void ExampleDialogBox::TypeKey(bool character) {
+  PostKey(character ? plat::CharHostKey('a') : plat::HostKey::Backspace);
+  Event e{};
+  do {
+    GetDialogEvent(e);
+    HandleDialogEvent(e);
+  } while (e.Class != NoEvent);
 }
 
 // Keeps each benchmark's time (in its own unit) and counters under its
