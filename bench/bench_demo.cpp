@@ -27,25 +27,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "app/application.h"
-#include "app/kernel.h"
-#include "config/ini.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dialogs/editline.h"
-#include "dialogs/listbox.h"
+#include "bench_support.h"
 #include "dispatch/dispatch.h"
-#include "gfx/loader.h"
-#include "input/event.h"
-#include "platform/hostinput.h"
 #include "video/vdi.h"
 
 extern char** environ;
@@ -56,30 +43,7 @@ namespace fs = std::filesystem;
 using namespace ombrix;
 using Clock = std::chrono::steady_clock;
 
-const std::string kDemoDir = std::string(OMBRIX_BIN_DIR) + "/../demo";
 std::string gWork;  // the temporary folder of this run
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-// The example's INI file with the headless driver; vdiDir replaces the
-// driver directory when given.
-std::string HeadlessIni(const std::string& vdiDir) {
-  std::string ini = ReadAll(kDemoDir + "/DOC1.INI");
-  auto set = [&](const std::string& key, const std::string& value) {
-    const size_t at = ini.find("\n" + key + "=");
-    if (at == std::string::npos) return;
-    const size_t end = ini.find_first_of("\r\n", at + 1);
-    ini.replace(at + 1, end - at - 1, key + "=" + value);
-  };
-  set("video", "HEADLESS");
-  if (!vdiDir.empty()) set("VDIDir", vdiDir);
-  return ini;
-}
 
 // ---- 1. start-up and exit of the whole program ----------------------------------
 
@@ -137,12 +101,6 @@ BENCHMARK(ProcessFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 // ---- 2. reaction in this process --------------------------------------------------
 
-// Posts one keystroke as the keyboard's BIOS would buffer it.
-void PostKey(plat::HostKey key, uint8_t mods = 0) {
-  uint8_t ch = 0, scan = 0;
-  if (plat::TranslateHostKey(key, mods, ch, scan)) plat::PostKeystroke(ch, scan);
-}
-
 // The main loop until the program is idle: the NoEvent is dispatched too,
 // as the application's loop does.
 void MainLoopUntilIdle() {
@@ -152,8 +110,6 @@ void MainLoopUntilIdle() {
     DispatchEvent(e);
   } while (e.Class != NoEvent);
 }
-
-void IgnoreEvents(Event) {}
 
 // A pixel of the headless driver's screen (its colour number).
 uint8_t Pixel(int x, int y) {
@@ -176,14 +132,14 @@ void PullDownOpen(benchmark::State& state) {
   us.reserve(1 << 16);
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    PostKey(plat::CharHostKey('d'), plat::kModAlt);
+    bench::PostKey(plat::CharHostKey('d'), plat::kModAlt);
     MainLoopUntilIdle();
     const auto t1 = Clock::now();
     const double s = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(s);
     if (us.size() < us.capacity()) us.push_back(s * 1e6);
     const bool opened = Pixel(kPullDownX, kPullDownY) != 0;
-    PostKey(plat::HostKey::Esc);  // closes the pull-down, untimed
+    bench::PostKey(plat::HostKey::Esc);  // closes the pull-down, untimed
     MainLoopUntilIdle();
     if (!opened || Pixel(kPullDownX, kPullDownY) != 0) {
       state.SkipWithError("the pull-down did not open and close");
@@ -207,31 +163,16 @@ void FirstName(BoundedString<kListEntryMax>& name, bool& finished) {
 }
 
 void EditLineKey(benchmark::State& state) {
-  const int16_t W = CharWidth, H = CharHeight;
-  Dialog d(static_cast<int16_t>(35 * W), static_cast<int16_t>(13 * H), 0, IgnoreEvents);
-  d.Insert(new DlgStaticText(W, H, 1, "Dateiname:"));
-  d.Insert(new DlgEditLine(W, static_cast<int16_t>(2 * H + 4), 13, 12, 2, ""));
-  d.Insert(new DlgListBox(W, static_cast<int16_t>(4 * H), 12, 8, 3, FirstName, NextName));
-  d.Insert(new DlgCheckBox(static_cast<int16_t>(20 * W), static_cast<int16_t>(11 * H), 6,
-                           "auch HIDDEN"));
-  d.Insert(new DlgButton(static_cast<int16_t>(25 * W), H, static_cast<int16_t>(9 * W),
-                         static_cast<int16_t>(2 * H), 4, "Ok"));
-  d.Insert(new DlgButton(static_cast<int16_t>(25 * W), static_cast<int16_t>(4 * H),
-                         static_cast<int16_t>(9 * W), static_cast<int16_t>(2 * H), 5, "Abbruch"));
+  bench::ExampleDialogBox d(FirstName, NextName);
   d.Draw();
-  d.FocusItem(2);
-  auto* name = static_cast<DlgEditLine*>(d.ItemById(2));
+  d.FocusItem(bench::ExampleDialogBox::kName);
+  auto* name = static_cast<DlgEditLine*>(d.ItemById(bench::ExampleDialogBox::kName));
   std::vector<double> us;
   us.reserve(1 << 16);
   bool typeChar = true;  // a character, then a Backspace: the text stays short
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    PostKey(typeChar ? plat::CharHostKey('a') : plat::HostKey::Backspace);
-    Event e{};
-    do {
-      d.GetDialogEvent(e);
-      d.HandleDialogEvent(e);
-    } while (e.Class != NoEvent);
+    d.TypeKey(typeChar);
     const auto t1 = Clock::now();
     const double s = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(s);
@@ -247,81 +188,48 @@ void EditLineKey(benchmark::State& state) {
 }
 BENCHMARK(EditLineKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void ScreenCopy(benchmark::State& state) {
-  std::vector<uint8_t> from(640 * 480, 7), to(640 * 480);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
+void ScreenCopy(benchmark::State& state) { bench::MemcpyLoop(state, 640 * 480); }
 BENCHMARK(ScreenCopy)->Unit(benchmark::kMicrosecond);
 
 // A copy of build/demo for the spawned runs, and the application opened in
 // this process on the virtual clock with doc1's menu.
 bool Prepare() {
-  char tmpl[] = "/tmp/ombrix-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return false;
-  gWork = tmpl;
+  gWork = bench::MakeWorkFolder();
+  if (gWork.empty()) return false;
   const std::string app = gWork + "/app", self = gWork + "/self";
   fs::create_directory(app);
   fs::create_directory(self);
   std::error_code ec;
   for (const char* f : {"doc1", "doc1.rsc", "ONLINE.HLP", "DOC1.HLP", "HEADLESS.VDI"})
-    fs::copy_file(kDemoDir + "/" + f, app + "/" + f, ec);
+    fs::copy_file(bench::kDemoDir + "/" + f, app + "/" + f, ec);
   if (ec) {
-    std::fprintf(stderr, "%s: %s (build the example first)\n", kDemoDir.c_str(),
+    std::fprintf(stderr, "%s: %s (build the example first)\n", bench::kDemoDir.c_str(),
                  ec.message().c_str());
     return false;
   }
-  WriteAll(app + "/DOC1.INI", HeadlessIni(""));
-  WriteAll(gWork + "/quit.txt", "key alt+d\nkey e\nkey enter\n");
-  fs::copy_file(kDemoDir + "/doc1.rsc", self + "/doc1.rsc", ec);
-  WriteAll(self + "/DOC1.INI", HeadlessIni(kDemoDir));
-
-  setenv("OMBRIX_CLOCK", "virtual", 1);
-  unsetenv("OMBRIX_SCRIPT");
-  KernelInit();
-  SetProgramDirForTests(self + "/");
-  fs::current_path(self);
-  const ErrorCode error = OpenMainApplication(IgnoreEvents, NoFontFile | NoHelp, "doc1");
-  if (error != 0) {
-    std::fprintf(stderr, "OpenMainApplication: %d\n", error);
-    return false;
-  }
-  return true;
+  bench::WriteAll(app + "/DOC1.INI", bench::Doc1Ini("HEADLESS", ""));
+  bench::WriteAll(gWork + "/quit.txt", "key alt+d\nkey e\nkey enter\n");
+  bench::PrepareDoc1Folder(self, "HEADLESS");
+  return bench::OpenDoc1(self);
 }
-
-// Keeps each benchmark's time (the median of repetitions) for the ratio at the end.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
-        continue;
-      ms[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!Prepare()) return 1;
-  benchmark::Initialize(&argc, argv);
-  Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
+  bench::Collector c;
+  bench::RunBenchmarks(argc, argv, c);
   // Start-up and exit against the bare process spawned the same way.
-  const auto floor = c.ms.find("ProcessFloor/");
+  const double floor = c.Time("ProcessFloor");
+  bench::Goals verdicts;
   for (const char* run : {"StartupExit/1", "StartupExit/0"}) {
-    const auto a = c.ms.find(run);
-    if (a == c.ms.end() || floor == c.ms.end() || floor->second <= 0) continue;
-    const double r = a->second / floor->second;
-    std::printf(
-        "start-up and exit (%s clock) %6.2f ms = %5.2f x /bin/true (goal: at most 2 x) %s\n",
-        run[12] == '1' ? "virtual" : "real", a->second, r, r <= 2 ? "ok" : "MISSED");
+    const double a = c.Time(run);
+    if (a < 0 || floor <= 0) continue;
+    const double r = a / floor;
+    std::printf("start-up and exit (%s clock) %6.2f ms = %5.2f x /bin/true",
+                run[12] == '1' ? "virtual" : "real", a, r);
+    verdicts.Check(r, 2, 0, " x");
+    std::printf("\n");
   }
   benchmark::Shutdown();
   std::error_code ec;

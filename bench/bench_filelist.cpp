@@ -12,19 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 
-#include "app/application.h"
-#include "app/kernel.h"
-#include "config/ini.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dialogs/editline.h"
-#include "dialogs/listbox.h"
-#include "gfx/loader.h"
-#include "input/event.h"
+#include "bench_support.h"
 #include "platform/files.h"
 
 namespace {
@@ -32,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ombrix;
 
-const std::string kDemoDir = std::string(OMBRIX_BIN_DIR) + "/../demo";
 const int kCounts[] = {100, 1000, 10000};
 std::string gWork;
 
@@ -66,27 +55,14 @@ void NextFile(BoundedString<kListEntryMax>& name, bool& finished) {
   name = gSearch.name;
 }
 
-void IgnoreEvents(Event) {}
-
 void ExampleDialog(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   fs::current_path(FolderOf(files));
-  const int16_t W = CharWidth, H = CharHeight;
   int16_t listed = 0;
   for (auto _ : state) {
-    Dialog d(static_cast<int16_t>(35 * W), static_cast<int16_t>(13 * H), 0, IgnoreEvents);
-    d.Insert(new DlgStaticText(W, H, 1, "Dateiname:"));
-    d.Insert(new DlgEditLine(W, static_cast<int16_t>(2 * H + 4), 13, 12, 2, ""));
-    auto* list = new DlgListBox(W, static_cast<int16_t>(4 * H), 12, 8, 3, FirstFile, NextFile);
-    d.Insert(list);
-    d.Insert(new DlgCheckBox(static_cast<int16_t>(20 * W), static_cast<int16_t>(11 * H), 6,
-                             "auch HIDDEN"));
-    d.Insert(new DlgButton(static_cast<int16_t>(25 * W), H, static_cast<int16_t>(9 * W),
-                           static_cast<int16_t>(2 * H), 4, "Ok"));
-    d.Insert(new DlgButton(static_cast<int16_t>(25 * W), static_cast<int16_t>(4 * H),
-                           static_cast<int16_t>(9 * W), static_cast<int16_t>(2 * H), 5, "Abbruch"));
+    bench::ExampleDialogBox d(FirstFile, NextFile);
     d.Draw();
-    listed = list ? list->Count : 0;
+    listed = d.list ? d.list->Count : 0;
     d.Done(false);
   }
   if (listed <= 0) state.SkipWithError("the list stayed empty");
@@ -110,73 +86,40 @@ void ReadDir(benchmark::State& state) {
 }
 BENCHMARK(ReadDir)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 bool Prepare() {
-  char tmpl[] = "/tmp/ombrix-filelist-XXXXXX";
-  if (!mkdtemp(tmpl)) return false;
-  gWork = tmpl;
+  gWork = bench::MakeWorkFolder();
+  if (gWork.empty()) return false;
   for (int n : kCounts)
     if (!MakeFolder(n)) return false;
   // The application with doc1's menu on the headless driver, as bench_demo opens it.
   const std::string self = gWork + "/self";
   fs::create_directory(self);
-  std::error_code ec;
-  fs::copy_file(kDemoDir + "/doc1.rsc", self + "/doc1.rsc", ec);
-  std::ifstream in(kDemoDir + "/DOC1.INI", std::ios::binary);
-  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto set = [&](const std::string& key, const std::string& value) {
-    const size_t at = ini.find("\n" + key + "=");
-    if (at == std::string::npos) return;
-    const size_t end = ini.find_first_of("\r\n", at + 1);
-    ini.replace(at + 1, end - at - 1, key + "=" + value);
-  };
-  set("video", "HEADLESS");
-  set("VDIDir", kDemoDir);
-  std::ofstream(self + "/DOC1.INI", std::ios::binary) << ini;
-  setenv("OMBRIX_CLOCK", "virtual", 1);
-  unsetenv("OMBRIX_SCRIPT");
-  KernelInit();
-  SetProgramDirForTests(self + "/");
-  fs::current_path(self);
-  const ErrorCode error = OpenMainApplication(IgnoreEvents, NoFontFile | NoHelp, "doc1");
-  if (error != 0) std::fprintf(stderr, "OpenMainApplication: %d\n", error);
-  return error == 0;
+  bench::PrepareDoc1Folder(self, "HEADLESS");
+  return bench::OpenDoc1(self);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!Prepare()) return 1;
-  benchmark::Initialize(&argc, argv);
-  Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
+  bench::Collector c;
+  bench::RunBenchmarks(argc, argv, c);
   std::printf("\n");
   const struct {
     int files;
     double goalMs;  // 0: none
   } goals[] = {{100, 0.2}, {1000, 0}, {10000, 10}};
+  bench::Goals verdicts;
   for (const auto& g : goals) {
     const std::string n = std::to_string(g.files);
-    const auto a = c.ms.find("ExampleDialog/" + n), b = c.ms.find("ReadDir/" + n);
-    if (a == c.ms.end() || b == c.ms.end()) continue;
-    std::printf("example dialog, %5d files: %7.3f ms = %6.1f x readdir of the folder", g.files,
-                a->second, b->second > 0 ? a->second / b->second : 0.0);
-    if (g.goalMs > 0)
-      std::printf(" (goal: at most %.1f ms) %s", g.goalMs, a->second <= g.goalMs ? "ok" : "MISSED");
+    const double a = c.Time("ExampleDialog/" + n), b = c.Time("ReadDir/" + n);
+    if (a < 0 || b < 0) continue;
+    std::printf("example dialog, %5d files: %7.3f ms = %6.1f x readdir of the folder", g.files, a,
+                bench::Ratio(a, b));
+    if (g.goalMs > 0) verdicts.Check(a, g.goalMs, 1, " ms");
     std::printf("\n");
   }
   benchmark::Shutdown();
-  std::error_code ec;
-  fs::current_path("/", ec);
-  fs::remove_all(gWork, ec);
+  bench::RemoveWorkFolder(gWork);
   return 0;
 }

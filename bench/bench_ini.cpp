@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "config/ini.h"
 #include "gfx/loader.h"
 
@@ -41,9 +42,8 @@ Setup& Start() {
   static bool done = false;
   if (done) return s;
   done = true;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "ombrix-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return s;
-  s.dir = tmpl;
+  s.dir = bench::MakeWorkFolder();
+  if (s.dir.empty()) return s;
   std::string text =
       "; other lines first: every lookup of a scan from the start reads them\n[notes]\n";
   for (int i = 0; text.size() < kFileBytes; ++i)
@@ -61,10 +61,7 @@ Setup& Start() {
     if (utimensat(AT_FDCWD, (s.dir + name).c_str(), old, 0) != 0) return s;
   }
   SetProgramDirForTests(s.dir + "/");
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(s.dir, ec);
-  });
+  std::atexit([] { bench::RemoveWorkFolder(s.dir); });
   s.ok = true;
   return s;
 }
@@ -137,37 +134,20 @@ void BM_StartSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_StartSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the ratio for the summary at the end.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  double ratio = -1, seriesMs = 0;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const auto x = r.counters.find("x_reading");
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration && x != r.counters.end()) {
-        ratio = x->second;
-        seriesMs = r.counters.find("series_ms")->second;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
-  constexpr double kGoal = 2;
-  bool missed = false;
-  if (c.ratio >= 0) {
-    missed = c.ratio > kGoal;
+  bench::Collector c;
+  bench::RunBenchmarks(argc, argv, c);
+  const double ratio = c.Counter("BM_StartSeries", "x_reading");
+  bench::Goals verdicts;
+  if (ratio >= 0) {
     std::printf(
-        "\nthe 38 lookups of a start on a 5 MB INI file: %.1f ms, %.2f x one reading of the file "
-        "(goal: at most %.0f x) %s\n",
-        c.seriesMs, c.ratio, kGoal, missed ? "MISSED" : "ok");
+        "\nthe 38 lookups of a start on a 5 MB INI file: %.1f ms, %.2f x one reading of the file",
+        c.Counter("BM_StartSeries", "series_ms"), ratio);
+    verdicts.Check(ratio, 2, 0, " x");
+    std::printf("\n");
   }
   benchmark::Shutdown();
-  return missed ? 1 : 0;
+  return verdicts.ExitStatus();
 }

@@ -14,28 +14,15 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/application.h"
-#include "app/kernel.h"
-#include "config/ini.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dialogs/editline.h"
-#include "dialogs/listbox.h"
-#include "gfx/loader.h"
-#include "input/event.h"
-#include "platform/hostinput.h"
+#include "bench_support.h"
 #include "platform/intr.h"
 #include "video/vdi.h"
 
@@ -44,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ombrix;
 
-const std::string kDemoDir = std::string(OMBRIX_BIN_DIR) + "/../demo";
 std::string gWork;
 
 double CpuSeconds() {
@@ -73,35 +59,18 @@ void InterruptPoint() {
   plat::Intr(plat::kIntKeyboard, r);
 }
 
-void PostKey(plat::HostKey key, uint8_t mods = 0) {
-  uint8_t ch = 0, scan = 0;
-  if (plat::TranslateHostKey(key, mods, ch, scan)) plat::PostKeystroke(ch, scan);
-}
-
-void IgnoreEvents(Event) {}
 void NoNames(BoundedString<kListEntryMax>&, bool& finished) { finished = true; }
 
 void EditLineKey(benchmark::State& state) {
-  const int16_t W = CharWidth, H = CharHeight;
-  Dialog d(static_cast<int16_t>(35 * W), static_cast<int16_t>(13 * H), 0, IgnoreEvents);
-  d.Insert(new DlgStaticText(W, H, 1, "Dateiname:"));
-  d.Insert(new DlgEditLine(W, static_cast<int16_t>(2 * H + 4), 13, 12, 2, ""));
-  d.Insert(new DlgListBox(W, static_cast<int16_t>(4 * H), 12, 8, 3, NoNames, NoNames));
-  d.Insert(new DlgButton(static_cast<int16_t>(25 * W), H, static_cast<int16_t>(9 * W),
-                         static_cast<int16_t>(2 * H), 4, "Ok"));
+  bench::ExampleDialogBox d(NoNames, NoNames);
   d.Draw();
-  d.FocusItem(2);
-  auto* name = static_cast<DlgEditLine*>(d.ItemById(2));
+  d.FocusItem(bench::ExampleDialogBox::kName);
+  auto* name = static_cast<DlgEditLine*>(d.ItemById(bench::ExampleDialogBox::kName));
   bool typeChar = true;
   for (auto _ : state) {
     Settle();
     const double c0 = CpuSeconds();
-    PostKey(typeChar ? plat::CharHostKey('a') : plat::HostKey::Backspace);
-    Event e{};
-    do {
-      d.GetDialogEvent(e);
-      d.HandleDialogEvent(e);
-    } while (e.Class != NoEvent);
+    d.TypeKey(typeChar);
     InterruptPoint();
     state.SetIterationTime(CpuSeconds() - c0);
     if (name == nullptr || name->GetText().size() != (typeChar ? 1u : 0u)) {
@@ -128,52 +97,15 @@ void FullScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(FullScreenFrame)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
-void MemcpyWindow(benchmark::State& state) {
-  std::vector<uint8_t> from(1280 * 960 * 4, 7), to(1280 * 960 * 4);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
+void MemcpyWindow(benchmark::State& state) { bench::MemcpyLoop(state, 1280 * 960 * 4); }
 BENCHMARK(MemcpyWindow)->Unit(benchmark::kMillisecond);
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 bool Prepare() {
-  char tmpl[] = "/tmp/ombrix-bench-sdl-XXXXXX";
-  if (!mkdtemp(tmpl)) return false;
-  gWork = tmpl;
-  std::error_code ec;
-  fs::copy_file(kDemoDir + "/doc1.rsc", gWork + "/doc1.rsc", ec);
-  std::ifstream in(kDemoDir + "/DOC1.INI", std::ios::binary);
-  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto set = [&](const std::string& key, const std::string& value) {
-    const size_t at = ini.find("\n" + key + "=");
-    if (at == std::string::npos) return;
-    const size_t end = ini.find_first_of("\r\n", at + 1);
-    ini.replace(at + 1, end - at - 1, key + "=" + value);
-  };
-  set("video", "SDL");
-  set("VDIDir", kDemoDir);
-  std::ofstream(gWork + "/DOC1.INI", std::ios::binary) << ini;
-  setenv("OMBRIX_CLOCK", "virtual", 1);
+  gWork = bench::MakeWorkFolder();
+  if (gWork.empty()) return false;
+  bench::PrepareDoc1Folder(gWork, "SDL");
   setenv("OMBRIX_SCALE", "2", 1);
-  unsetenv("OMBRIX_SCRIPT");
-  KernelInit();
-  SetProgramDirForTests(gWork + "/");
-  fs::current_path(gWork);
-  const ErrorCode error = OpenMainApplication(IgnoreEvents, NoFontFile | NoHelp, "doc1");
-  if (error != 0) std::fprintf(stderr, "OpenMainApplication: %d\n", error);
-  return error == 0;
+  return bench::OpenDoc1(gWork);
 }
 
 }  // namespace
@@ -199,29 +131,27 @@ int main(int argc, char** argv) {
   }
   setenv("SDL_VIDEODRIVER", "x11", 1);
   if (!Prepare()) return 1;
-  benchmark::Initialize(&argc, argv);
-  Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
+  bench::Collector c;
+  bench::RunBenchmarks(argc, argv, c);
   std::printf("\n");
-  const double limit = c.ms.count("MemcpyWindow") ? c.ms["MemcpyWindow"] : 0;
+  const double limit = c.Time("MemcpyWindow");
   const struct {
     const char* name;
     const char* what;
     double goalMs;
   } goals[] = {{"EditLineKey", "a key in the edit line", 0.15},
                {"FullScreenFrame", "a full-screen change", 1.0}};
+  bench::Goals verdicts;
   for (const auto& g : goals) {
-    const auto a = c.ms.find(g.name);
-    if (a == c.ms.end()) continue;
+    const double a = c.Time(g.name);
+    if (a < 0) continue;
     std::printf(
-        "SDL frame, scale 2, %-24s %7.3f ms of processor time = %5.2f x memcpy of the "
-        "window (goal: at most %.2f ms) %s\n",
-        g.what, a->second, limit > 0 ? a->second / limit : 0.0, g.goalMs,
-        a->second <= g.goalMs ? "ok" : "MISSED");
+        "SDL frame, scale 2, %-24s %7.3f ms of processor time = %5.2f x memcpy of the window",
+        g.what, a, bench::Ratio(a, limit));
+    verdicts.Check(a, g.goalMs, 2, " ms");
+    std::printf("\n");
   }
   benchmark::Shutdown();
-  std::error_code ec;
-  fs::current_path("/", ec);
-  fs::remove_all(gWork, ec);
+  bench::RemoveWorkFolder(gWork);
   return 0;
 }

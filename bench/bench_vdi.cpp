@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "abi/vdi_abi.h"
+#include "bench_support.h"
 #include "platform/vdibind.h"
 #include "video/vdi.h"
 
@@ -145,44 +146,31 @@ void BM_VdiText_80Chars(benchmark::State& state) {
 }
 BENCHMARK(BM_VdiText_80Chars);
 
-// Keeps each benchmark's time per iteration for the ratios at the end.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      // With repetitions, the median stands for the benchmark.
-      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
-        continue;
-      ns[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void Ratio(const Collector& c, const char* what, const char* name, const char* limit, double goal) {
-  const auto a = c.ns.find(name), b = c.ns.find(limit);
-  if (a == c.ns.end() || b == c.ns.end() || b->second <= 0) return;
-  const double r = a->second / b->second;
-  std::printf("%-40s %6.2f x %s (goal: at most %.0f x) %s\n", what, r, limit, goal,
-              r <= goal ? "ok" : "MISSED");
+// name's time over limit's, printed beside its goal.
+void Ratio(const bench::Collector& c, bench::Goals& verdicts, const char* what, const char* name,
+           const char* limit, double goal) {
+  const double a = c.Time(name), b = c.Time(limit);
+  if (a < 0 || b <= 0) return;
+  const double r = a / b;
+  std::printf("%-40s %6.2f x %s", what, r, limit);
+  verdicts.Check(r, goal, 0, " x");
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
+  bench::Collector c;
+  bench::RunBenchmarks(argc, argv, c);
   std::printf("\n");
-  Ratio(c, "full-screen VdiBar", "BM_VdiBar_FullScreen", "BM_Memset_Screen", 2);
-  Ratio(c, "full-screen VdiGetImage + VdiPutImage", "BM_VdiGetPutImage_FullScreen",
+  bench::Goals verdicts;
+  Ratio(c, verdicts, "full-screen VdiBar", "BM_VdiBar_FullScreen", "BM_Memset_Screen", 2);
+  Ratio(c, verdicts, "full-screen VdiGetImage + VdiPutImage", "BM_VdiGetPutImage_FullScreen",
         "BM_Memcpy_ImageBytes", 3);
-  Ratio(c, "full-screen VdiGetImage + VdiPutImage", "BM_VdiGetPutImage_FullScreen",
+  Ratio(c, verdicts, "full-screen VdiGetImage + VdiPutImage", "BM_VdiGetPutImage_FullScreen",
         "BM_Memcpy_ScreenPixels", 3);
-  const auto t = c.ns.find("BM_VdiText_80Chars");
-  if (t != c.ns.end() && t->second > 0)
-    std::printf("VdiText: %.1f million characters per second\n", 80e3 / t->second);
+  const double t = c.Time("BM_VdiText_80Chars");
+  if (t > 0) std::printf("VdiText: %.1f million characters per second\n", 80e3 / t);
   benchmark::Shutdown();
   return 0;
 }

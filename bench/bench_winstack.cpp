@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "config/ini.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
@@ -49,9 +50,8 @@ Setup& Start() {
   static bool done = false;
   if (done) return s;
   done = true;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "ombrix-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return s;
-  s.dir = tmpl;
+  s.dir = bench::MakeWorkFolder();
+  if (s.dir.empty()) return s;
   setenv("OMBRIX_CLOCK", "virtual", 1);
   setenv("OMBRIX_EMS", "128", 1);
   setenv("TEMP", s.dir.c_str(), 1);
@@ -73,8 +73,7 @@ Setup& Start() {
   std::atexit([] {
     DoneVirtualMemory();
     CloseGraphics();
-    std::error_code ec;
-    std::filesystem::remove_all(s.dir, ec);
+    bench::RemoveWorkFolder(s.dir);
   });
   s.ok = true;
   return s;
@@ -191,50 +190,30 @@ void BM_SaveRestorePullDown(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveRestorePullDown)->Arg(kHeap)->Arg(kDisk)->ArgNames({"medium"})->UseRealTime();
 
-// Keeps the ratio of each medium for the summary at the end.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ratio;
-  std::map<std::string, double> pullDownNs;  // by medium
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-      const auto x = r.counters.find("x_memcpy");
-      if (x != r.counters.end()) ratio[r.run_name.args] = x->second;
-      if (r.run_name.function_name == "BM_SaveRestorePullDown")
-        pullDownNs[r.run_name.args] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
+  bench::Collector c;
+  bench::RunBenchmarks(argc, argv, c);
   const struct {
     const char* args;
     const char* name;
     double goal;  // 0: none
   } media[] = {{"medium:0", "heap", 3}, {"medium:1", "EMS", 5}, {"medium:2", "disk", 20}};
-  bool missed = false;
+  bench::Goals verdicts;
   std::printf("\n");
   for (const auto& m : media) {
-    const auto r = c.ratio.find(m.args);
-    if (r == c.ratio.end()) continue;
-    std::printf("save and restore of the desktop, %-4s %7.2f x memcpy", m.name, r->second);
-    if (m.goal > 0) {
-      std::printf(" (goal: at most %.0f x) %s", m.goal, r->second <= m.goal ? "ok" : "MISSED");
-      missed |= r->second > m.goal;
-    }
+    const double r = c.Counter(std::string("BM_SaveRestoreDesktop/") + m.args, "x_memcpy");
+    if (r < 0) continue;
+    std::printf("save and restore of the desktop, %-4s %7.2f x memcpy", m.name, r);
+    if (m.goal > 0) verdicts.Check(r, m.goal, 0, " x");
     std::printf("\n");
   }
-  const auto heap = c.pullDownNs.find("medium:0"), disk = c.pullDownNs.find("medium:2");
-  if (heap != c.pullDownNs.end() && disk != c.pullDownNs.end())
-    std::printf("save and restore of a pull-down, heap %.1f us, disk %.1f us\n",
-                heap->second / 1000, disk->second / 1000);
+  const double heap = c.Time("BM_SaveRestorePullDown/medium:0"),
+               disk = c.Time("BM_SaveRestorePullDown/medium:2");
+  if (heap >= 0 && disk >= 0)
+    std::printf("save and restore of a pull-down, heap %.1f us, disk %.1f us\n", heap / 1000,
+                disk / 1000);
   benchmark::Shutdown();
-  return missed ? 1 : 0;
+  return verdicts.ExitStatus();
 }

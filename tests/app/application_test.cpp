@@ -292,18 +292,6 @@ TEST_F(AppTest, ClosingNoticeLines) {
   }
 }
 
-// The screen each time a program reads a key from the BIOS, without the pointer.
-plat::FarToken previousKeyboard = 0;
-std::vector<std::vector<uint8_t>> seenAtKey;
-void KeyProbe(plat::Regs& r) {
-  if (r.ah() == 0x00 || r.ah() == 0x10) {
-    HideMouse();
-    seenAtKey.push_back(Screen());
-    ShowMouse();
-  }
-  plat::CallFar(previousKeyboard, r);
-}
-
 int Count(const std::vector<uint8_t>& s, int x1, int y1, int x2, int y2, uint8_t colour) {
   int n = 0;
   for (int y = y1; y <= y2; ++y)

@@ -412,18 +412,6 @@ TEST_F(DispatchTest, AFocusOnNoSlotFallsBackToTheMainClient) {
   EXPECT_FALSE(plat::ScriptDone());
 }
 
-// The screen each time a program reads a key from the BIOS, without the pointer.
-plat::FarToken previousKeyboard = 0;
-std::vector<std::vector<uint8_t>> seenAtKey;
-void KeyProbe(plat::Regs& r) {
-  if (r.ah() == 0x00 || r.ah() == 0x10) {
-    HideMouse();
-    seenAtKey.push_back(Screen());
-    ShowMouse();
-  }
-  plat::CallFar(previousKeyboard, r);
-}
-
 // NILProc's box is the message box at (40, 40) with its text, blank
 // included; a slot registered without a handler falls back to it too.
 TEST_F(DispatchTest, NILProcShowsItsMessageBoxAlsoForASlotWithoutHandler) {

@@ -73,6 +73,21 @@ inline Event CommandOf(uint16_t command) {
   return e;
 }
 
+// A keyboard vector that keeps the screen (without the pointer) each time a
+// program reads a key from the BIOS, then calls the vector it replaced: a test
+// keeps GetIntVec(plat::kIntKeyboard) in previousKeyboard, installs KeyProbe
+// with SetIntVec and RegisterFar, clears seenAtKey, and puts the old vector back.
+inline plat::FarToken previousKeyboard = 0;
+inline std::vector<std::vector<uint8_t>> seenAtKey;
+inline void KeyProbe(plat::Regs& r) {
+  if (r.ah() == 0x00 || r.ah() == 0x10) {
+    HideMouse();
+    seenAtKey.push_back(Screen());
+    ShowMouse();
+  }
+  plat::CallFar(previousKeyboard, r);
+}
+
 // The folder for pictures a person looks at: snapshots/<topic>/ in the build
 // folder, made on first use (a folder that cannot be made only costs them).
 inline std::string SnapshotDir(const std::string& topic) {
