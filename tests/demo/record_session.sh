@@ -11,9 +11,13 @@ cd "$app"
 OMBRIX_SCALE=1 OMBRIX_RECORD="$recording" ./doc1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-win=$(xdotool search --sync --name '^doc1$' | head -1)
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+# The window that is mapped once the program is up: SDL may make and drop
+# another one of that name while it starts (seen on a loaded machine).
+xdotool search --sync --onlyvisible --name '^doc1$' >/dev/null
 sleep 0.5
+win=$(xdotool search --onlyvisible --name '^doc1$' | tail -1)
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.3
 key() { xdotool key --delay 100 "$@"; sleep 0.3; }
 at() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.2; }
 click() { at "$1" "$2"; xdotool click 1; sleep 0.4; }
