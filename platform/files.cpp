@@ -183,11 +183,9 @@ DosError FileDelete(std::string_view path) {
   return kDosOk;
 }
 
-DosError FileGetStamp(File& f, FileStamp& stamp) {
-  stamp = FileStamp{};
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  struct stat st;
-  if (fstat(f.fd, &st) != 0) return kDosAccessDenied;
+namespace {
+
+void StampOf(const struct stat& st, FileStamp& stamp) {
   const auto ns = [](const timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
   };
@@ -200,6 +198,25 @@ DosError FileGetStamp(File& f, FileStamp& stamp) {
   stamp.changedNs = ns(st.st_ctim);
   stamp.settled = ns(now) - stamp.modifiedNs >= kStampSettleNs &&
                   ns(now) - stamp.changedNs >= kStampSettleCtimeNs;
+}
+
+}  // namespace
+
+DosError FileGetStamp(File& f, FileStamp& stamp) {
+  stamp = FileStamp{};
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return kDosAccessDenied;
+  StampOf(st, stamp);
+  return kDosOk;
+}
+
+DosError HostFileStamp(const std::string& hostPath, FileStamp& stamp) {
+  stamp = FileStamp{};
+  struct stat st;
+  if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return kDosFileNotFound;
+  StampOf(st, stamp);
   return kDosOk;
 }
 
