@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,6 +276,12 @@ bool Prepare() {
     return false;
   }
   WriteAll(app + "/DOC1.INI", HeadlessIni(""));
+  // As an installed program's INI file: written long before the start. A file
+  // changed within the last two seconds cannot be kept between lookups (its
+  // times may not show a further change), so each lookup would read it again.
+  const timespec old[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+  if (utimensat(AT_FDCWD, (app + "/DOC1.INI").c_str(), old, 0) != 0) return false;
+  usleep(200000);  // and the status change that made it old lies behind too
   WriteAll(gWork + "/quit.txt", "key alt+d\nkey e\nkey enter\n");
   fs::copy_file(kDemoDir + "/doc1.rsc", self + "/doc1.rsc", ec);
   WriteAll(self + "/DOC1.INI", HeadlessIni(kDemoDir));
