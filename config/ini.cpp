@@ -192,7 +192,13 @@ bool Report(Lookup r) {
       SetKernelError(5);
       break;
   }
-  SetErrorPath(static_cast<ErrorCode>(KernelError), IniFileName());
+  // A file that was found is where its reading resolved it (checked by its
+  // stamp in this lookup); a missing one is resolved as far as it goes.
+  const auto code = static_cast<ErrorCode>(KernelError);
+  if (r != Lookup::NoFile && !Cache.hostPath.empty())
+    SetErrorHostPath(code, Cache.hostPath);
+  else
+    SetErrorPath(code, IniFileName());
   return false;
 }
 
