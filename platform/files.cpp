@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dospath.h"
@@ -286,6 +287,20 @@ DosError TextReadLine(TextFile& t, std::string& line, std::size_t maxLen, bool& 
       }
       t.pos = 0;
       t.len = static_cast<uint16_t>(n);
+    }
+    // A run of plain bytes (no line end, CR or end-of-file mark) goes in at once.
+    std::size_t end = t.pos;
+    const std::size_t limit = std::min<std::size_t>(t.len, t.pos + (kTextLineCap - taken));
+    while (end < limit && t.buf[end] != '\n' && t.buf[end] != '\r' && t.buf[end] != '\x1A') ++end;
+    if (end > t.pos) {
+      any = true;
+      if (pendingCr) put('\r');
+      pendingCr = false;
+      const std::size_t run = end - t.pos;
+      if (line.size() < maxLen) line.append(t.buf + t.pos, std::min(run, maxLen - line.size()));
+      t.pos = static_cast<uint16_t>(end);
+      taken += run - 1;  // the loop counts the last one
+      continue;
     }
     char c = t.buf[t.pos++];
     if (c == '\n') {
