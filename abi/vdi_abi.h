@@ -275,23 +275,37 @@ struct Descriptor {
 static_assert(sizeof(Descriptor) == 0x38);
 
 // CRC-32 (the polynomial of zip and PNG). A run goes on from the CRC of the
-// bytes before it (0 for none), so a file is summed in parts.
+// bytes before it (0 for none), so a file is summed in parts. Eight bytes a
+// step through eight tables (v[0] the byte-wise one, v[k] the CRC of a byte
+// followed by k zero bytes): a whole driver file is summed at every binding.
 namespace table {
 constexpr uint32_t CrcEntry(uint32_t n) {
   for (int k = 0; k < 8; ++k) n = (n & 1) ? 0xEDB88320u ^ (n >> 1) : n >> 1;
   return n;
 }
 struct CrcTable {
-  uint32_t v[256];
+  uint32_t v[8][256];
   constexpr CrcTable() : v() {
-    for (uint32_t n = 0; n < 256; ++n) v[n] = CrcEntry(n);
+    for (uint32_t n = 0; n < 256; ++n) v[0][n] = CrcEntry(n);
+    for (int k = 1; k < 8; ++k)
+      for (uint32_t n = 0; n < 256; ++n) v[k][n] = (v[k - 1][n] >> 8) ^ v[0][v[k - 1][n] & 0xFF];
   }
 };
 inline constexpr CrcTable kCrc;
+constexpr uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 }  // namespace table
 constexpr uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t before = 0) {
+  const auto& t = table::kCrc.v;
   uint32_t c = before ^ 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = table::kCrc.v[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+  size_t i = 0;
+  for (; size - i >= 8; i += 8) {
+    const uint32_t lo = c ^ table::Le32(bytes + i), hi = table::Le32(bytes + i + 4);
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+        t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; i < size; ++i) c = t[0][(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 

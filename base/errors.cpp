@@ -97,7 +97,11 @@ std::string_view ErrorPath(ErrorCode code) {
 void SetErrorPath(ErrorCode code, std::string_view dosPath) {
   std::string host = plat::HostPath(dosPath);
   if (host.empty()) host.assign(dosPath);
-  std::filesystem::path p(host);
+  SetErrorHostPath(code, host);
+}
+
+void SetErrorHostPath(ErrorCode code, std::string_view hostPath) {
+  std::filesystem::path p(hostPath);
   if (p.is_relative()) p = std::filesystem::path(plat::CurrentDir()) / p;
   LastErrorPath = {code, p.lexically_normal().string()};
 }

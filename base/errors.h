@@ -28,5 +28,6 @@ uint16_t TakeKernelError();  // returns KernelError and clears it
 // goes with another error.
 std::string_view ErrorPath(ErrorCode code);
 void SetErrorPath(ErrorCode code, std::string_view dosPath);  // resolved as the file layer does
+void SetErrorHostPath(ErrorCode code, std::string_view hostPath);  // as HostPath gave it
 
 }  // namespace ombrix

@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,7 +209,16 @@ bool Prepare() {
     return false;
   }
   bench::WriteAll(app + "/DOC1.INI", bench::Doc1Ini("HEADLESS", ""));
-  bench::WriteAll(gWork + "/quit.txt", "key alt+d\nkey e\nkey enter\n");
+  // As an installed program's INI file: written long before the start. A file
+  // changed within the last two seconds cannot be kept between lookups (its
+  // times may not show a further change), so each lookup would read it again.
+  const timespec old[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+  if (utimensat(AT_FDCWD, (app + "/DOC1.INI").c_str(), old, 0) != 0) return false;
+  usleep(200000);  // and the status change that made it old lies behind too
+  bench::WriteAll(gWork + "/quit.txt", "key alt+d
+key e
+key enter
+");
   bench::PrepareDoc1Folder(self, "HEADLESS");
   return bench::OpenDoc1(self);
 }

@@ -48,6 +48,11 @@ function(ombrix_add_application target)
 
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE Ombrix::ombrix)
+  # The C++ runtime linked in (fewer symbols bound at start), unless the
+  # sanitizers are on: their runtimes expect the shared one.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT OMBRIX_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out})
 
   set(outputs "")

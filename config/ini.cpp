@@ -1,9 +1,10 @@
-// The INI reader. Every lookup opens ProgramDir + AppName + ".INI" and
-// closes it again. What a lookup can find (the first block of each name with
-// the first line of each keyword in it) is kept from the last reading of the
-// file, and read again whenever the file's stamp (its size and times, see
-// files.h) differs or was not settled, so a changed file is always seen, and a
-// series of lookups reads an unchanged file once. Lines are code page 437, cut
+// The INI reader of ProgramDir + AppName + ".INI". What a lookup can find
+// (the first block of each name with the first line of each keyword in it) is
+// kept from the last reading of the file, and read again whenever the file's
+// stamp (its size and times, see files.h) differs or was not settled, so a
+// changed file is always seen, and a series of lookups reads an unchanged file
+// once and opens it no more: the stamp of an unchanged file is taken from its
+// host path. Lines are code page 437, cut
 // to 255 characters.
 #include "config/ini.h"
 
@@ -98,6 +99,7 @@ struct Block {
 struct IniCache {
   bool valid = false;
   std::string path;
+  std::string hostPath;  // where path led at the last opening
   plat::FileStamp stamp;
   std::unordered_map<std::string, Block> blocks;
 };
@@ -134,22 +136,37 @@ void IndexBlock(Block& b) {
   b.indexed = true;
 }
 
+// The kept file's unchanged state: its host file (as the last reading resolved
+// it) still has the stamp of that reading, which was settled. The stamp names
+// the file itself (device and inode), so a renamed or replaced file is read
+// again, and no open is needed for a series of lookups.
+bool CacheStillValid(const std::string& path) {
+  if (!Cache.valid || !Cache.stamp.settled || Cache.path != path || Cache.hostPath.empty())
+    return false;
+  plat::FileStamp now;
+  return plat::HostFileStamp(Cache.hostPath, now) == plat::kDosOk && Cache.stamp.SameState(now);
+}
+
 // The shared look-up of both operations; token is the value token when found.
 Lookup FindValue(std::string_view block, std::string_view keyword, std::string& token) {
   const std::string path = IniFileName();
-  plat::TextFile t;
-  if (plat::TextOpen(path, t) != plat::kDosOk) return Lookup::NoFile;
-  plat::FileStamp stamp;
-  const bool stamped = plat::FileGetStamp(t.file, stamp) == plat::kDosOk;
-  if (!(stamped && Cache.valid && Cache.stamp.settled && Cache.path == path &&
-        Cache.stamp.SameState(stamp))) {
-    Cache.valid = false;  // a run-time error in the reading leaves nothing half read
-    ReadBlocks(t);
-    Cache.valid = stamped;
-    Cache.path = path;
-    Cache.stamp = stamp;
+  if (!CacheStillValid(path)) {
+    const std::string host = plat::HostPath(path);
+    plat::TextFile t;
+    if (plat::TextOpen(path, t) != plat::kDosOk) return Lookup::NoFile;
+    plat::FileStamp stamp;
+    const bool stamped = plat::FileGetStamp(t.file, stamp) == plat::kDosOk;
+    if (!(stamped && Cache.valid && Cache.stamp.settled && Cache.path == path &&
+          Cache.stamp.SameState(stamp))) {
+      Cache.valid = false;  // a run-time error in the reading leaves nothing half read
+      ReadBlocks(t);
+      Cache.valid = stamped;
+      Cache.path = path;
+      Cache.stamp = stamp;
+    }
+    Cache.hostPath = host;
+    plat::TextClose(t);
   }
-  plat::TextClose(t);
   // A header token that matches is always "[" ... "]": the target's form.
   const auto b = Cache.blocks.find(UpCased("[" + std::string(block) + "]"));
   if (b == Cache.blocks.end()) return Lookup::NoBlock;
@@ -175,7 +192,13 @@ bool Report(Lookup r) {
       SetKernelError(5);
       break;
   }
-  SetErrorPath(static_cast<ErrorCode>(KernelError), IniFileName());
+  // A file that was found is where its reading resolved it (checked by its
+  // stamp in this lookup); a missing one is resolved as far as it goes.
+  const auto code = static_cast<ErrorCode>(KernelError);
+  if (r != Lookup::NoFile && !Cache.hostPath.empty())
+    SetErrorHostPath(code, Cache.hostPath);
+  else
+    SetErrorPath(code, IniFileName());
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dospath.h"
@@ -183,11 +184,9 @@ DosError FileDelete(std::string_view path) {
   return kDosOk;
 }
 
-DosError FileGetStamp(File& f, FileStamp& stamp) {
-  stamp = FileStamp{};
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  struct stat st;
-  if (fstat(f.fd, &st) != 0) return kDosAccessDenied;
+namespace {
+
+void StampOf(const struct stat& st, FileStamp& stamp) {
   const auto ns = [](const timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
   };
@@ -200,6 +199,25 @@ DosError FileGetStamp(File& f, FileStamp& stamp) {
   stamp.changedNs = ns(st.st_ctim);
   stamp.settled = ns(now) - stamp.modifiedNs >= kStampSettleNs &&
                   ns(now) - stamp.changedNs >= kStampSettleCtimeNs;
+}
+
+}  // namespace
+
+DosError FileGetStamp(File& f, FileStamp& stamp) {
+  stamp = FileStamp{};
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return kDosAccessDenied;
+  StampOf(st, stamp);
+  return kDosOk;
+}
+
+DosError HostFileStamp(const std::string& hostPath, FileStamp& stamp) {
+  stamp = FileStamp{};
+  struct stat st;
+  if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return kDosFileNotFound;
+  StampOf(st, stamp);
   return kDosOk;
 }
 
@@ -269,6 +287,20 @@ DosError TextReadLine(TextFile& t, std::string& line, std::size_t maxLen, bool& 
       }
       t.pos = 0;
       t.len = static_cast<uint16_t>(n);
+    }
+    // A run of plain bytes (no line end, CR or end-of-file mark) goes in at once.
+    std::size_t end = t.pos;
+    const std::size_t limit = std::min<std::size_t>(t.len, t.pos + (kTextLineCap - taken));
+    while (end < limit && t.buf[end] != '\n' && t.buf[end] != '\r' && t.buf[end] != '\x1A') ++end;
+    if (end > t.pos) {
+      any = true;
+      if (pendingCr) put('\r');
+      pendingCr = false;
+      const std::size_t run = end - t.pos;
+      if (line.size() < maxLen) line.append(t.buf + t.pos, std::min(run, maxLen - line.size()));
+      t.pos = static_cast<uint16_t>(end);
+      taken += run - 1;  // the loop counts the last one
+      continue;
     }
     char c = t.buf[t.pos++];
     if (c == '\n') {

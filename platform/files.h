@@ -91,6 +91,9 @@ struct FileStamp {
   }
 };
 DosError FileGetStamp(File& f, FileStamp& stamp);
+// The stamp of the regular file at a host path (as HostPath gives it), without
+// opening it; anything else is kDosFileNotFound.
+DosError HostFileStamp(const std::string& hostPath, FileStamp& stamp);
 
 bool FileExists(std::string_view path);  // an existing regular file that we may open for reading
 

@@ -10,6 +10,7 @@
 #include "platform/heap.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/env.h"
@@ -36,11 +37,17 @@ struct Span {
   uint32_t len;    // in granules
 };
 
+struct FreeDeleter {
+  void operator()(uint32_t* p) const { std::free(p); }
+};
+
 struct Arena {
   uint8_t* base = nullptr;
   uint32_t granules = 0;
-  std::vector<Span> free;          // sorted by start, never adjacent
-  std::vector<uint32_t> blockLen;  // per granule: length of the block starting there, 0 = none
+  std::vector<Span> free;  // sorted by start, never adjacent
+  // Per granule: the length of the block starting there, 0 = none. From
+  // calloc, which hands out fresh pages without clearing them again.
+  std::unique_ptr<uint32_t[], FreeDeleter> blockLen;
   uint32_t freeGranules = 0;
 };
 
@@ -55,7 +62,9 @@ void Create(uint32_t size) {
   uint32_t granules = size / kGranule;
   if (granules == 0) granules = 1;
   g_heap.base = static_cast<uint8_t*>(std::aligned_alloc(kGranule, granules * kGranule));
-  if (!g_heap.base) {
+  g_heap.blockLen.reset(static_cast<uint32_t*>(std::calloc(granules, sizeof(uint32_t))));
+  if (!g_heap.base || !g_heap.blockLen) {
+    std::free(g_heap.base);
     g_heap = Arena{};
     return;
   }
@@ -63,7 +72,6 @@ void Create(uint32_t size) {
   g_heap.free.clear();
   g_heap.free.reserve(64);
   g_heap.free.push_back({0, granules});
-  g_heap.blockLen.assign(granules, 0);
   g_heap.freeGranules = granules;
   OMBRIX_POISON(g_heap.base, granules * kGranule);
 }

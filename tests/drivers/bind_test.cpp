@@ -45,6 +45,9 @@ constexpr uint8_t kCrcCheck[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
 static_assert(vdi::Crc32(kCrcCheck, sizeof kCrcCheck) == 0xCBF43926u);
 // ... also summed in two runs.
 static_assert(vdi::Crc32(kCrcCheck + 4, 5, vdi::Crc32(kCrcCheck, 4)) == 0xCBF43926u);
+// A longer text: whole eight-byte steps and a tail, split at every place.
+constexpr char kFox[] = "The quick brown fox jumps over the lazy dog";
+constexpr uint32_t kFoxCrc = 0x414FA339u;
 
 std::vector<uint8_t> Headless() { return ReadBytes(kBin + "/HEADLESS.VDI"); }
 
@@ -74,6 +77,18 @@ Output Command(const std::string& cmd) {
   const int rc = pclose(p);
   o.code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return o;
+}
+
+TEST(VdiChecksum, SameValueInEveryRunOfParts) {
+  const auto* b = reinterpret_cast<const uint8_t*>(kFox);
+  const size_t n = sizeof kFox - 1;
+  for (size_t k = 0; k <= n; ++k)
+    EXPECT_EQ(vdi::Crc32(b + k, n - k, vdi::Crc32(b, k)), kFoxCrc) << k;
+  for (size_t skip = 1; skip < 9; ++skip) {  // each start address against the byte-wise sum
+    uint32_t c = 0;
+    for (size_t i = skip; i < n; ++i) c = vdi::Crc32(b + i, 1, c);
+    EXPECT_EQ(vdi::Crc32(b + skip, n - skip), c) << skip;
+  }
 }
 
 TEST(VdiFiles, SmallWithHeaderDescriptorAndTheStandardFont) {
