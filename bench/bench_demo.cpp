@@ -215,10 +215,7 @@ bool Prepare() {
   const timespec old[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
   if (utimensat(AT_FDCWD, (app + "/DOC1.INI").c_str(), old, 0) != 0) return false;
   usleep(200000);  // and the status change that made it old lies behind too
-  bench::WriteAll(gWork + "/quit.txt", "key alt+d
-key e
-key enter
-");
+  bench::WriteAll(gWork + "/quit.txt", "key alt+d\nkey e\nkey enter\n");
   bench::PrepareDoc1Folder(self, "HEADLESS");
   return bench::OpenDoc1(self);
 }
