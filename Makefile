@@ -35,8 +35,10 @@ run: deps
 	cmake --build build -j $(JOBS) --target doc1
 	tools/run-demo.sh
 
+# Every benchmark runs; those that missed a goal are named at the end.
 bench: build
-	for b in build/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@missed=""; for b in build/bin/bench_*; do echo "== $$b"; $$b || missed="$$missed $$b"; done; \
+	if [ -n "$$missed" ]; then echo "goals missed in:$$missed"; exit 1; fi
 
 # The example application's figures (start-up, reaction, idle, memory); about
 # a minute, most of it the idle runs. Not part of `make test`.
