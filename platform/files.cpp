@@ -19,16 +19,6 @@
 namespace plat {
 namespace {
 
-void IgnoreFileSizeSignal() {
-  static const bool done = [] {
-    struct sigaction old {};
-    if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-      signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)done;
-}
-
 // A missing file in an existing directory is "file not found", anything
 // missing above it "path not found".
 DosError NotFound(const std::string& host) {
@@ -67,6 +57,16 @@ DosError DoOpen(std::string_view path, int flags, File& f, uint16_t recSize) {
 }
 
 }  // namespace
+
+void IgnoreFileSizeSignal() {
+  static const bool done = [] {
+    struct sigaction old {};
+    if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+      signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
 
 DosError DosErrorOf(int err) {
   switch (err) {
@@ -318,6 +318,41 @@ DosError TextReadLine(TextFile& t, std::string& line, std::size_t maxLen, bool& 
     if (!pendingCr) put(c);
   }
   gotLine = any;  // a last line without an end still counts
+  return kDosOk;
+}
+
+DosError FileReadAt(File& f, uint32_t pos, void* buf, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  auto* p = static_cast<char*>(buf);
+  while (got < count) {
+    ssize_t n = pread(f.fd, p + got, count - got, static_cast<off_t>(pos) + got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EBADF ? kDosAccessDenied : kDosReadFault;
+    }
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+DosError FileWriteAt(File& f, uint32_t pos, const void* buf, uint32_t count, uint32_t& written) {
+  written = 0;
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  IgnoreFileSizeSignal();
+  auto* p = static_cast<const char*>(buf);
+  while (written < count) {
+    ssize_t n = pwrite(f.fd, p + written, count - written, static_cast<off_t>(pos) + written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EBADF) return kDosAccessDenied;
+      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosDiskFull;
+      return kDosWriteFault;
+    }
+    if (n == 0) return kDosDiskFull;
+    written += static_cast<uint32_t>(n);
+  }
   return kDosOk;
 }
 

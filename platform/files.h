@@ -56,6 +56,9 @@ struct File {
 // waiting for a FIFO's other end; a missing file is kDosFileNotFound, a
 // missing directory above it kDosPathNotFound. Create refuses a path with *
 // or ? (kDosPathNotFound).
+// A write past the process's file-size limit fails (kDosDiskFull) instead of
+// ending the program by SIGXFSZ: every write path calls this first.
+void IgnoreFileSizeSignal();
 // The DOS error code of a host errno (EEXIST, ENOENT, ENOTDIR, EMFILE, ENOSPC, ...).
 DosError DosErrorOf(int err);
 
@@ -66,6 +69,11 @@ DosError FileClose(File& f);  // closing a closed file is kDosInvalidHandle
 DosError FileRead(File& f, void* buf, uint32_t count, uint32_t& got);  // got < count at end of file
 // Writes all or fails; a short write (full disk, file-size limit) is kDosDiskFull.
 DosError FileWrite(File& f, const void* buf, uint32_t count, uint32_t& written);
+// One positioned read or write of count bytes at pos, without moving the
+// file's position; got < count at the end of the file, a short write is
+// kDosDiskFull (as FileWrite).
+DosError FileReadAt(File& f, uint32_t pos, void* buf, uint32_t count, uint32_t& got);
+DosError FileWriteAt(File& f, uint32_t pos, const void* buf, uint32_t count, uint32_t& written);
 DosError FileLength(File& f, uint32_t& length);
 DosError FilePos(File& f, uint32_t& pos);
 DosError FileSeek(File& f, uint32_t pos);

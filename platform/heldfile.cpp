@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,16 +21,6 @@
 
 namespace plat {
 namespace {
-
-void IgnoreFileSizeSignal() {
-  static const bool done = [] {
-    struct sigaction old {};
-    if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-      signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)done;
-}
 
 bool ValidName(std::string_view name) {
   return !name.empty() && name.size() < sizeof HeldFile{}.name && name != "." && name != ".." &&
@@ -211,16 +200,6 @@ void HeldClose(HeldFile& f) {
   f.name[0] = '\0';
 }
 
-DosError HeldTruncate(HeldFile& f, uint32_t length) {
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  struct stat st;
-  if (fstat(f.file.fd, &st) != 0) return DosErrorOf(errno);
-  if (st.st_size > static_cast<off_t>(length) &&
-      ftruncate(f.file.fd, static_cast<off_t>(length)) != 0)
-    return DosErrorOf(errno);
-  return kDosOk;
-}
-
 int RemoveUnheld(const Folder& d, bool (*ours)(std::string_view name)) {
   if (!d.IsOpen()) return 0;
   // The listing needs a descriptor of its own (closedir closes it); the
@@ -252,41 +231,6 @@ int RemoveUnheld(const Folder& d, bool (*ours)(std::string_view name)) {
   }
   closedir(dir);  // closes listFd and with it the folder lock
   return removed;
-}
-
-DosError FileReadAt(File& f, uint32_t pos, void* buf, uint32_t count, uint32_t& got) {
-  got = 0;
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  auto* p = static_cast<char*>(buf);
-  while (got < count) {
-    ssize_t n = pread(f.fd, p + got, count - got, static_cast<off_t>(pos) + got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno == EBADF ? kDosAccessDenied : kDosReadFault;
-    }
-    if (n == 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  return kDosOk;
-}
-
-DosError FileWriteAt(File& f, uint32_t pos, const void* buf, uint32_t count, uint32_t& written) {
-  written = 0;
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  IgnoreFileSizeSignal();
-  auto* p = static_cast<const char*>(buf);
-  while (written < count) {
-    ssize_t n = pwrite(f.fd, p + written, count - written, static_cast<off_t>(pos) + written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EBADF) return kDosAccessDenied;
-      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosDiskFull;
-      return kDosWriteFault;
-    }
-    if (n == 0) return kDosDiskFull;
-    written += static_cast<uint32_t>(n);
-  }
-  return kDosOk;
 }
 
 }  // namespace plat

@@ -54,18 +54,10 @@ bool HeldLinked(const HeldFile& f);
 DosError HeldRemove(HeldFile& f);
 // Closes it and leaves its name alone (for a file whose name is gone already).
 void HeldClose(HeldFile& f);
-// Cuts the file to at most length bytes.
-DosError HeldTruncate(HeldFile& f, uint32_t length);
 
 // Removes every regular file of the folder whose name ours() accepts and that
 // no process holds. A folder busy with another program's sweep or creation
 // for longer than a moment is left alone. Returns the number removed.
 int RemoveUnheld(const Folder& d, bool (*ours)(std::string_view name));
-
-// One positioned read or write of count bytes at pos, without moving the
-// file's position; got < count at the end of the file, a short write is
-// kDosDiskFull (as FileWrite).
-DosError FileReadAt(File& f, uint32_t pos, void* buf, uint32_t count, uint32_t& got);
-DosError FileWriteAt(File& f, uint32_t pos, const void* buf, uint32_t count, uint32_t& written);
 
 }  // namespace plat

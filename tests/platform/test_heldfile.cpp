@@ -163,10 +163,7 @@ TEST_F(HeldFileTest, PositionedReadsAndWritesLeaveThePositionAlone) {
   uint32_t pos = 99;
   ASSERT_EQ(FilePos(f.file, pos), kDosOk);
   EXPECT_EQ(pos, 0u);
-  ASSERT_EQ(HeldTruncate(f, 20), kDosOk);  // never longer
   EXPECT_EQ(ReadFile(dir / "OWN.1"), "abXYefgh");
-  ASSERT_EQ(HeldTruncate(f, 3), kDosOk);
-  EXPECT_EQ(ReadFile(dir / "OWN.1"), "abX");
   HeldRemove(f);
   File closed;
   EXPECT_EQ(FileReadAt(closed, 0, buf, 1, n), kDosInvalidHandle);
