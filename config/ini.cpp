@@ -1,11 +1,13 @@
 // The INI reader of ProgramDir + AppName + ".INI". What a lookup can find
 // (the first block of each name with the first line of each keyword in it) is
 // kept from the last reading of the file, and read again whenever the file's
-// stamp (its size and times, see files.h) differs or was not settled, so a
-// changed file is always seen, and a series of lookups reads an unchanged file
-// once and opens it no more: the stamp of an unchanged file is taken from its
-// host path. Lines are code page 437, cut
-// to 255 characters.
+// stamp (its identity, size and times, see files.h) differs or was not
+// settled, so an edit, replacement, deletion or rename of the file is seen,
+// and a series of lookups reads an unchanged file once and opens it no more:
+// the stamp of an unchanged file is taken from the host path it was read
+// from. (A new file of the same name in another letter case beside it is not
+// looked for while that path holds.) Lines are code page 437, cut to 255
+// characters.
 #include "config/ini.h"
 
 #include <unordered_map>
