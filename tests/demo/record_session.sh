@@ -5,6 +5,9 @@
 # the end. Ctrl+Alt+S asks the recorder for a picture at each stage.
 # Usage: record_session.sh APP_DIR RECORDING   (APP_DIR holds doc1 on video=SDL)
 set -euo pipefail
+# xdotool types non-ASCII text only under a UTF-8 locale; the caller may have
+# none (a fresh machine or a CI runner). C.UTF-8 is built into glibc.
+export LC_ALL=C.UTF-8
 app="$1"
 recording="$2"
 cd "$app"
