@@ -241,5 +241,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::error_code ec;
   fs::remove_all(gWork, ec);
-  return 0;  // the application stays open: the exit procedure takes it down
+  // The application stays open: the exit procedure takes it down.
+  return verdicts.ExitStatus();
 }

@@ -121,5 +121,5 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
   bench::RemoveWorkFolder(gWork);
-  return 0;
+  return verdicts.ExitStatus();
 }

@@ -112,12 +112,12 @@ bool Prepare() {
 
 int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
-  if ((!display || !*display) && !std::getenv("OMBRIX_BENCH_UNDER_XVFB")) {
+  if ((!display || !*display) && !std::getenv("BENCH_SDL_UNDER_XVFB")) {
     if (system("command -v xvfb-run >/dev/null 2>&1") != 0) {
       std::printf("bench_sdl: skipped, no display and no xvfb-run (apt-get install xvfb)\n");
       return 0;
     }
-    setenv("OMBRIX_BENCH_UNDER_XVFB", "1", 1);
+    setenv("BENCH_SDL_UNDER_XVFB", "1", 1);
     std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
                                const_cast<char*>("-s"),
                                const_cast<char*>("-screen 0 1600x1200x24")};
@@ -153,5 +153,5 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
   bench::RemoveWorkFolder(gWork);
-  return 0;
+  return verdicts.ExitStatus();
 }

@@ -197,20 +197,27 @@ inline double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 // The verdicts of a run: Check prints " (goal: at most <goal><unit>) ok" or
 // "... MISSED" (the goal with the decimals given) and remembers a miss.
+// BENCH_GOAL_SCALE (a factor, default 1) scales every goal: 0 makes each one
+// missed, which the test of the benchmarks' exit status uses.
 class Goals {
  public:
+  Goals() {
+    if (const char* s = std::getenv("BENCH_GOAL_SCALE")) scale_ = std::strtod(s, nullptr);
+  }
   bool Check(double value, double goal, int decimals, const char* unit) {
+    goal *= scale_;
     const bool met = value <= goal;
     std::printf(" (goal: at most %.*f%s) %s", decimals, goal, unit, met ? "ok" : "MISSED");
     missed_ |= !met;
     return met;
   }
   bool Missed() const { return missed_; }
-  // 1 when a goal was missed, for the benchmarks whose goals set the exit status.
+  // 1 when a goal was missed: every benchmark's exit status, so `make bench` names it.
   int ExitStatus() const { return missed_ ? 1 : 0; }
 
  private:
   bool missed_ = false;
+  double scale_ = 1.0;
 };
 
 }  // namespace ombrix::bench

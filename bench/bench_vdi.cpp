@@ -172,5 +172,5 @@ int main(int argc, char** argv) {
   const double t = c.Time("BM_VdiText_80Chars");
   if (t > 0) std::printf("VdiText: %.1f million characters per second\n", 80e3 / t);
   benchmark::Shutdown();
-  return 0;
+  return verdicts.ExitStatus();
 }

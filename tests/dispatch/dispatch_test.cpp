@@ -297,6 +297,9 @@ TEST_F(DispatchTest, LookUpsFindOnlyRegisteredNumbers) {
       RegisterClient(Rec<kMainRec>, KindApplication, 0x1234, std::string(40, 'n'), 1, 2, 3, 4), 0);
   EXPECT_EQ(Dispatcher.Clients[0].Name.size(), kClientNameMax);
   EXPECT_EQ(Dispatcher.Clients[0].Flags, 0x1234);
+  // A capture held when the application closes must not outlive it: a reopened
+  // application would otherwise see every event go to the old number.
+  SetCapture(0);
   ClearClients();
   EXPECT_EQ(Dispatcher.Clients[0].Kind, KindFree);
   EXPECT_EQ(GetClientHandler(0), Rec<kMainRec>);
