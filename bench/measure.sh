@@ -110,6 +110,14 @@ if [ "${MEASURE_IDLE_INNER:-}" = SDL ]; then  # re-run of this script under xvfb
     awk -v kb="$kb" -v s="$secs" -v c="$code" \
       'BEGIN { printf "memory peak resident, SDL window at scale 2: %.2f MB (%d KB), %s s, exit code %s (goal: at most 10 MB)\n", kb / 1024, kb, s, c }'
   fi
+  # The window figures beside the FLTK peer (built when libfltk1.3-dev is installed).
+  if [ -x "$build/bin/fltk_peer" ] && command -v xdotool >/dev/null 2>&1; then
+    copy_demo "$work/peer" SDL
+    IDLE_SECONDS="$idle_s" python3 "$root/bench/peer/window_figures.py" "$work/peer" \
+      "$build/bin/fltk_peer"
+  else
+    echo "window figures beside the FLTK peer: skipped (apt-get install libfltk1.3-dev xdotool, then make build)"
+  fi
   exit 0
 fi
 
