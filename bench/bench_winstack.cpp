@@ -3,11 +3,13 @@
 // the heap, in EMS and on disk, each against memcpy of the same bytes twice
 // (out and back) measured in the same run. The ratio takes the best of rounds
 // that alternate between the two, so that a busy machine slows both alike.
-// Goals: heap at most 3x memcpy, EMS at most 5x, disk at most 20x (each
-// round makes a swap file per strip, writes and reads it, and deletes it).
+// Goals: heap at most 3x memcpy, EMS at most 5x; disk (each round makes a swap
+// file per strip, writes and reads it, and deletes it) at most 1.3x the same
+// file operations in a bare loop, its memcpy ratio printed beside.
 // The ratios are printed at the end beside their goals, and a missed goal
 // makes the exit status 1.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +170,61 @@ BENCHMARK(BM_SaveRestoreDesktop)
     ->ArgNames({"medium"})
     ->UseRealTime();
 
+// The floor of the disk medium: the same file operations in a bare loop, of
+// the same sizes in the same folder: for each strip of the desktop, create a
+// file exclusively, write the strip, read it back, delete it.
+std::vector<uint16_t> DiskStripSizes(const Setup& s) {
+  Vm.HeapMin = INT32_MAX;
+  Vm.EMSPagesMin = INT16_MAX;
+  Vm.DiskMin = INT32_MIN;
+  std::vector<uint16_t> sizes;
+  OpenSavedWindow(0, 0, 639, s.desktopMaxY);
+  for (int i = 1; i < WindowStack.Level; ++i) {
+    const MemHandle h = WindowStack.Entries[i].block;
+    if (h > 0 && Vm.Blocks[h].kind == VmDiskBlock) sizes.push_back(Vm.Blocks[h].size);
+  }
+  CloseWindow();
+  return sizes;
+}
+
+void BareFileRound(const std::string& dir, const std::vector<uint16_t>& sizes,
+                   std::vector<char>& buffer) {
+  std::vector<std::string> names;
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    names.push_back(dir + "/FLOOR" + std::to_string(i) + ".SWP");
+    const int fd = open(names.back().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || pwrite(fd, buffer.data(), sizes[i], 0) != sizes[i]) std::abort();
+    fds.push_back(fd);
+  }
+  for (std::size_t i = sizes.size(); i-- > 0;) {
+    if (pread(fds[i], buffer.data(), sizes[i], 0) != sizes[i]) std::abort();
+    close(fds[i]);
+    unlink(names[i].c_str());
+  }
+  benchmark::ClobberMemory();
+}
+
+void BM_BareFileFloor(benchmark::State& state) {
+  Setup& s = Start();
+  if (!s.ok) return state.SkipWithError("HEADLESS.VDI could not be loaded");
+  const std::vector<uint16_t> sizes = DiskStripSizes(s);
+  if (sizes.empty()) return state.SkipWithError("the strips did not go to disk");
+  std::vector<char> buffer(65536, 3);
+  for (auto _ : state) BareFileRound(s.dir, sizes, buffer);
+  double floorNs = 1e30, windowNs = 1e30;
+  for (int round = 0; round < 20; ++round) {
+    floorNs = BestRound(floorNs, 3, [&] { BareFileRound(s.dir, sizes, buffer); });
+    windowNs = BestRound(windowNs, 3, [&] {
+      OpenSavedWindow(0, 0, 639, s.desktopMaxY);
+      CloseWindow();
+    });
+  }
+  state.counters["strips"] = static_cast<double>(sizes.size());
+  state.counters["x_floor"] = windowNs / floorNs;
+}
+BENCHMARK(BM_BareFileFloor)->UseRealTime();
+
 // A pull-down's area (200 x 160 pixels, one strip) saved and restored on the
 // heap and on disk: reported beside each other, no goal.
 void BM_SaveRestorePullDown(benchmark::State& state) {
@@ -199,7 +256,9 @@ int main(int argc, char** argv) {
     const char* args;
     const char* name;
     double goal;  // 0: none
-  } media[] = {{"medium:0", "heap", 3}, {"medium:1", "EMS", 5}, {"medium:2", "disk", 20}};
+  } media[] = {{"medium:0", "heap", 3},
+               {"medium:1", "EMS", 5},
+               {"medium:2", "disk", 0}};  // disk: against its floor below
   bench::Goals verdicts;
   std::printf("\n");
   for (const auto& m : media) {
@@ -207,6 +266,12 @@ int main(int argc, char** argv) {
     if (r < 0) continue;
     std::printf("save and restore of the desktop, %-4s %7.2f x memcpy", m.name, r);
     if (m.goal > 0) verdicts.Check(r, m.goal, 0, " x");
+    std::printf("\n");
+  }
+  const double floor = c.Counter("BM_BareFileFloor", "x_floor");
+  if (floor >= 0) {
+    std::printf("save and restore of the desktop, disk %7.2f x the bare file operations", floor);
+    verdicts.Check(floor, 1.3, 1, " x");
     std::printf("\n");
   }
   const double heap = c.Time("BM_SaveRestorePullDown/medium:0"),
