@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 .PHONY: deps build test package-test test-sanitize fuzz bench measure run web web-build measure-web clean
 
 deps:
-	./tools/install-deps.sh
+	./scripts/install-deps.sh
 
 # OMBRIX_WEB adds the web version's browser tests to `make test`.
 build: deps
@@ -26,14 +26,14 @@ test-sanitize: deps
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 fuzz: deps
-	./tools/run-fuzz.sh
+	./scripts/run-fuzz.sh
 
 # Builds (installing what is missing) only the example with its tools and
 # drivers, and starts it in a window; without a display it says so and ends.
 run: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS) --target doc1
-	tools/run-demo.sh
+	scripts/run-demo.sh
 
 # Every benchmark runs; those that missed a goal are named at the end.
 bench: build
@@ -52,7 +52,7 @@ web: web-build
 	python3 web/serve.py build-web/site $(PORT)
 
 web-build: build
-	JOBS=$(JOBS) tools/build-web.sh build build-web
+	JOBS=$(JOBS) scripts/build-web.sh build build-web
 
 # The web page's figures: download size, first frame, key to canvas, idle
 # processor time (headless chromium; about a minute). Not part of `make test`.

@@ -5,7 +5,7 @@
 // the one before. Every field is a 32-bit word, read and written with
 // atomic operations on both sides (Atomics on the page). The page finds the
 // block through the program's exported function ombrix_web_shared(); the
-// driver hands it over with ombrix_web_attach() (both in platform/webhost.cpp).
+// driver hands it over with ombrix_web_attach() (both in platform/web/webhost.cpp).
 #pragma once
 #include <cstdint>
 
@@ -52,7 +52,8 @@ inline constexpr int32_t kSettledIdleWait = 1000;  // what one idle wait adds
 }  // namespace webvdi
 
 extern "C" {
-// In the program (platform/webhost.cpp): the driver hands its block over, and the page asks for it.
+// In the program (platform/web/webhost.cpp): the driver hands its block over,
+// and the page asks for it.
 void ombrix_web_attach(webvdi::Shared* shared);
 webvdi::Shared* ombrix_web_shared();
 }

@@ -18,7 +18,7 @@
 #include "mem/vm.h"
 #include "menus/menubar.h"
 #include "menus/menuman.h"
-#include "platform/console.h"
+#include "platform/dos/console.h"
 #include "video/vdi.h"
 
 namespace ombrix {

@@ -12,9 +12,9 @@
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "platform/console.h"
-#include "platform/exitchain.h"
-#include "platform/intr.h"
+#include "platform/dos/console.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/exitchain.h"
 
 namespace ombrix {
 

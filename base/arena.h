@@ -12,7 +12,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/heap.h"
+#include "platform/runtime/heap.h"
 
 namespace ombrix {
 

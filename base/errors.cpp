@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/exitchain.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/exitchain.h"
 
 namespace ombrix {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/exitchain.h"
+#include "platform/runtime/exitchain.h"
 
 namespace ombrix {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/fixedtable.h"
+#include "platform/runtime/fixedtable.h"
 
 namespace ombrix {
 

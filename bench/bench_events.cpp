@@ -8,8 +8,8 @@
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "platform/clock.h"
-#include "platform/intr.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/intr.h"
 #include "video/vdi.h"
 
 using namespace ombrix;

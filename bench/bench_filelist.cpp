@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
 #include "video/vdi.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "dialogs/listbox.h"
 #include "gfx/loader.h"
 #include "input/event.h"
-#include "platform/hostinput.h"
+#include "platform/machine/hostinput.h"
 
 namespace ombrix::bench {
 

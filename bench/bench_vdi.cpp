@@ -16,7 +16,7 @@
 
 #include "abi/vdi_abi.h"
 #include "bench_support.h"
-#include "platform/vdibind.h"
+#include "platform/binding/vdibind.h"
 #include "video/vdi.h"
 
 using namespace ombrix;

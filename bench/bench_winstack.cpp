@@ -32,8 +32,8 @@
 #include "input/mouse.h"
 #include "mem/vm.h"
 #include "mem/winstack.h"
-#include "platform/heap.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/heap.h"
 #include "video/vdi.h"
 
 using namespace ombrix;

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/hostinput.h"
-#include "platform/intr.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/hostinput.h"
+#include "platform/machine/intr.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 # builds with find_package(Ombrix) and links Ombrix::ombrix.
 #
 #   P/lib/libombrix.a, libombrix_platform.a
-#   P/include/ombrix/<folder>/*.h     (included as "dialogs/dialog.h")
+#   P/include/ombrix/<folder>/*.h     (included as "dialogs/dialog.h"; of
+#                                      platform/ its public headers alone)
 #   P/share/ombrix/*.VDI, STANDARD.FNT (the application's VDIDir and FontDir)
 #   P/share/ombrix/modules/headless.so, sdl.so (driver modules for vdipack)
 #   P/share/ombrix/template/           (a project to copy: CMakeLists.txt, main.cpp, ...)
@@ -22,10 +23,16 @@ target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${OMBRI
 install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# The interface headers of the toolkit and of the layers it exposes.
-foreach(dir abi platform ${OMBRIX_TOOLKIT_DIRS})
+# The interface headers of the toolkit and of the layers it exposes; of the
+# platform only its public face (OMBRIX_PLATFORM_PUBLIC), each in its room.
+foreach(dir abi ${OMBRIX_TOOLKIT_DIRS})
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir}
           FILES_MATCHING PATTERN "*.h")
+endforeach()
+foreach(header ${OMBRIX_PLATFORM_PUBLIC})
+  get_filename_component(room ${header} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/platform/${header}
+          DESTINATION ${OMBRIX_INSTALL_INCLUDE}/platform/${room})
 endforeach()
 
 # Drivers and the font, as the build left them in the bin folder.

@@ -12,9 +12,9 @@
 
 #include <unordered_map>
 
-#include "platform/env.h"
-#include "platform/exitchain.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/env.h"
+#include "platform/runtime/exitchain.h"
 
 namespace ombrix {
 

@@ -2,7 +2,7 @@
 // national letters for both).
 #include "config/upcase.h"
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace ombrix {
 

@@ -17,8 +17,8 @@
 #include "dispatch/dispatch.h"
 #include "gfx/loader.h"
 #include "input/event.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
 
 using namespace ombrix;
 

@@ -15,8 +15,8 @@
 #include "dialogs/scrollbar.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
-#include "platform/exitchain.h"
-#include "platform/heap.h"
+#include "platform/runtime/exitchain.h"
+#include "platform/runtime/heap.h"
 #include "video/vdi.h"
 
 namespace ombrix {

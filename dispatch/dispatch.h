@@ -24,7 +24,7 @@
 #include "base/bstring.h"
 #include "base/rect.h"
 #include "input/event.h"
-#include "platform/fixedtable.h"
+#include "platform/runtime/fixedtable.h"
 
 namespace ombrix {
 

@@ -13,10 +13,10 @@
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "platform/exitchain.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/vdibind.h"
+#include "platform/binding/vdibind.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/exitchain.h"
+#include "platform/runtime/heap.h"
 #include "video/vdi.h"
 
 namespace ombrix {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/fixedtable.h"
+#include "platform/runtime/fixedtable.h"
 
 namespace ombrix {
 

@@ -17,7 +17,7 @@
 
 #include "base/bstring.h"
 #include "input/event.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace ombrix {
 

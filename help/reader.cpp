@@ -12,7 +12,7 @@
 
 #include "config/ini.h"
 #include "help/help.h"
-#include "platform/exitchain.h"
+#include "platform/runtime/exitchain.h"
 
 namespace ombrix {
 

@@ -7,8 +7,8 @@
 
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "platform/fixedtable.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/fixedtable.h"
 
 namespace ombrix {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "platform/exitchain.h"
+#include "platform/runtime/exitchain.h"
 
 namespace ombrix {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "input/event.h"
-#include "platform/fixedtable.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/fixedtable.h"
 
 namespace ombrix {
 

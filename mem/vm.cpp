@@ -21,12 +21,12 @@
 
 #include "base/errors.h"
 #include "config/ini.h"
-#include "platform/env.h"
-#include "platform/exitchain.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/heldfile.h"
-#include "platform/intr.h"
+#include "platform/dos/files.h"
+#include "platform/dos/heldfile.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/env.h"
+#include "platform/runtime/exitchain.h"
+#include "platform/runtime/heap.h"
 
 namespace ombrix {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fixedtable.h"
+#include "platform/runtime/fixedtable.h"
 
 namespace ombrix {
 

@@ -5,7 +5,7 @@
 
 #include "base/rect.h"
 #include "mem/vm.h"
-#include "platform/fixedtable.h"
+#include "platform/runtime/fixedtable.h"
 
 namespace ombrix {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "config/ini.h"
-#include "platform/exitchain.h"
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/exitchain.h"
+#include "platform/runtime/heap.h"
 
 namespace ombrix {
 

@@ -9,8 +9,8 @@
 #include "abi/vdi_abi.h"
 #include "config/upcase.h"
 #include "menus/menubar.h"
-#include "platform/console.h"
-#include "platform/heap.h"
+#include "platform/dos/console.h"
+#include "platform/runtime/heap.h"
 
 namespace mkrsc {
 

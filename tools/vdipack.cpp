@@ -4,7 +4,7 @@
 // with the magic words and version, then the driver image (descriptor with
 // the checksum of the whole file, the two callback slots, DriverState, the
 // module, the font). Parameters the framebuffer engine cannot honour are refused, and the
-// packed image must pass the binding's own checks (platform/vdicheck.h)
+// packed image must pass the binding's own checks (platform/binding/vdicheck.h)
 // before it is written. `--check FILE` runs those checks on a driver file
 // and says why the binding would refuse it.
 #include <cerrno>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "abi/vdi_abi.h"
-#include "platform/vdicheck.h"
+#include "platform/binding/vdicheck.h"
 
 namespace {
 

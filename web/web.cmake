@@ -1,4 +1,4 @@
-# The web build (configured with emcmake, see tools/build-web.sh): the host
+# The web build (configured with emcmake, see scripts/build-web.sh): the host
 # layer and the toolkit compiled to WebAssembly, the web driver WEB.VDI (a
 # WebAssembly side module packed by vdipack), and programs that run in a
 # page. The program runs in a worker thread of the page (it may wait without
@@ -18,7 +18,7 @@ set(OMBRIX_WEB_SOURCE ${CMAKE_CURRENT_LIST_DIR})
 # Everything of the program's side in the worker's shared memory; the C
 # library lacks sem_clockwait, which webcompat.h supplies.
 target_compile_options(ombrix_options INTERFACE -pthread
-                       "SHELL:-include ${CMAKE_SOURCE_DIR}/platform/webcompat.h")
+                       "SHELL:-include ${CMAKE_SOURCE_DIR}/platform/web/webcompat.h")
 target_link_options(ombrix_options INTERFACE -pthread)
 
 # ---- WEB.VDI ------------------------------------------------------------------

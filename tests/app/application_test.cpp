@@ -13,7 +13,7 @@
 #include "dialogs/scrollbar.h"
 #include "dispatch/dispatch.h"
 #include "menus/menubar.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
 #include "tests/menus/menu_file.h"
 #include "tests/support/toolkit_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/narrow.h"
-#include "platform/exitchain.h"
+#include "platform/runtime/exitchain.h"
 #include "tests/support/test_support.h"
 
 using namespace ombrix;

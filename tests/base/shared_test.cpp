@@ -7,7 +7,7 @@
 #include "base/arena.h"
 #include "base/bstring.h"
 #include "base/rect.h"
-#include "platform/heap.h"
+#include "platform/runtime/heap.h"
 
 using namespace ombrix;
 

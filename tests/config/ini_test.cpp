@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/env.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/env.h"
 #include "tests/support/test_support.h"
 
 using namespace ombrix;

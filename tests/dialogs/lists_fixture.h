@@ -11,7 +11,7 @@
 
 #include "dialogs/dialog.h"
 #include "dialogs/item.h"
-#include "platform/script.h"
+#include "platform/session/script.h"
 #include "tests/support/toolkit_fixture.h"
 
 namespace liststest {

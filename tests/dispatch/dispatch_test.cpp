@@ -8,7 +8,7 @@
 
 #include "dialogs/msgbox.h"
 #include "menus/menubar.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
 #include "tests/support/toolkit_fixture.h"
 
 using namespace tktest;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
-#include "platform/vdibind.h"
+#include "platform/binding/vdibind.h"
+#include "platform/session/script.h"
 #include "tests/drivers/driver_fixture.h"
 #include "video/vdi.h"
 

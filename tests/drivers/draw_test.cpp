@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
 #include "tests/drivers/driver_fixture.h"
 #include "video/vdi.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/vdibind.h"
+#include "platform/binding/vdibind.h"
 #include "video/vdi.h"
 
 using namespace ombrix;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
+#include "platform/session/script.h"
 #include "tests/drivers/driver_fixture.h"
 #include "video/vdi.h"
 

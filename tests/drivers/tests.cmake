@@ -16,13 +16,12 @@ target_compile_definitions(test_drivers PRIVATE
                            OMBRIX_NODELETE_MODULE="$<TARGET_FILE:ombrix_test_nodelete>")
 # ---- end of driver and binding tests -------------------------------------------
 
-# ---- mkfnt tests: the conversion code and the built STANDARD.FNT -------------
+# ---- vdipack's fonts: mkfnt run on the console font --------------------------
 if(TARGET test_drivers)
-  target_link_libraries(test_drivers PRIVATE ombrix_fontconv)
   target_compile_definitions(test_drivers PRIVATE OMBRIX_CONSOLE_FONT="${OMBRIX_CONSOLE_FONT}")
   add_dependencies(test_drivers ombrix_fonts)
 endif()
-# ---- end of mkfnt tests -------------------------------------------------------
+# ---- end of vdipack's fonts ---------------------------------------------------
 
 # ---- SDL driver tests: the test pushes events into the driver's SDL ----------
 if(TARGET test_drivers)

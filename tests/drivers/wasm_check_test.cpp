@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vdibind.h"
-#include "platform/vdicheck.h"
+#include "platform/binding/vdibind.h"
+#include "platform/binding/vdicheck.h"
 #include "tests/drivers/driver_fixture.h"
 
 namespace {

@@ -2,14 +2,14 @@
 // loaded as native code (a damaged shared object can break the dynamic
 // loader itself), so this binding checks only the descriptor's signature,
 // binding version and module bounds (the real binding's checks of
-// platform/vdicheck.cpp have their own target, fuzz_vdicheck) and hands back an in-process driver
-// that answers from the descriptor's fields and runs the mouse bracket through the image's callback
-// slots.
+// platform/binding/vdicheck.cpp have their own target, fuzz_vdicheck) and hands back an in-process
+// driver that answers from the descriptor's fields and runs the mouse bracket through the image's
+// callback slots.
 #include <cstring>
 
 #include "abi/vdi_abi.h"
-#include "platform/intr.h"
-#include "platform/vdibind.h"
+#include "platform/binding/vdibind.h"
+#include "platform/machine/intr.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "config/ini.h"
 #include "fuzz_common.h"
 #include "gfx/loader.h"
-#include "platform/heap.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/heap.h"
 
 using namespace ombrix;
 

@@ -9,7 +9,7 @@
 #include "fuzz_common.h"
 #include "menus/menubar.h"
 #include "menus/resource.h"
-#include "platform/heap.h"
+#include "platform/runtime/heap.h"
 
 using namespace ombrix;
 

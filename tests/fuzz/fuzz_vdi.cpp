@@ -9,8 +9,8 @@
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
-#include "platform/heap.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/heap.h"
 
 using namespace ombrix;
 

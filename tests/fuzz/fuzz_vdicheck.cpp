@@ -1,4 +1,4 @@
-// Fuzz target: the binding's checks of a driver file (platform/vdicheck.h),
+// Fuzz target: the binding's checks of a driver file (platform/binding/vdicheck.h),
 // which read untrusted bytes before the system's loader may see them. A
 // mutated file hardly ever keeps its checksum, so the descriptor's checksum
 // is made to fit the input first (as a packer would write it), and the
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "abi/vdi_abi.h"
-#include "platform/vdicheck.h"
+#include "platform/binding/vdicheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);

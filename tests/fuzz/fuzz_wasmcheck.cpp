@@ -1,10 +1,10 @@
 // Fuzz target: the checks of a WebAssembly driver module (the web build's
-// drivers; platform/vdicheck_wasm.cpp), which read the module's untrusted
+// drivers; platform/binding/vdicheck_wasm.cpp), which read the module's untrusted
 // bytes before the page's module loader does. Nothing is loaded or run.
 #include <cstdint>
 #include <vector>
 
-#include "platform/vdicheck.h"
+#include "platform/binding/vdicheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> module(data, data + size);  // exactly the input's bytes

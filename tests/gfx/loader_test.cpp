@@ -15,9 +15,9 @@
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "platform/heap.h"
-#include "platform/hostinput.h"
-#include "platform/intr.h"
+#include "platform/machine/hostinput.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/heap.h"
 #include "tests/support/test_support.h"
 #include "video/vdi.h"
 

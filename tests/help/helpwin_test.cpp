@@ -15,7 +15,7 @@
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "help/help.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
 #include "tests/support/toolkit_fixture.h"
 
 namespace {

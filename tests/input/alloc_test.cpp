@@ -5,8 +5,8 @@
 #include <new>
 
 #include "input_fixture.h"
-#include "platform/clock.h"
-#include "platform/hostinput.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/hostinput.h"
 
 namespace {
 std::atomic<bool> gCounting{false};

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "input_fixture.h"
-#include "platform/clock.h"
-#include "platform/hostinput.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/hostinput.h"
 
 namespace inputtest {
 namespace {

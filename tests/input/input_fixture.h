@@ -9,7 +9,7 @@
 #include "input/event.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
 #include "video/vdi.h"
 
 using namespace ombrix;

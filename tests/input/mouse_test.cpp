@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "input_fixture.h"
-#include "platform/hostinput.h"
+#include "platform/machine/hostinput.h"
 
 namespace inputtest {
 namespace {

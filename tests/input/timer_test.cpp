@@ -1,7 +1,7 @@
 // The timers: conversion, slots, expiry on the tick, events, the hook.
 #include "input_fixture.h"
-#include "platform/clock.h"
-#include "platform/script.h"
+#include "platform/machine/clock.h"
+#include "platform/session/script.h"
 
 namespace inputtest {
 namespace {

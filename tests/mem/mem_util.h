@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mem/vm.h"
-#include "platform/heap.h"
-#include "platform/intr.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/heap.h"
 #include "tests/support/test_support.h"
 
 using namespace ombrix;

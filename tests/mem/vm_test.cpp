@@ -21,9 +21,9 @@
 #include "base/errors.h"
 #include "config/ini.h"
 #include "mem_util.h"
-#include "platform/exitchain.h"
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/exitchain.h"
+#include "platform/runtime/heap.h"
 
 using namespace ombrix;
 

@@ -22,7 +22,7 @@
 #include "input/mouse.h"
 #include "mem/vm.h"
 #include "mem_util.h"
-#include "platform/exitchain.h"
+#include "platform/runtime/exitchain.h"
 #include "video/vdi.h"
 
 using namespace ombrix;

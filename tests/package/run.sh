@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the toolkit from a build folder into a fresh prefix, then, outside
-# this tree:
+# Installs the toolkit from a build folder into a fresh prefix, compiles all
+# its headers together with nothing but the prefix, then, outside this tree:
 #  - copies the installed project template, builds it (ombrix_add_application,
 #    Ombrix::mkrsc) and runs it from its build folder headless with its script
 #    (run-scripted.sh): the name dialog, the message box, the closing notice;
@@ -19,6 +19,25 @@ work="$(mktemp -d)"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 prefix="$work/prefix"
+
+# The installed headers stand on their own: one file that includes every one
+# of them compiles with nothing but the prefix (a header that includes one
+# left out of the package fails here).
+(cd "$prefix/include/ombrix" && find . -name '*.h' | sort | sed 's|^\./\(.*\)|#include "\1"|') >"$work/all.cpp"
+[ -s "$work/all.cpp" ] || { echo "no headers installed" >&2; exit 1; }
+"${CXX:-c++}" -std=c++20 -fsyntax-only -I"$prefix/include/ombrix" "$work/all.cpp" ||
+  { echo "the installed headers do not compile on their own" >&2; exit 1; }
+echo "package: the $(wc -l <"$work/all.cpp") installed headers compile with nothing but the prefix"
+# Of the platform, its public headers (cmake/platform.cmake) and no other.
+printf 'include(%s)\nforeach(h ${OMBRIX_PLATFORM_PUBLIC})\n  message("${h}")\nendforeach()\n' \
+  "$here/../../cmake/platform.cmake" >"$work/public.cmake"
+public="$(cmake -P "$work/public.cmake" 2>&1 | sort)"
+installed="$(cd "$prefix/include/ombrix/platform" && find . -type f | sed 's|^\./||' | sort)"
+[ -n "$public" ] && [ "$installed" = "$public" ] || {
+  printf 'installed platform headers:\n%s\nbut the public ones are:\n%s\n' "$installed" "$public" >&2
+  exit 1
+}
+echo "package: of the platform only its $(echo "$public" | wc -l) public headers are installed"
 
 # The template: copy, build, run.
 cp -r "$prefix/share/ombrix/template" "$work/app"

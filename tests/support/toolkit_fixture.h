@@ -23,9 +23,9 @@
 #include "input/timer.h"
 #include "mem/vm.h"
 #include "mem/winstack.h"
-#include "platform/heap.h"
-#include "platform/intr.h"
-#include "platform/script.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/heap.h"
+#include "platform/session/script.h"
 #include "tests/support/test_support.h"
 #include "video/vdi.h"
 

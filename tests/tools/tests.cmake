@@ -1,3 +1,19 @@
+# ---- mkfnt tests: the conversion code and the built STANDARD.FNT -------------
+if(TARGET test_tools)
+  target_link_libraries(test_tools PRIVATE ombrix_fontconv)
+  target_compile_definitions(test_tools PRIVATE OMBRIX_CONSOLE_FONT="${OMBRIX_CONSOLE_FONT}")
+  add_dependencies(test_tools ombrix_fonts)
+endif()
+# ---- end of mkfnt tests -------------------------------------------------------
+
+# ---- mkrsc tests: the reader and writer, and the mkrsc program -----------------
+if(TARGET test_tools)
+  target_link_libraries(test_tools PRIVATE ombrix_rscsource)
+  add_dependencies(test_tools mkrsc)
+  target_compile_definitions(test_tools PRIVATE OMBRIX_MKRSC="$<TARGET_FILE:mkrsc>")
+endif()
+# ---- end of mkrsc tests ---------------------------------------------------------
+
 # ---- ombrix-keep-recording: a recording kept in an application's folder -----------
 add_test(NAME tools_keep_recording
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/keep_recording_test.sh

@@ -1,6 +1,6 @@
 # ---- the web build in a real browser -------------------------------------------
 # With OMBRIX_WEB (the Makefile's build turns it on): web_build builds the web
-# version into OMBRIX_WEB_BUILD with emscripten (tools/build-web.sh, from this
+# version into OMBRIX_WEB_BUILD with emscripten (scripts/build-web.sh, from this
 # build's tools), then headless chromium runs the flows of tests/web/flows on
 # the page against the headless driver's snapshots, and the page with a
 # damaged WEB.VDI. Left out, with a note, when emscripten, chromium or
@@ -20,7 +20,7 @@ if(OMBRIX_WEB AND NOT OMBRIX_SANITIZE AND TARGET doc1)
   if(NOT OMBRIX_EMCMAKE OR NOT OMBRIX_CHROMIUM OR NOT ombrix_websockets EQUAL 0)
     message(STATUS "Web tests left out: emscripten, chromium or python3-websockets missing")
   else()
-    add_test(NAME web_build COMMAND ${CMAKE_SOURCE_DIR}/tools/build-web.sh ${CMAKE_BINARY_DIR}
+    add_test(NAME web_build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web.sh ${CMAKE_BINARY_DIR}
                                     ${OMBRIX_WEB_BUILD})
     set_tests_properties(web_build PROPERTIES FIXTURES_SETUP ombrix_web TIMEOUT 1800)
     set(ombrix_web_args

@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "dispatch/dispatch.h"
 #include "input/event.h"
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 namespace {
 

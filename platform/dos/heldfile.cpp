@@ -1,0 +1,236 @@
+// Held files: exclusive creation and flock in a folder kept open, sweeps of
+// files nobody holds, and positioned reads and writes.
+//
+// A file is made and locked in two steps, so a sweep in another process could
+// come in between and take the new, not yet locked file for a left-over one.
+// Both therefore lock the folder itself: creation shares it for its two steps,
+// a sweep takes it alone.
+#include "platform/dos/heldfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+bool ValidName(std::string_view name) {
+  return !name.empty() && name.size() < sizeof HeldFile{}.name && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+// flock that waits a moment at most: a folder is locked only for a few calls,
+// but a stopped process must not stop us with it. False if it stays busy or
+// the file system has no locks.
+bool LockBriefly(int fd, int how) {
+  for (int i = 0; i < 50; ++i) {
+    if (flock(fd, how | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    const timespec ms = {0, 1000000};
+    nanosleep(&ms, nullptr);
+  }
+  return false;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Creates name in dirFd exclusively; the descriptor, or -1 with errno.
+int CreateExclusive(int dirFd, const char* name) {
+  IgnoreFileSizeSignal();
+  return openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Unlinks name in dirFd only while it still is the file open as fd.
+void RemoveIfSame(int dirFd, const char* name, int fd) {
+  struct stat mine, now;
+  if (fstat(fd, &mine) == 0 && fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      SameFile(mine, now))
+    unlinkat(dirFd, name, 0);
+}
+
+}  // namespace
+
+DosError FolderOpen(std::string_view dosPath, Folder& d) {
+  FolderClose(d);
+  std::string host = HostPath(dosPath.empty() ? std::string_view("\\") : dosPath);
+  if (host.empty()) return kDosPathNotFound;
+  int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOTDIR) return kDosAccessDenied;
+    return errno == ENOENT ? kDosPathNotFound : DosErrorOf(errno);
+  }
+  d.fd = fd;
+  return kDosOk;
+}
+
+void FolderClose(Folder& d) {
+  if (d.fd >= 0) close(d.fd);
+  d.fd = -1;
+}
+
+bool FolderCanCreate(std::string_view dosPath, std::string_view probeName) {
+  if (!ValidName(probeName)) return false;
+  Folder d;
+  if (FolderOpen(dosPath, d) != kDosOk) return false;
+  // "name.ext", then "name1.ext" ... "name99.ext" while those exist.
+  const std::string_view::size_type dot = probeName.rfind('.');
+  const std::string stem(probeName.substr(0, dot));
+  const std::string ext(dot == std::string_view::npos ? "" : probeName.substr(dot));
+  bool ok = false;
+  for (int n = 0; n < 100; ++n) {
+    const std::string name = n == 0 ? std::string(probeName) : stem + std::to_string(n) + ext;
+    int fd = CreateExclusive(d.fd, name.c_str());
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    RemoveIfSame(d.fd, name.c_str(), fd);
+    close(fd);
+    ok = true;
+    break;
+  }
+  FolderClose(d);
+  return ok;
+}
+
+DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f) {
+  if (f.IsOpen()) HeldRemove(f);
+  if (!d.IsOpen()) return kDosInvalidHandle;
+  if (!ValidName(name)) return kDosPathNotFound;
+  char cname[sizeof f.name] = {};
+  std::memcpy(cname, name.data(), name.size());
+
+  int dirFd = fcntl(d.fd, F_DUPFD_CLOEXEC, 0);
+  if (dirFd < 0) return DosErrorOf(errno);
+  // Without folder locks (some network file systems) the file is still held.
+  const bool folderLocked = LockBriefly(dirFd, LOCK_SH);
+  DosError e = kDosOk;
+  int fd = CreateExclusive(dirFd, cname);
+  if (fd < 0) {
+    e = DosErrorOf(errno);
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    // Someone else holds what we just made: not ours to use after all.
+    close(fd);
+    fd = -1;
+    e = kDosAccessDenied;
+  }
+  if (folderLocked) flock(dirFd, LOCK_UN);
+  if (fd < 0) {
+    close(dirFd);
+    return e;
+  }
+  f.file.fd = fd;
+  f.file.recSize = 1;
+  f.dirFd = dirFd;
+  std::memcpy(f.name, cname, sizeof f.name);
+  return kDosOk;
+}
+
+bool HeldNameTaken(const Folder& d, std::string_view name) {
+  if (!d.IsOpen() || !ValidName(name)) return true;
+    // One pass over the folder's entries, read through its own descriptor
+    // (its position matters to no other call): a lookup of each spelling
+    // costs more than this read even for 8 letters.
+#ifdef __EMSCRIPTEN__
+  // The web build's C library has no getdents64: a listing of a copy.
+  const int copy = dup(d.fd);
+  if (copy < 0) return true;
+  DIR* dir = fdopendir(copy);
+  if (!dir) {
+    close(copy);
+    return true;
+  }
+  rewinddir(dir);
+  bool taken = false;
+  while (const dirent* e = readdir(dir)) {
+    if (std::strlen(e->d_name) == name.size() &&
+        strncasecmp(e->d_name, name.data(), name.size()) == 0) {
+      taken = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return taken;
+#else
+  if (lseek(d.fd, 0, SEEK_SET) != 0) return true;
+  alignas(8) char buf[8192];
+  for (;;) {
+    const ssize_t n = getdents64(d.fd, buf, sizeof buf);
+    if (n < 0) return true;
+    if (n == 0) return false;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (std::strlen(e->d_name) == name.size() &&
+          strncasecmp(e->d_name, name.data(), name.size()) == 0)
+        return true;
+    }
+  }
+#endif
+}
+
+bool HeldLinked(const HeldFile& f) {
+  struct stat st;
+  return f.IsOpen() && fstat(f.file.fd, &st) == 0 && st.st_nlink > 0;
+}
+
+DosError HeldRemove(HeldFile& f) {
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  DosError e = kDosOk;
+  if (unlinkat(f.dirFd, f.name, 0) != 0) e = DosErrorOf(errno);
+  HeldClose(f);
+  return e;
+}
+
+void HeldClose(HeldFile& f) {
+  if (f.file.fd >= 0) close(f.file.fd);
+  if (f.dirFd >= 0) close(f.dirFd);
+  f.file.fd = -1;
+  f.dirFd = -1;
+  f.name[0] = '\0';
+}
+
+int RemoveUnheld(const Folder& d, bool (*ours)(std::string_view name)) {
+  if (!d.IsOpen()) return 0;
+  // The listing needs a descriptor of its own (closedir closes it); the
+  // folder lock is taken on it, so that it ends with the sweep.
+  int listFd = openat(d.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  if (!LockBriefly(listFd, LOCK_EX)) {
+    close(listFd);
+    return 0;
+  }
+  DIR* dir = fdopendir(listFd);
+  if (dir == nullptr) {
+    close(listFd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (!ours(e->d_name)) continue;
+    int fd = openat(d.fd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat now;
+      if (fstatat(d.fd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, now) &&
+          unlinkat(d.fd, e->d_name, 0) == 0)
+        ++removed;
+    }
+    close(fd);
+  }
+  closedir(dir);  // closes listFd and with it the folder lock
+  return removed;
+}
+
+}  // namespace plat

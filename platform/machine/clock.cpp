@@ -1,0 +1,222 @@
+// The timer tick, the two clocks, interrupt points and the idle wait.
+//
+// Tick n of the real clock falls due at n * 65536 / 1193182 seconds after the
+// clock started; every interrupt point delivers the ticks that fell due since
+// the last one, but never more than kMaxCatchUpTicks, so a program resumed
+// after a long pause (a stopped process, a suspended laptop) does not storm
+// its timers. The virtual clock counts whole milliseconds and single ticks
+// handed to it and delivers every tick that fell due, however many.
+#include "platform/machine/clock.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/machine/devices.h"
+#include "platform/machine/intr.h"
+#include "platform/runtime/exitchain.h"
+
+namespace plat {
+
+namespace {
+
+constexpr uint64_t kTimerHz = 1193182;  // ticks = elapsed * kTimerHz / 65536
+constexpr uint64_t kTimerDivisor = 65536;
+constexpr uint64_t kNsPerS = 1000000000;
+constexpr FarToken kBiosTickToken = MakeToken(0xF000, 0xFF53);
+
+uint64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * kNsPerS + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+struct ClockState {
+  ClockKind kind = ClockKind::Real;
+  TimeSourceNs source = MonotonicNs;
+  // Virtual clock: milliseconds and single ticks handed to it; ticks delivered.
+  uint64_t virtualMs = 0, virtualTicks = 0, virtualDone = 0;
+  // Real clock: start time and the ticks accounted for (delivered or skipped).
+  uint64_t realStart = 0, realDone = 0;
+  uint64_t elapsed = 0;  // ticks delivered, both clocks
+  PollHook hook = nullptr;
+  void* hookCtx = nullptr;
+  bool inPoint = false;
+  bool delivered = false;
+  // The idle wait.
+  std::mutex idleLock;
+  std::condition_variable idleCv;
+  std::atomic<bool> wake{false};  // set under idleLock; cleared without it
+};
+ClockState C;
+
+// The tick routine of the "BIOS": there is no system clock to keep, so a
+// chain that ends here just returns.
+void BiosTick(Regs&) {}
+
+uint64_t TicksAt(uint64_t ns) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * kTimerHz /
+                               (kTimerDivisor * kNsPerS));
+}
+
+// Nanoseconds after the start at which real tick n falls due (rounded up).
+uint64_t TickTimeNs(uint64_t n) {
+  const unsigned __int128 num = static_cast<unsigned __int128>(n) * kTimerDivisor * kNsPerS;
+  return static_cast<uint64_t>((num + kTimerHz - 1) / kTimerHz);
+}
+
+uint64_t VirtualDue() { return C.virtualTicks + C.virtualMs * kTimerHz / (kTimerDivisor * 1000); }
+
+// Ticks to deliver now; moves the clock's account past them.
+uint64_t TakeDueTicks() {
+  if (C.kind == ClockKind::Virtual) {
+    const uint64_t due = VirtualDue();
+    const uint64_t n = due - C.virtualDone;
+    C.virtualDone = due;
+    return n;
+  }
+  const uint64_t due = TicksAt(C.source() - C.realStart);
+  if (due <= C.realDone) return 0;
+  uint64_t n = due - C.realDone;
+  if (n > kMaxCatchUpTicks) n = kMaxCatchUpTicks;  // the rest is skipped
+  C.realDone = due;
+  return n;
+}
+
+void StartRealClock() {
+  C.realStart = C.source();
+  C.realDone = 0;
+}
+
+}  // namespace
+
+namespace dev {
+
+uint64_t NowNs() { return C.source(); }
+
+void ClockReset() {
+  C.kind = CurrentSettings().virtualClock ? ClockKind::Virtual : ClockKind::Real;
+  C.virtualMs = C.virtualTicks = C.virtualDone = 0;
+  StartRealClock();
+  C.elapsed = 0;
+  C.hook = nullptr;
+  C.hookCtx = nullptr;
+  C.delivered = false;
+  ClearWake();
+  RegisterFarAt(kBiosTickToken, BiosTick);
+  SetIntVec(kIntTimerTick, kBiosTickToken);
+}
+
+bool HasPollHook() { return C.hook != nullptr; }
+
+bool TakeDelivered() {
+  const bool d = C.delivered;
+  C.delivered = false;
+  return d;
+}
+
+void ClearWake() {
+  // Input posted before this is already in its buffer, so a wake-up lost here
+  // only means the caller finds that input itself.
+  C.wake = false;
+}
+
+}  // namespace dev
+
+void SetTimeSourceForTests(TimeSourceNs source) { C.source = source ? source : MonotonicNs; }
+
+void SetClockKind(ClockKind kind) {
+  if (kind == C.kind) return;
+  C.kind = kind;
+  if (kind == ClockKind::Real) {
+    StartRealClock();
+  } else {
+    C.virtualDone = VirtualDue();  // nothing falls due from the switch itself
+  }
+}
+
+ClockKind GetClockKind() { return C.kind; }
+
+void ClockAdvance(uint32_t ticks) {
+  if (C.kind == ClockKind::Virtual) C.virtualTicks += ticks;
+}
+
+void ClockAdvanceMs(uint32_t ms) {
+  if (C.kind == ClockKind::Virtual) C.virtualMs += ms;
+}
+
+uint32_t ClockAdvanceToNextTick(uint32_t maxMs) {
+  if (C.kind != ClockKind::Virtual || maxMs == 0) return 0;
+  // The first whole millisecond at which tick VirtualDue() + 1 falls due.
+  const uint64_t ticks = VirtualDue() + 1 - C.virtualTicks;
+  const uint64_t atMs = (ticks * kTimerDivisor * 1000 + kTimerHz - 1) / kTimerHz;
+  uint64_t step = atMs > C.virtualMs ? atMs - C.virtualMs : 1;
+  if (step > maxMs) step = maxMs;
+  C.virtualMs += step;
+  return static_cast<uint32_t>(step);
+}
+
+uint64_t ProgramTimeNs() {
+  if (C.kind == ClockKind::Virtual) return C.virtualMs * 1000000 + TickTimeNs(C.virtualTicks);
+  return C.source() - C.realStart;
+}
+
+uint64_t TicksElapsed() { return C.elapsed; }
+
+void InterruptPoint() {
+  // A routine that itself calls a keyboard service gets no nested delivery.
+  if (C.inPoint) return;
+  C.inPoint = true;
+  if (C.hook) C.hook(C.hookCtx, 0);
+  const uint64_t ticks = TakeDueTicks();
+  for (uint64_t i = 0; i < ticks; ++i) {
+    CallFar(GetIntVec(kIntTimerTick));
+    ++C.elapsed;
+  }
+  const int mouse = dev::MouseDeliver();
+  if (ticks != 0 || mouse != 0) C.delivered = true;
+  dev::ScriptCheckTimeout();
+  C.inPoint = false;
+  CheckBreak();
+}
+
+void IdleWait() {
+  if (C.kind == ClockKind::Virtual) return;
+  const uint64_t now = C.source() - C.realStart;
+  const uint64_t next = TickTimeNs(C.realDone + 1);
+  if (next <= now) return;  // a tick is already due: deliver it first
+  uint64_t waitNs = next - now;
+  const uint64_t period = TickTimeNs(1);
+  if (waitNs > period) waitNs = period;
+  if (const uint64_t wake = dev::ScriptWakeNs(); wake != 0) {  // a script's wait ends sooner
+    const uint64_t at = C.source();
+    if (wake <= at) return;
+    if (wake - at < waitNs) waitNs = wake - at;
+  }
+  if (C.hook) {
+    C.hook(C.hookCtx, static_cast<uint32_t>((waitNs + 999999) / 1000000));
+    return;
+  }
+  std::unique_lock<std::mutex> l(C.idleLock);
+  C.idleCv.wait_for(l, std::chrono::nanoseconds(waitNs), [] { return C.wake.load(); });
+  C.wake = false;
+}
+
+void WakeIdle() {
+  {
+    std::lock_guard<std::mutex> g(C.idleLock);
+    C.wake = true;
+  }
+  C.idleCv.notify_one();
+}
+
+void SetPollHook(PollHook hook, void* ctx) {
+  C.hook = hook;
+  C.hookCtx = ctx;
+  dev::ScriptPublishDeadline();
+}
+
+}  // namespace plat

@@ -1,0 +1,236 @@
+// The session recorder: host input as it reaches the platform, written as
+// script lines (names, folding, waits, snapshots), and the setting itself.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/machine/devices.h"
+#include "tests/platform/devices_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace devtest {
+namespace {
+
+class SessionRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(); }
+  void TearDown() override {
+    unsetenv("OMBRIX_RECORD");
+    unsetenv("OMBRIX_RECORD_MAXWAIT");
+    ResetPlatform();  // ends the recording
+    plat::SetSnapshotHook(nullptr);
+  }
+  void Start(const char* maxWait = nullptr) {
+    setenv("OMBRIX_RECORD", path_.c_str(), 1);
+    if (maxWait)
+      setenv("OMBRIX_RECORD_MAXWAIT", maxWait, 1);
+    else
+      unsetenv("OMBRIX_RECORD_MAXWAIT");
+    ResetPlatform();
+  }
+  // The lines written so far (the closing flush included), without the
+  // comment at the top.
+  std::string Lines() {
+    unsetenv("OMBRIX_RECORD");
+    plat::PlatformResetForTests();  // closes the recording: what was held back is written
+    std::string text = testsupport::ReadFile(path_);
+    EXPECT_EQ(text.rfind("# recorded by ", 0), 0u) << text;
+    return text.substr(text.find('\n') + 1);
+  }
+  void Type(const char* cp437) {
+    for (const char* p = cp437; *p; ++p) plat::PostTypedChar(static_cast<uint8_t>(*p));
+  }
+  void Ticks(uint32_t n) {  // the program receives n ticks
+    plat::ClockAdvance(n);
+    plat::InterruptPoint();
+  }
+  void MoveTo(int x, int y) {  // the pointer starts at the centre, as the driver's does
+    plat::PostMouseMotion(static_cast<int16_t>(x - px_), static_cast<int16_t>(y - py_));
+    px_ = x;
+    py_ = y;
+  }
+  testsupport::TempDir dir_;
+  std::string path_ = dir_ / "session.txt";
+  int px_ = 320, py_ = 240;
+};
+
+TEST_F(SessionRecordTest, KeysByTheirScriptNamesAndTypingAsOneLine) {
+  plat::PostHostKey(plat::CharHostKey('D'), plat::kModAlt);  // as the SDL window hands Alt+D
+  plat::PostHostKey(plat::HostKey::Enter, 0);
+  plat::PostHostKey(plat::HostKey::Tab, plat::kModShift);
+  plat::PostHostKey(plat::HostKey::F1, plat::kModCtrl);
+  plat::PostHostKey(plat::HostKey::Right, plat::kModShift);  // the same keystroke as Right
+  Type("Gr\x81\xE1");                                        // Grüß
+  plat::PostHostKey(plat::HostKey::Space, 0);                // a space key joins the typing
+  Type("\x84\x94 x");
+  plat::PostTypedChar(8);                                      // a typed backspace is the key
+  plat::PostHostKey(plat::HostKey::KpHome, 0);                 // no script name
+  plat::PostHostKey(plat::CharHostKey('S'), plat::kModShift);  // Shift+S is a key, not typing
+  EXPECT_EQ(Lines(),
+            "key alt+d\nkey enter\nkey shift+tab\nkey ctrl+f1\nkey shift+right\n"
+            "type Grüß äö x\nkey backspace\n"
+            "# a keystroke without a script name: character 0, scan code 71\nkey shift+s\n");
+}
+
+// Every printable character of code page 437 is written so that the script
+// reader takes it back: the recorded line replays to the same keystrokes.
+TEST_F(SessionRecordTest, TypedCharactersOfCodePage437ReadBackFromTheLine) {
+  std::string all;
+  for (int c = 0x20; c <= 0xFF; ++c)
+    if (c != 0x7F) all += static_cast<char>(c);
+  Type(all.c_str());
+  const std::string lines = Lines();
+  ASSERT_EQ(lines.rfind("type ", 0), 0u);
+  ASSERT_EQ(lines.back(), '\n');
+  std::string error;
+  ASSERT_TRUE(plat::ScriptLoadText(lines, error)) << error;
+  std::string got;
+  for (int i = 0; i < 2000 && got.size() < all.size(); ++i)
+    if (!Kbd(0x11).zf) got += static_cast<char>(Kbd(0x10).al());
+  EXPECT_EQ(got, all);
+}
+
+TEST_F(SessionRecordTest, MovesFoldAndAPressWithItsReleaseAtOnePlaceIsAClick) {
+  MoveTo(300, 200);
+  MoveTo(310, 210);
+  MoveTo(416, 169);
+  plat::PostMouseButtons(1);
+  plat::PostMouseButtons(0);  // in the same tick: a click
+  MoveTo(100, 100);
+  plat::PostMouseButtons(1);
+  MoveTo(120, 100);  // dragged: no click
+  plat::PostMouseButtons(0);
+  plat::PostMouseButtons(2);
+  plat::PostMouseButtons(0);
+  MoveTo(630, 470);
+  Type("a");
+  MoveTo(630, 470);  // no motion: nothing
+  MoveTo(5, 6);      // at the end: written when the recording closes
+  EXPECT_EQ(Lines(),
+            "click 416 169\nmove 100 100\npress\nmove 120 100\nrelease\npress right\n"
+            "release right\nmove 630 470\ntype a\nmove 5 6\n");
+}
+
+// Waits count the ticks the program received: a replay on the virtual clock
+// hands in as many at the same places (27 ticks come after 1483 ms, 28 after
+// 1538 ms, and so on: each wait ends where the clock reaches its tick).
+TEST_F(SessionRecordTest, TicksBetweenInputsBecomeWaitsAndAHoldStaysAPress) {
+  Ticks(27);  // from the start to the first input
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  plat::PostHostKey(plat::HostKey::Esc, 0);  // no tick between: no wait
+  Ticks(1);
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  Type("ab");
+  Ticks(16);  // a typing pause of less than a second
+  Type("c");
+  Ticks(20);  // a longer one ends the line, which stands at its last character
+  Type("d");
+  plat::PostMouseButtons(1);
+  Ticks(5);  // held: the press is no click (held buttons repeat)
+  plat::PostMouseButtons(0);
+  EXPECT_EQ(Lines(),
+            "wait 1483\nkey esc\nkey esc\nwait 55\nkey esc\nwait 879\ntype abc\nwait 1099\ntype d\n"
+            "press\nwait 274\nrelease\n");
+}
+
+TEST_F(SessionRecordTest, MaxWaitCapsTheWaits) {
+  Start("250");
+  Ticks(200);
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  EXPECT_EQ(Lines(), "wait 250\nkey esc\n");
+}
+
+// Time counts from the first idle moment, where a replay's first command
+// comes: ticks of the start-up are none of the session's.
+TEST_F(SessionRecordTest, TicksBeforeTheFirstIdleMomentDoNotCount) {
+  Ticks(10);
+  EXPECT_TRUE(Kbd(0x01).zf);  // answers at once after the delivery
+  EXPECT_TRUE(Kbd(0x01).zf);  // the first quiet test: idle
+  Ticks(27);
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  EXPECT_EQ(Lines(), "wait 1483\nkey esc\n");
+}
+
+std::string gSnapPath;
+bool Snap(const char* path) {
+  gSnapPath = path;
+  return true;
+}
+
+// Ctrl+Alt+S never reaches the program: a numbered snap line, and the picture
+// beside the recording once the earlier input is taken.
+TEST_F(SessionRecordTest, SnapshotKeyWritesASnapLineAndThePictureWhenIdle) {
+  plat::SetSnapshotHook(Snap);
+  gSnapPath.clear();
+  plat::PostHostKey(plat::CharHostKey('X'), plat::kModAlt);
+  EXPECT_TRUE(plat::PostHostKey(plat::CharHostKey('S'), plat::kModCtrl | plat::kModAlt));
+  EXPECT_TRUE(Kbd(0x01).zf == false);  // Alt+X waits in the buffer
+  Kbd(0x01);
+  EXPECT_EQ(gSnapPath, "") << "not before the program took the earlier input";
+  EXPECT_EQ(Kbd(0x00).ax, 45 << 8);  // Alt+X, and nothing of the snapshot key
+  EXPECT_TRUE(Kbd(0x01).zf);
+  EXPECT_EQ(gSnapPath, dir_ / "session-1.png");
+  plat::PostHostKey(plat::CharHostKey('s'), plat::kModCtrl | plat::kModAlt);
+  EXPECT_TRUE(Kbd(0x01).zf);
+  EXPECT_EQ(gSnapPath, dir_ / "session-2.png");
+  EXPECT_EQ(Lines(), "key alt+x\nsnap session-1.png\nsnap session-2.png\n");
+}
+
+TEST_F(SessionRecordTest, WithoutARecordingTheSnapshotKeyIsNoKeystroke) {
+  unsetenv("OMBRIX_RECORD");
+  ResetPlatform();
+  EXPECT_FALSE(plat::PostHostKey(plat::CharHostKey('S'), plat::kModCtrl | plat::kModAlt));
+  EXPECT_TRUE(Kbd(0x01).zf);
+}
+
+// What a script hands in is recorded as it was written, so a replay's
+// recording reads like its script.
+TEST_F(SessionRecordTest, ScriptedInputIsRecordedInTheScriptsOwnWords) {
+  const char* script =
+      "key alt+d\nkey enter\ntype hällo\nmove 400 300\nclick 416 169\nkey shift+tab\n"
+      "snap a.png\nwait 2000\npress right\nrelease right\n";
+  std::string error;
+  ASSERT_TRUE(plat::ScriptLoadText(script, error)) << error;
+  plat::SetSnapshotHook(Snap);
+  for (int i = 0; i < 200 && !plat::ScriptDone(); ++i)
+    if (!Kbd(0x01).zf) Kbd(0x00);
+  for (int i = 0; i < 5; ++i) Kbd(0x01);
+  // The move before the click folds into it; the wait is what its 36 ticks give.
+  EXPECT_EQ(Lines(),
+            "key alt+d\nkey enter\ntype hällo\nclick 416 169\nkey shift+tab\nsnap a.png\n"
+            "wait 1978\npress right\nrelease right\n");
+}
+
+TEST_F(SessionRecordTest, UserBreakIsWritten) {
+  auto r = testsupport::RunChild([] {
+    plat::PostHostKey(plat::HostKey::Esc, 0);
+    plat::PostUserBreak();
+    _exit(0);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(Lines(), "key esc\nbreak\n");
+}
+
+TEST(SessionRecordSetting, AFileThatCannotBeWrittenIsReported) {
+  setenv("OMBRIX_RECORD", "/no/such/dir/rec.txt", 1);
+  testing::internal::CaptureStderr();
+  ResetPlatform();
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("OMBRIX_RECORD");
+  ResetPlatform();
+  EXPECT_NE(err.find("OMBRIX_RECORD=/no/such/dir/rec.txt is not accepted: the file cannot be "
+                     "written (No such file or directory); not recording"),
+            std::string::npos)
+      << err;
+  setenv("OMBRIX_RECORD_MAXWAIT", "-3", 1);
+  testing::internal::CaptureStderr();
+  ResetPlatform();
+  const std::string err2 = testing::internal::GetCapturedStderr();
+  unsetenv("OMBRIX_RECORD_MAXWAIT");
+  ResetPlatform();
+  EXPECT_NE(err2.find("OMBRIX_RECORD_MAXWAIT=-3 is not accepted"), std::string::npos) << err2;
+}
+
+}  // namespace
+}  // namespace devtest
