@@ -79,6 +79,16 @@ TEST_F(Example, TemplateShowsTheNameAndEnds) {
   ExpectDocPicture("box");
 }
 
+// The first program: Datei/Hallo shows the message box, Datei/Ende ends.
+TEST_F(Example, FirstProgramShowsItsMessageBoxAndEnds) {
+  Run("first");
+  const Picture box = Snap("box"), notice = Snap("notice");
+  EXPECT_EQ(box.at(110, 200), kErrorBkGnd) << "the message box";
+  EXPECT_GT(box.countNot(102, 128, 418, 150, kErrorBkGnd), 0) << "its text";
+  EXPECT_EQ(notice.at(60, 380), kDlgBkGnd) << "the closing notice";
+  ExpectDocPicture("box");
+}
+
 // Timers: the second counter and the alarm text changed between the snaps.
 TEST_F(Example, TimersUpdateTheStaticTexts) {
   Run("timers");
@@ -135,18 +145,34 @@ TEST_F(Example, MenuEntriesChangeTheStatusLine) {
 
 namespace {
 
-// The README's tour is the template's main.cpp, character for character.
-TEST(Readme, TourIsTheTemplatesMainCpp) {
-  const std::string readme = testsupport::ReadFile(kSource + "/README.md");
-  const std::size_t section = readme.find("\n## Writing an application\n");
-  ASSERT_NE(section, std::string::npos);
-  const std::size_t open = readme.find("\n```cpp\n", section);
-  ASSERT_NE(open, std::string::npos) << "no C++ block in the section";
+// The first C++ block after the heading line in a page of the tree.
+std::string CppBlockAfter(const std::string& page, const std::string& heading) {
+  const std::string text = testsupport::ReadFile(kSource + "/" + page);
+  const std::size_t section = text.find("\n" + heading + "\n");
+  if (section == std::string::npos) return "no heading " + heading + " in " + page;
+  const std::size_t open = text.find("\n```cpp\n", section);
+  if (open == std::string::npos) return "no C++ block after " + heading + " in " + page;
   const std::size_t from = open + 8;
-  const std::size_t close = readme.find("\n```\n", from - 1);
-  ASSERT_NE(close, std::string::npos);
-  EXPECT_EQ(readme.substr(from, close + 1 - from),
-            testsupport::ReadFile(kSource + "/examples/template/main.cpp"));
+  const std::size_t close = text.find("\n```\n", from - 1);
+  if (close == std::string::npos) return "an open C++ block in " + page;
+  return text.substr(from, close + 1 - from);
+}
+
+// The programs shown in the documentation are the ones the examples build and
+// run, character for character: the README's first program and the tour.
+TEST(Readme, ProgramsShownAreTheExamplesBuilt) {
+  const struct {
+    const char* page;
+    const char* heading;
+    const char* source;
+  } kCases[] = {
+      {"README.md", "## A first program", "examples/first/main.cpp"},
+      {"docs/application.md", "## The tour", "examples/template/main.cpp"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(CppBlockAfter(c.page, c.heading), testsupport::ReadFile(kSource + "/" + c.source))
+        << c.page << " against " << c.source;
+  }
 }
 
 }  // namespace
