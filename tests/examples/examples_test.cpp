@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/support/picture.h"
@@ -173,6 +177,57 @@ TEST(Readme, ProgramsShownAreTheExamplesBuilt) {
     EXPECT_EQ(CppBlockAfter(c.page, c.heading), testsupport::ReadFile(kSource + "/" + c.source))
         << c.page << " against " << c.source;
   }
+}
+
+// The anchors a page's headings give, as the repository's web view makes
+// them: lower case, spaces to hyphens, other punctuation dropped.
+std::set<std::string> Anchors(const std::string& text) {
+  std::set<std::string> anchors;
+  std::istringstream lines(text);
+  bool fenced = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("```")) fenced = !fenced;
+    if (fenced || !line.starts_with("#")) continue;
+    std::string anchor;
+    for (char c : line.substr(line.find_first_not_of('#'))) {
+      const auto u = static_cast<unsigned char>(c);
+      if (std::isalnum(u) || c == '-' || c == '_') anchor += static_cast<char>(std::tolower(u));
+      if (c == ' ') anchor += '-';
+    }
+    if (anchor.starts_with("-")) anchor.erase(0, 1);
+    anchors.insert(anchor);
+  }
+  return anchors;
+}
+
+// Every link of the README and the docs pages leads to a file of the tree,
+// and to a heading of it where it names one.
+TEST(Readme, LinksLeadToFilesAndHeadings) {
+  std::vector<fs::path> pages{fs::path(kSource) / "README.md"};
+  for (const auto& entry : fs::directory_iterator(fs::path(kSource) / "docs"))
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  ASSERT_GE(pages.size(), 2u);
+  const std::regex link(R"(\]\(([^)\s]+)\))");
+  int links = 0;
+  for (const fs::path& page : pages) {
+    const std::string text = testsupport::ReadFile(page.string());
+    for (std::sregex_iterator m(text.begin(), text.end(), link), end; m != end; ++m) {
+      const std::string target = (*m)[1];
+      if (target.starts_with("http://") || target.starts_with("https://")) continue;
+      ++links;
+      const std::size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      const fs::path to = file.empty() ? page : page.parent_path() / file;
+      if (!fs::exists(to)) {
+        ADD_FAILURE() << page.filename() << ": no file " << target;
+        continue;
+      }
+      if (hash == std::string::npos) continue;
+      EXPECT_TRUE(Anchors(testsupport::ReadFile(to.string())).count(target.substr(hash + 1)))
+          << page.filename() << ": no heading " << target;
+    }
+  }
+  EXPECT_GT(links, 10) << "the pages link each other";
 }
 
 }  // namespace
