@@ -108,7 +108,7 @@ ombrix_web_program(doc1 INDEX INI ${CMAKE_SOURCE_DIR}/data/DOC1.INI
 
 # ---- further programs ------------------------------------------------------------
 # Folders outside this tree whose CMakeLists.txt builds a program and calls
-# ombrix_web_program (README: "An application for the web").
+# ombrix_web_program (docs/web.md: "An application for the web").
 set(OMBRIX_WEB_APPS "" CACHE STRING "Folders of further programs for the web build")
 foreach(dir ${OMBRIX_WEB_APPS})
   get_filename_component(name ${dir} NAME)

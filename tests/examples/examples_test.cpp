@@ -179,6 +179,18 @@ TEST(Readme, ProgramsShownAreTheExamplesBuilt) {
   }
 }
 
+// The README's test command is the first command that CI runs.
+TEST(Readme, TestCommandIsTheOneCiRuns) {
+  std::istringstream ci(testsupport::ReadFile(kSource + "/.ci/run"));
+  std::string first;
+  for (std::string line; first.empty() && std::getline(ci, line);)
+    if (line.starts_with("make ")) first = line;
+  ASSERT_FALSE(first.empty()) << ".ci/run runs no make target";
+  const std::string readme = testsupport::ReadFile(kSource + "/README.md");
+  EXPECT_NE(readme.find("\n    " + first + " "), std::string::npos)
+      << "the README's commands lack " << first;
+}
+
 // The anchors a page's headings give, as the repository's web view makes
 // them: lower case, spaces to hyphens, other punctuation dropped.
 std::set<std::string> Anchors(const std::string& text) {
