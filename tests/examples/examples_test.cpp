@@ -4,7 +4,9 @@
 // nothing; its snapshots must show the example's story at the places that
 // tell it, and one of them must equal the example's picture in docs/examples
 // (EXAMPLES_UPDATE_DOCS=1 writes the pictures instead, after a deliberate
-// change of the look).
+// change of the look). Beside them the README and the docs pages are held to
+// the tree: the programs they show are the examples built, the test command is
+// CI's, the layer pictures are the build's order, and every link leads on.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/picture.h"
 #include "tests/support/test_support.h"
@@ -189,6 +192,54 @@ TEST(Readme, TestCommandIsTheOneCiRuns) {
   const std::string readme = testsupport::ReadFile(kSource + "/README.md");
   EXPECT_NE(readme.find("\n    " + first + " "), std::string::npos)
       << "the README's commands lack " << first;
+}
+
+// The layers as the build orders them (OMBRIX_LAYERS): the folders of each.
+std::vector<std::set<std::string>> BuildLayers() {
+  const std::string cmake = testsupport::ReadFile(kSource + "/CMakeLists.txt");
+  std::smatch m;
+  std::vector<std::set<std::string>> layers;
+  if (!std::regex_search(cmake, m, std::regex(R"(set\(OMBRIX_LAYERS([^)]*)\))"))) return layers;
+  std::istringstream words(m[1].str());
+  for (std::string word; words >> word;) {
+    std::set<std::string>& folders = layers.emplace_back();
+    std::istringstream names(std::regex_replace(word, std::regex("[\",]"), " "));
+    for (std::string name; names >> name;) folders.insert(name);
+  }
+  return layers;
+}
+
+// The layer pictures of the README and of docs/layout.md show the layers of
+// the build, each with its folders, in the build's order.
+TEST(Readme, LayerPicturesAreTheBuildsOrder) {
+  const std::vector<std::set<std::string>> want = BuildLayers();
+  ASSERT_GE(want.size(), 10u) << "no OMBRIX_LAYERS in CMakeLists.txt";
+  const struct {
+    const char* page;
+    const char* row;     // a row of the picture: its number, then the rest
+    const char* folder;  // a folder in the rest of the row
+  } kCases[] = {
+      {"README.md", R"(^ {3,}(\d+) +(.*)$)", R"((\w+)/)"},
+      {"docs/layout.md", R"(^\| (\d+) \| ([^|]*)\|)", R"(`(\w+)/`)"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::set<std::string>> got(want.size());
+    std::istringstream lines(testsupport::ReadFile(kSource + "/" + c.page));
+    const std::regex row(c.row), folder(c.folder);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_search(line, m, row)) continue;
+      const std::size_t n = std::stoul(m[1].str());
+      ASSERT_LT(n, want.size()) << c.page << ": no layer " << n;
+      const std::string rest = m[2].str();
+      for (std::sregex_iterator f(rest.begin(), rest.end(), folder), end; f != end; ++f)
+        got[n].insert((*f)[1].str());
+      ++rows;
+    }
+    EXPECT_GE(rows, static_cast<int>(want.size())) << c.page;
+    EXPECT_EQ(got, want) << c.page;
+  }
 }
 
 // The anchors a page's headings give, as the repository's web view makes
