@@ -109,6 +109,23 @@ struct Dialog : ArenaObject {
   void FocusStep(DlgItem* item, bool gained);  // Focus or Unfocus, then Draw
 };
 
+// While it lives, drawing goes to the inner area of the item's drawn owner
+// (ClientRect), with the mouse pointer hidden, whatever viewport the caller
+// had; both are put back at its end. Without a drawn owner the viewport stays
+// as it is. For item operations that a program calls from anywhere (the list
+// box's Reload and Select), so they draw where the item is.
+class OwnerDrawing {
+ public:
+  explicit OwnerDrawing(const DlgItem* item);
+  ~OwnerDrawing();
+  OwnerDrawing(const OwnerDrawing&) = delete;
+  OwnerDrawing& operator=(const OwnerDrawing&) = delete;
+
+ private:
+  Rect saved_;
+  bool set_;
+};
+
 // Ready-made handler: NotifyOk ends the dialog, NotifyCancel sets Cancelled and
 // ends it; everything else is ignored. Every item starts with it.
 void StdDialogHandler(Event e);
