@@ -102,11 +102,14 @@ struct Dialog : ArenaObject {
   // screen beneath) and the drawing mode; freeIt also deletes the dialog.
   void Done(bool freeIt);
 
+ protected:
+  // Shared with the panel, which routes events to items without a loop.
+  void TabFocus();                             // the next item that takes the focus
+  void FocusStep(DlgItem* item, bool gained);  // Focus or Unfocus, then Draw
+
  private:
   void PressTracking(Event& e);  // the press on an item until the button is released
-  void TabFocus();
   void CloseOwnWindows();
-  void FocusStep(DlgItem* item, bool gained);  // Focus or Unfocus, then Draw
 };
 
 // While it lives, drawing goes to the inner area of the item's drawn owner

@@ -3,7 +3,9 @@
 // so a slot that was never registered (Id kNeverRegistered) is never found.
 #include "dispatch/dispatch.h"
 
+#include "base/expect.h"
 #include "dialogs/msgbox.h"
+#include "dispatch/panel.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
@@ -106,6 +108,23 @@ void SetMenuManager(int16_t client, MenuKeyTest isMenuKey, EventHandler handler)
   Dispatcher.MenuHandler = handler;
 }
 
+void SetStatusKeys(MenuKeyTest isKey, EventHandler handler) {
+  Dispatcher.IsStatusKey = isKey;
+  Dispatcher.StatusKeyHandler = handler;
+}
+
+void AttachPanel(int16_t client, Panel* panel) {
+  OMBRIX_EXPECT(panel == nullptr || SlotOf(client) != nullptr,
+                "AttachPanel: the client is registered");
+  if (plat::FixedTable<Panel*, 0, kClientSlots - 1>::InRange(client))
+    Dispatcher.Panels[client] = panel;
+}
+
+Panel* PanelOf(int16_t client) {
+  if (SlotOf(client) == nullptr) return nullptr;
+  return Dispatcher.Panels[client];
+}
+
 void SetCapture(int16_t id) { Dispatcher.CaptureClient = id; }
 void ReleaseCapture() { Dispatcher.CaptureClient = NoClient; }
 void SetMainClient(int16_t id) { Dispatcher.MainClient = id; }
@@ -121,7 +140,11 @@ void CallClient(int16_t client, Event e, bool relative) {
   if (relative) ClipEventToClient(client, e);
   EventHandler handler = GetClientHandler(client);
   SetClientClip(client);
-  handler(e);
+  if (Panel* panel = PanelOf(client)) {
+    panel->HandleEvent(e);
+  } else {
+    handler(e);
+  }
 }
 
 }  // namespace
@@ -145,6 +168,10 @@ void DispatchEvent(Event e) {
   }
   if (d.IsMenuKey != nullptr && d.MenuHandler != nullptr && d.IsMenuKey(e)) {
     d.MenuHandler(e);
+    return;
+  }
+  if (d.IsStatusKey != nullptr && d.StatusKeyHandler != nullptr && d.IsStatusKey(e)) {
+    d.StatusKeyHandler(e);
     return;
   }
   if (e.Class == CommandEvent) d.FocusClient = 0;
