@@ -16,7 +16,7 @@
 
 #include "base/bstring.h"
 #include "input/event.h"
-#include "platform/fixedtable.h"
+#include "platform/runtime/fixedtable.h"
 
 namespace ombrix {
 
