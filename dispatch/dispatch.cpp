@@ -37,6 +37,7 @@ void ClearClients() {
   Dispatcher.MainClient = NoClient;
   Dispatcher.MenuManClient = NoClient;
   for (Client& c : Dispatcher.Clients) c.Kind = KindFree;
+  for (Panel*& p : Dispatcher.Panels) p = nullptr;
 }
 
 int16_t RegisterClient(EventHandler handler, uint8_t kind, uint16_t flags, std::string_view name,
@@ -141,6 +142,9 @@ void CallClient(int16_t client, Event e, bool relative) {
   EventHandler handler = GetClientHandler(client);
   SetClientClip(client);
   if (Panel* panel = PanelOf(client)) {
+    // A mouse event that hit no client is outside the panel's area: its
+    // items must not take screen coordinates for their own.
+    if (!relative && e.Class == MouseEvent) e.Class = MouseOutside;
     panel->HandleEvent(e);
   } else {
     handler(e);

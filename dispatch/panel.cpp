@@ -9,7 +9,6 @@
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
-#include "video/vdi.h"
 
 namespace ombrix {
 
@@ -58,13 +57,17 @@ Panel::Panel(int16_t client, EventHandler handler)
 
 Panel::~Panel() {
   if (PressedItem != nullptr && Dispatcher.CaptureClient == Client) ReleaseCapture();
-  if (Attached) AttachPanel(Client, nullptr);
+  Detach();
+}
+
+void Panel::Detach() {
+  if (Attached && PanelOf(Client) == this) AttachPanel(Client, nullptr);
+  Attached = false;
 }
 
 void Panel::Draw() {
   HideMouse();
   ViewportScope area(ClientRect);
-  SavedMode = VdiGetMode();
   Flags |= Drawn;
   for (DlgItem* it = Items; it != nullptr; it = it->Next) it->Draw();
   if (FocusedItem == nullptr) {
@@ -174,8 +177,9 @@ void Panel::TrackPress(Event e) {
 void Panel::Done(bool freeIt) {
   if (PressedItem != nullptr && Dispatcher.CaptureClient == Client) ReleaseCapture();
   PressedItem = nullptr;
-  if (Attached) AttachPanel(Client, nullptr);
-  Attached = false;
+  Detach();
+  // The panel never changed the drawing mode, so Done has none to restore.
+  Flags &= static_cast<uint16_t>(~Drawn);
   Dialog::Done(false);
   if (freeIt) delete this;
 }

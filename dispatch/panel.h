@@ -3,7 +3,8 @@
 // A Panel is a Dialog without frame, caption or saved screen whose inner area
 // is one client's rectangle. Attached to that client, it receives the
 // client's events from DispatchEvent (mouse positions in the client's
-// coordinates, the viewport set to it) and routes them to its items as a
+// coordinates, the viewport set to it; one that hit no client comes as
+// MouseOutside) and routes them to its items as a
 // running dialog does: keys and timer events to the focus item, Tab to the
 // next item, a press to the item under the pointer, which then gets every
 // event until the button is released (the panel holds the capture meanwhile,
@@ -52,6 +53,7 @@ struct Panel : Dialog {
  private:
   void Route(Event e);       // no press held
   void TrackPress(Event e);  // the pressed item gets every event until the release
+  void Detach();             // from its client, if it is still the one attached there
   DlgItem* PressedItem;
   bool Attached;
 };

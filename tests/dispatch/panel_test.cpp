@@ -24,7 +24,8 @@ using namespace tktest;
 
 namespace {
 
-constexpr Rect kMain{0, 24, 639, 479}, kWin{300, 100, 600, 400};
+// Right of x = 599 lies no client, like an uncovered strip of the screen.
+constexpr Rect kMain{0, 24, 599, 479}, kWin{300, 100, 580, 400};
 constexpr int16_t kListId = 7, kButtonId = 8;
 
 std::vector<Event> seen;  // every event the panel's handler got
@@ -192,6 +193,26 @@ TEST_F(PanelTest, TabMovesTheFocusAndItemsNotifyTheHandler) {
   }
   Key(CtrlKey, 'i');
   EXPECT_TRUE(lb->Flags & DlgItem::Focused);
+  p.Done(false);
+}
+
+// A mouse event on no client reaches the main client in screen coordinates:
+// its panel takes it for outside, so no item whose client coordinates happen
+// to match is pressed.
+TEST_F(PanelTest, AnEventOnNoClientPressesNoItemOfTheMainPanel) {
+  Panel p(GetMainClient(), Handler);
+  auto* button = new DlgButton(560, 150, 100, 100, kButtonId, "Ok");  // reaches past x = 599
+  p.Insert(button);
+  p.Draw();
+  Mouse(620, 200, LeftDown);
+  EXPECT_FALSE(button->Flags & DlgItem::Pressed);
+  EXPECT_EQ(Dispatcher.CaptureClient, NoClient);
+  Mouse(620, 200, LeftUp);
+  EXPECT_TRUE(Codes(kButtonId).empty() ||
+              Codes(kButtonId) == std::vector<uint16_t>{NotifyFocusGained});
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().Class, MouseOutside) << "the handler hears of it in screen coordinates";
+  EXPECT_EQ(seen.back().X, 620);
   p.Done(false);
 }
 
