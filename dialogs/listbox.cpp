@@ -181,7 +181,8 @@ void DlgListBox::Reload() {
   OwnerDrawing drawing(this);
   // The texts identify the entries: the call-backs give no other key.
   const bool hadCurrent = CurrentEntry != nullptr;
-  const BoundedString<kListEntryMax> current = hadCurrent ? CurrentEntry->EntryText : Selection;
+  const BoundedString<kListEntryMax> current =
+      hadCurrent ? CurrentEntry->EntryText : BoundedString<kListEntryMax>{};
   const int16_t oldIndex = SelectedIndex(), oldTop = TopIndex;
   const BoundedString<kListEntryMax> chosen = Selection;
   FillEntries();
