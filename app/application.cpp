@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/statusline.h"
 #include "base/narrow.h"
 #include "config/ini.h"
 #include "dialogs/controls.h"
@@ -50,10 +51,10 @@ constexpr char kNoticeButton[] = "Ja, ich werde bestellen!";
 
 // The main client with a vertical strip at the right and a horizontal one at
 // the bottom, each a frameless client window over a NoSave dialog that holds
-// the scroll bar.
-void RegisterWithScrollBars(EventHandler handler, uint16_t flags) {
+// the scroll bar. my is the last row they may take.
+void RegisterWithScrollBars(EventHandler handler, uint16_t flags, int16_t my) {
   ApplicationState& a = Application;
-  const int w = CharWidth, h = CharHeight, mx = VdiMaxX(), my = VdiMaxY();
+  const int w = CharWidth, h = CharHeight, mx = VdiMaxX();
   SetMainClient(RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
                                I16(mx - 2 * w - 3), I16(my - 2 * w - 3)));
 
@@ -120,6 +121,7 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
   a.VScrollDialog = nullptr;
   a.HScrollDialog = nullptr;
   ClearClients();
+  ResetStatusLine();
   ResetMenuState();
   SetMenuAppFlags(flags);
   a.AppOpen = true;
@@ -133,13 +135,17 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
   if (!LoadVideoDriver()) return static_cast<ErrorCode>(TakeKernelError());
 
   if (!OpenMenuManager(a.Name)) error = kErrNoMenu;
+  const bool statusLine = (flags & WithStatusLine) != 0;
+  const int16_t bottom = statusLine ? I16(VdiMaxY() - StatusLineHeight()) : VdiMaxY();
   if ((flags & WithScrollBars) == 0) {
     SetMainClient(RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
-                                 VdiMaxX(), VdiMaxY()));
+                                 VdiMaxX(), bottom));
   } else {
-    RegisterWithScrollBars(handler, flags);
+    RegisterWithScrollBars(handler, flags, bottom);
   }
   if (Dispatcher.MainClient == NoClient) error = kErrNoMainClient;
+  // A full table leaves the line off; the area below the main client stays empty then.
+  if (statusLine) OpenStatusLine();
 
   DrawMenuBar(Menu.MenuRoot);
   DrawScrollBar(a.VScrollItem, a.VScrollClient, a.VScrollDialog);

@@ -31,6 +31,9 @@ enum AppOption : uint16_t {
   // the entry, and a running dialog's F1 for its help topic.
   NoHelp = kMenuNoHelpFlag,
   WithScrollBars = 16,  // vertical bar at the right edge, horizontal at the bottom
+  // The status line at the bottom of the screen (app/statusline.h), below the
+  // main area and its scroll bars; its client comes after theirs.
+  WithStatusLine = 32,
 };
 
 inline constexpr std::size_t kAppNameMax = 31;  // the whole name; AppName keeps 12

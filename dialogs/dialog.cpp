@@ -313,6 +313,20 @@ void Dialog::Done(bool freeIt) {
   if (freeIt) delete this;
 }
 
+OwnerDrawing::OwnerDrawing(const DlgItem* item) : saved_(GetViewport()), set_(false) {
+  HideMouse();
+  const Dialog* owner = item != nullptr ? item->Owner : nullptr;
+  if (owner != nullptr && (owner->Flags & Dialog::Drawn) != 0) {
+    SetViewport(owner->ClientRect);
+    set_ = true;
+  }
+}
+
+OwnerDrawing::~OwnerDrawing() {
+  if (set_) SetViewport(saved_);
+  ShowMouse();
+}
+
 void StdDialogHandler(Event e) {
   if (e.Class != NotifyEvent || e.DialogRef == nullptr) return;
   if (e.NotifyCode == NotifyOk) {

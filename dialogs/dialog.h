@@ -102,11 +102,31 @@ struct Dialog : ArenaObject {
   // screen beneath) and the drawing mode; freeIt also deletes the dialog.
   void Done(bool freeIt);
 
+ protected:
+  // Shared with the panel, which routes events to items without a loop.
+  void TabFocus();                             // the next item that takes the focus
+  void FocusStep(DlgItem* item, bool gained);  // Focus or Unfocus, then Draw
+
  private:
   void PressTracking(Event& e);  // the press on an item until the button is released
-  void TabFocus();
   void CloseOwnWindows();
-  void FocusStep(DlgItem* item, bool gained);  // Focus or Unfocus, then Draw
+};
+
+// While it lives, drawing goes to the inner area of the item's drawn owner
+// (ClientRect), with the mouse pointer hidden, whatever viewport the caller
+// had; both are put back at its end. Without a drawn owner the viewport stays
+// as it is. For item operations that a program calls from anywhere (the list
+// box's Reload and Select), so they draw where the item is.
+class OwnerDrawing {
+ public:
+  explicit OwnerDrawing(const DlgItem* item);
+  ~OwnerDrawing();
+  OwnerDrawing(const OwnerDrawing&) = delete;
+  OwnerDrawing& operator=(const OwnerDrawing&) = delete;
+
+ private:
+  Rect saved_;
+  bool set_;
 };
 
 // Ready-made handler: NotifyOk ends the dialog, NotifyCancel sets Cancelled and

@@ -178,12 +178,70 @@ void DlgListBox::FillEntries() {
 }
 
 void DlgListBox::Reload() {
+  OwnerDrawing drawing(this);
+  // The texts identify the entries: the call-backs give no other key.
+  const bool hadCurrent = CurrentEntry != nullptr;
+  const BoundedString<kListEntryMax> current =
+      hadCurrent ? CurrentEntry->EntryText : BoundedString<kListEntryMax>{};
+  const int16_t oldIndex = SelectedIndex(), oldTop = TopIndex;
+  const BoundedString<kListEntryMax> chosen = Selection;
   FillEntries();
   MarkNotDrawn();
   TopEntry = CurrentEntry = FirstEntry;
   CursorRow = 0;
   Selection.Clear();
+  if (hadCurrent) {
+    const int16_t k = FindText(current.view(), oldIndex);
+    if (k >= 0) PlaceAt(k, oldTop);
+  }
+  if (!chosen.empty() && FindText(chosen.view(), 0) >= 0) Selection = chosen;
   Draw();
+}
+
+int16_t DlgListBox::SelectedIndex() const {
+  return CurrentEntry == nullptr ? int16_t{-1} : I16(TopIndex + CursorRow);
+}
+
+ListEntry* DlgListBox::EntryAt(int16_t index) const {
+  if (index < 0) return nullptr;
+  ListEntry* e = FirstEntry;
+  for (int16_t i = 0; i < index && e != nullptr; i++) e = e->NextEntry;
+  return e;
+}
+
+int16_t DlgListBox::FindText(std::string_view text, int16_t near) const {
+  int16_t best = -1, i = 0;
+  for (const ListEntry* e = FirstEntry; e != nullptr; e = e->NextEntry, i++) {
+    if (e->EntryText.view() != text) continue;
+    const int distance = i > near ? i - near : near - i;
+    if (best < 0 || distance < (best > near ? best - near : near - best)) best = i;
+  }
+  return best;
+}
+
+// The view keeps its top where that shows the entry; otherwise it moves as
+// little as it must: the entry becomes the top or the bottom row.
+void DlgListBox::PlaceAt(int16_t index, int16_t top) {
+  if (index < top) top = index;
+  if (index >= top + Rows) top = I16(index - Rows + 1);
+  TopEntry = EntryAt(top);
+  TopIndex = top;
+  CursorRow = I16(index - top);
+  CurrentEntry = EntryAt(index);
+  ShowScrollPos();
+}
+
+bool DlgListBox::Select(int16_t index) {
+  if (index < 0 || index >= Count) return false;
+  OwnerDrawing drawing(this);
+  const bool onScreen = (Flags & (NotDrawn | Hidden)) == 0;
+  if (onScreen) Unmark();
+  const int16_t oldTop = TopIndex;
+  PlaceAt(index, TopIndex);
+  if (onScreen && TopIndex != oldTop) MarkNotDrawn();
+  Selection = CurrentEntry->EntryText.view();
+  if (onScreen) Draw();
+  return true;
 }
 
 void DlgListBox::Done(bool freeIt) {
@@ -225,6 +283,7 @@ void DlgListBox::Draw() {
       WriteRow(row, entry, ColorScheme[DlgItemColor]);
     DrawChildren();
   }
+  if (CurrentEntry == nullptr) return;  // an empty list has no bar
   if (Flags & Focused) {
     Highlight();
   } else {

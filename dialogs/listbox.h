@@ -10,7 +10,10 @@
 // the right of the text area; they never take the focus and report to the
 // list box through Parent. The list box reports NotifyListMoved when the
 // highlighted entry changes and NotifyListChosen when the user chooses one
-// (one click, Space or Enter); GetSelection gives the chosen text.
+// (one click, Space or Enter); GetSelection gives the chosen text,
+// SelectedIndex the highlighted entry's index, and Select moves the highlight
+// from the program. Reload keeps the highlighted entry and the chosen text
+// while the new list still holds their texts.
 //
 // Rows scroll with VdiCopyRect where the driver has it; without it the rows
 // are redrawn from the entries, which gives the same picture.
@@ -77,7 +80,7 @@ struct DlgListBox : DlgGroup {
   int16_t CursorRow;                       // row of CurrentEntry, 0 .. Rows - 1
   int16_t Count;                           // number of entries
   int16_t TopIndex;                        // index of TopEntry; the scroll bar's value
-  BoundedString<kListEntryMax> Selection;  // last chosen or clicked text; empty after Reload
+  BoundedString<kListEntryMax> Selection;  // last chosen or clicked text (kept by Reload, above)
   ListEnumProc GetFirst;
   ListEnumProc GetNext;
   DlgVScrollBar* ScrollBar;
@@ -98,10 +101,22 @@ struct DlgListBox : DlgGroup {
       : DlgListBox(Coord16(x), Coord16(y), columns, rows, id, getFirst, getNext) {}
   ~DlgListBox() override;
 
-  // Refills the list from the call-backs and redraws it from the top; call it
-  // when the data behind the call-backs changed. Selection is emptied.
+  // Refills the list from the call-backs and redraws it; call it when the
+  // data behind the call-backs changed. The highlight stays on the entry of
+  // the same text (the one nearest its old index when several have it), and
+  // the view keeps its top row where that still shows it; without one the
+  // highlight starts at the top.
+  // Selection stays while an entry has its text, else it is emptied. Draws in
+  // the owner's inner area, whatever the viewport.
   void Reload();
   BoundedString<kListEntryMax> GetSelection() const { return Selection; }
+  // Index of the highlighted entry, 0 for the first; -1 while the list is empty.
+  int16_t SelectedIndex() const;
+  // Highlights entry index, scrolled into view with as few rows as the move
+  // needs, and makes its text the Selection, as a click on it would, but
+  // sends no notification. false, and nothing changes, for an index outside
+  // 0 .. Count - 1. Draws in the owner's inner area once the box is drawn.
+  bool Select(int16_t index);
   // Frees every entry; the scroll bar is not touched.
   void ClearEntries();
   // Clears, then appends entries from the call-backs while the heap arena's
@@ -125,7 +140,11 @@ struct DlgListBox : DlgGroup {
   void ScrollViewDown();  // rows move down by one; the top row gets CurrentEntry
   void RedrawRows();      // every row from TopEntry, when the rows cannot be moved
   void ShowScrollPos();
-  void RedrawFromTop();  // MarkNotDrawn and Draw
+  void RedrawFromTop();                     // MarkNotDrawn and Draw
+  ListEntry* EntryAt(int16_t index) const;  // nullptr outside the list
+  // Index of an entry of that text, the nearest to near; -1 when none has it.
+  int16_t FindText(std::string_view text, int16_t near) const;
+  void PlaceAt(int16_t index, int16_t top);  // CurrentEntry = entry index, in view from top
   enum class BarUpdate : uint8_t { BeforeNotify, AfterNotify, Unchanged };
   void ScrolledByOne(int16_t delta);  // the line moves' tail: scroll, highlight, bar
   void ShowNewPage(BarUpdate bar);    // the page moves' tail: first row, notify, redraw

@@ -3,7 +3,9 @@
 // so a slot that was never registered (Id kNeverRegistered) is never found.
 #include "dispatch/dispatch.h"
 
+#include "base/expect.h"
 #include "dialogs/msgbox.h"
+#include "dispatch/panel.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
@@ -35,6 +37,7 @@ void ClearClients() {
   Dispatcher.MainClient = NoClient;
   Dispatcher.MenuManClient = NoClient;
   for (Client& c : Dispatcher.Clients) c.Kind = KindFree;
+  for (Panel*& p : Dispatcher.Panels) p = nullptr;
 }
 
 int16_t RegisterClient(EventHandler handler, uint8_t kind, uint16_t flags, std::string_view name,
@@ -106,6 +109,23 @@ void SetMenuManager(int16_t client, MenuKeyTest isMenuKey, EventHandler handler)
   Dispatcher.MenuHandler = handler;
 }
 
+void SetStatusKeys(MenuKeyTest isKey, EventHandler handler) {
+  Dispatcher.IsStatusKey = isKey;
+  Dispatcher.StatusKeyHandler = handler;
+}
+
+void AttachPanel(int16_t client, Panel* panel) {
+  OMBRIX_EXPECT(panel == nullptr || SlotOf(client) != nullptr,
+                "AttachPanel: the client is registered");
+  if (plat::FixedTable<Panel*, 0, kClientSlots - 1>::InRange(client))
+    Dispatcher.Panels[client] = panel;
+}
+
+Panel* PanelOf(int16_t client) {
+  if (SlotOf(client) == nullptr) return nullptr;
+  return Dispatcher.Panels[client];
+}
+
 void SetCapture(int16_t id) { Dispatcher.CaptureClient = id; }
 void ReleaseCapture() { Dispatcher.CaptureClient = NoClient; }
 void SetMainClient(int16_t id) { Dispatcher.MainClient = id; }
@@ -121,7 +141,14 @@ void CallClient(int16_t client, Event e, bool relative) {
   if (relative) ClipEventToClient(client, e);
   EventHandler handler = GetClientHandler(client);
   SetClientClip(client);
-  handler(e);
+  if (Panel* panel = PanelOf(client)) {
+    // A mouse event that hit no client is outside the panel's area: its
+    // items must not take screen coordinates for their own.
+    if (!relative && e.Class == MouseEvent) e.Class = MouseOutside;
+    panel->HandleEvent(e);
+  } else {
+    handler(e);
+  }
 }
 
 }  // namespace
@@ -145,6 +172,10 @@ void DispatchEvent(Event e) {
   }
   if (d.IsMenuKey != nullptr && d.MenuHandler != nullptr && d.IsMenuKey(e)) {
     d.MenuHandler(e);
+    return;
+  }
+  if (d.IsStatusKey != nullptr && d.StatusKeyHandler != nullptr && d.IsStatusKey(e)) {
+    d.StatusKeyHandler(e);
     return;
   }
   if (e.Class == CommandEvent) d.FocusClient = 0;

@@ -54,6 +54,7 @@ struct Client {
 };
 
 using MenuKeyTest = bool (*)(const Event& e);
+struct Panel;
 
 struct DispatcherState {
   plat::FixedTable<Client, 0, kClientSlots - 1> Clients;
@@ -67,6 +68,12 @@ struct DispatcherState {
   // menu manager, which OpenMainApplication registers first) gets no event
   // through the focus; a mouse event on it leaves the next key to MainClient.
   int16_t FocusClient = 0;
+  // A Panel attached to a slot receives the events of that client in place
+  // of its handler (dispatch/panel.h); ClearClients detaches them all.
+  plat::FixedTable<Panel*, 0, kClientSlots - 1> Panels;
+  // The status line's key hints (SetStatusKeys); kept by ClearClients.
+  MenuKeyTest IsStatusKey = nullptr;
+  EventHandler StatusKeyHandler = nullptr;
 };
 extern DispatcherState Dispatcher;
 
@@ -74,8 +81,9 @@ extern DispatcherState Dispatcher;
 // "NILProc schluckt das Event! " in a message box and drops the event.
 void NILProc(Event e);
 
-// Capture, main and menu client -1, every slot free; handlers, rectangles,
-// ids and names of the slots stay, and so do the menu manager's entry points.
+// Capture, main and menu client -1, every slot free, no panel attached;
+// handlers, rectangles, ids and names of the slots stay, and so do the menu
+// manager's entry points and the status line's key test.
 void ClearClients();
 // The lowest free slot, or -1 when all 8 are in use (then nothing changes).
 int16_t RegisterClient(EventHandler handler, uint8_t kind, uint16_t flags, std::string_view name,
@@ -120,5 +128,14 @@ inline int16_t OpenClientWindow(EventHandler handler, uint16_t flags, std::strin
 // isMenuKey about every event that no client captures and is no mouse event,
 // and calls handler for a menu key. Before that call nothing is a menu key.
 void SetMenuManager(int16_t client, MenuKeyTest isMenuKey, EventHandler handler);
+// The status line, above the dispatcher, hands over its key test: an event
+// that is no menu key and that isKey accepts goes to handler, whatever the
+// focus (so its key hints work wherever the pointer is). nullptr removes it.
+void SetStatusKeys(MenuKeyTest isKey, EventHandler handler);
+// Attaches a panel to a registered client (nullptr detaches): the client's
+// events then go to the panel's HandleEvent, which hands them on to its
+// handler; a mouse event that hit no client reaches the main client's panel
+// as MouseOutside (screen coordinates). The Panel's constructor and Done call it.
+void AttachPanel(int16_t client, Panel* panel);
 
 }  // namespace ombrix

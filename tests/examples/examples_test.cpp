@@ -31,6 +31,7 @@ const std::string kBuilt = OMBRIX_EXAMPLES_DIR;
 
 // Colours of the standard scheme on the 16-colour headless driver.
 constexpr uint8_t kDlgBkGnd = 11, kErrorBkGnd = 12, kScrnBkGnd = 0, kListBkGnd = 15;
+constexpr uint8_t kBarColour = 0, kMenueBkGnd = 11, kMenueFrame = 9;
 
 class Example : public ::testing::Test {
  protected:
@@ -146,6 +147,27 @@ TEST_F(Example, MenuEntriesChangeTheStatusLine) {
   EXPECT_EQ(status.area(170, 230, 470, 250), disabled.area(170, 230, 470, 250))
       << "Drucken changed the status line";
   ExpectDocPicture("checked");
+}
+
+// The phone book: a list filling the main area (a panel, no dialog), the
+// status line's keys and texts, F2 adding an entry that lands sorted and
+// highlighted, Enter opening the highlighted one, and the click on the
+// status line's "Alt+X Ende" ending the program (else the run would time out).
+TEST_F(Example, PhoneBookListStatusLineAndEditDialog) {
+  Run("phonebook");
+  const Picture moved = Snap("moved"), added = Snap("added"), change = Snap("change");
+  constexpr int kRowX = 200, kRow0Y = 36, kRow3Y = 85, kRow5Y = 117;
+  EXPECT_EQ(moved.at(kRowX, kRow3Y), kBarColour) << "Down three times: the fourth row";
+  EXPECT_EQ(moved.at(kRowX, kRow0Y), kListBkGnd);
+  EXPECT_EQ(added.at(kRowX, kRow0Y), kBarColour) << "the new entry, first by name";
+  EXPECT_EQ(added.at(kRowX, kRow3Y), kListBkGnd);
+  EXPECT_NE(moved.area(480, 462, 632, 476), added.area(480, 462, 632, 476)) << "the position";
+  EXPECT_GT(added.countNot(480, 462, 632, 476, kMenueBkGnd), 0);
+  EXPECT_EQ(change.at(300, 300), kDlgBkGnd) << "Enter opened the dialog";
+  EXPECT_EQ(change.at(kRowX, kRow5Y), kBarColour) << "on the clicked entry";
+  EXPECT_EQ(added.at(kRowX, 440), kListBkGnd) << "the list reaches down to the status line";
+  EXPECT_EQ(added.at(20, 458), kMenueFrame) << "the status line's frame";
+  ExpectDocPicture("added");
 }
 
 }  // namespace

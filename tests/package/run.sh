@@ -9,7 +9,9 @@
 #    ombrix-keep-recording as a second test;
 #  - builds hello/ with nothing but find_package(Ombrix) and Ombrix::ombrix,
 #    gives it its files by hand and runs it the same way;
-#  - packs a driver with the prefix's vdipack from the installed module.
+#  - packs a driver with the prefix's vdipack from the installed module;
+#  - builds examples/phonebook (panel, status line, list selection) the same
+#    way and runs it headless with its script.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -130,3 +132,31 @@ out="$(OMBRIX_CLOCK=virtual OMBRIX_SCRIPT=script OMBRIX_SCRIPT_TIMEOUT=10 ./hell
 [ -z "$out" ] || { echo "hello printed: $out" >&2; exit 1; }
 [ -s box.png ] && [ -s notice.png ] || { echo "hello wrote no snapshots" >&2; exit 1; }
 echo "package: hello built against the installed toolkit and ran"
+
+# The phone book example, outside this tree: a panel on the main client, the
+# status line and the list's selection from the installed headers. Its script
+# ends the program by a click on the status line's "Alt+X Ende"; a run that
+# missed it would be ended by the script timeout with a non-zero code.
+src="$(cd "$here/../.." && pwd)/examples/phonebook"
+book="$work/phonebook"
+mkdir -p "$book/snaps"
+cp "$src/main.cpp" "$src/app.mnu" "$src/app.INI" "$src/script.txt" "$book/"
+cat >"$book/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(PhoneBook LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Ombrix REQUIRED)
+ombrix_add_application(app SOURCES main.cpp MENU app.mnu INI app.INI)
+CMAKE
+cmake -S "$book" -B "$book/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$book/build" >/dev/null
+out="$(cd "$book/snaps" && OMBRIX_SCRIPT_TIMEOUT=10 \
+  "$prefix/share/ombrix/template/run-scripted.sh" "$book/build" "$book/script.txt" 2>&1)" || {
+  echo "the phone book ended with $? and printed: $out" >&2
+  exit 1
+}
+[ -z "$out" ] || { echo "the phone book printed: $out" >&2; exit 1; }
+for snap in moved added change help; do
+  [ -s "$book/snaps/$snap.png" ] || { echo "the phone book wrote no $snap.png" >&2; exit 1; }
+done
+echo "package: the phone book example built against the installed toolkit and ran"
