@@ -104,26 +104,6 @@ bool IsFolder(const std::string& path) {
          (rec.Attr() & plat::kAttrDirectory) != 0;
 }
 
-// The folder's sub-folders ("NAME\"; "." left out) and then its files that
-// match pattern, each group in the order find first gives. False when the
-// folder cannot be read.
-bool ReadFolder(const std::string& folder, const std::string& pattern,
-                std::vector<std::string>& out) {
-  out.clear();
-  plat::SearchRec rec;
-  plat::DosError err = plat::FindFirst(Join(folder, "*.*"), plat::kAttrDirectory, rec);
-  if (err == plat::kDosPathNotFound) return false;
-  for (; err == plat::kDosOk; err = plat::FindNext(rec)) {
-    const std::string_view name = rec.name;
-    if (name != "." && (rec.Attr() & plat::kAttrDirectory) != 0)
-      out.push_back(std::string(name) + "\\");
-  }
-  err = plat::FindFirst(Join(folder, pattern), plat::kAttrReadOnly | plat::kAttrArchive, rec);
-  if (err == plat::kDosPathNotFound) return false;
-  for (; err == plat::kDosOk; err = plat::FindNext(rec)) out.emplace_back(rec.name);
-  return true;
-}
-
 std::string Upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(plat::DosUpCase(static_cast<uint8_t>(c)));
@@ -165,7 +145,7 @@ std::string PathText(const FileBox& box) {
 // and the folder line show them. A folder that cannot be read is said.
 bool ShowFolder(FileBox& box, const std::string& folder, const std::string& pattern) {
   std::vector<std::string> entries;
-  if (!ReadFolder(folder, pattern, entries)) {
+  if (!FileListEntries(folder, pattern, entries)) {
     Say(box, "Ordner kann nicht gelesen werden: " + plat::Utf8ToCp437(LastName(folder)));
     return false;
   }
@@ -322,11 +302,11 @@ std::optional<std::string> RunFileBox(bool saving, std::string_view pattern,
   box.Pattern = pattern.empty() ? std::string("*.*") : Upper(pattern);
   const std::string here = plat::CurrentDir().empty() ? std::string("/") : plat::CurrentDir();
   box.Folder = folder.empty() ? here : Resolve(here, folder);
-  bool readable = ReadFolder(box.Folder, box.Pattern, box.Entries);
+  bool readable = FileListEntries(box.Folder, box.Pattern, box.Entries);
   const std::string asked = box.Folder;
   if (!readable && box.Folder != here) {
     box.Folder = here;
-    readable = ReadFolder(box.Folder, box.Pattern, box.Entries);
+    readable = FileListEntries(box.Folder, box.Pattern, box.Entries);
   }
   // The edit line first: it holds the focus at Run and leads the Tab order.
   box.Insert(new DlgEditLine(W, H / 2 + H + 2, 33, kEditTextMax, kFileNameId, name));
@@ -349,6 +329,24 @@ std::optional<std::string> RunFileBox(bool saving, std::string_view pattern,
 }
 
 }  // namespace
+
+bool FileListEntries(const std::string& folder, std::string_view pattern,
+                     std::vector<std::string>& out) {
+  out.clear();
+  plat::SearchRec rec;
+  plat::DosError err = plat::FindFirst(Join(folder, "*.*"), plat::kAttrDirectory, rec);
+  if (err == plat::kDosPathNotFound) return false;
+  for (; err == plat::kDosOk; err = plat::FindNext(rec)) {
+    const std::string_view name = rec.name;
+    if (name != "." && (rec.Attr() & plat::kAttrDirectory) != 0)
+      out.push_back(std::string(name) + "\\");
+  }
+  err = plat::FindFirst(Join(folder, pattern.empty() ? std::string_view("*.*") : pattern),
+                        plat::kAttrReadOnly | plat::kAttrArchive, rec);
+  if (err == plat::kDosPathNotFound) return false;
+  for (; err == plat::kDosOk; err = plat::FindNext(rec)) out.emplace_back(rec.name);
+  return true;
+}
 
 std::optional<std::string> FileOpenDialog(std::string_view pattern, std::string_view folder) {
   return RunFileBox(false, pattern, folder, "");

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ombrix {
 
@@ -34,6 +35,13 @@ std::optional<std::string> FileOpenDialog(std::string_view pattern = "*.*",
 // The same for saving, with name (code page 437) in the edit line to start.
 std::optional<std::string> FileSaveDialog(std::string_view pattern = "*.*",
                                           std::string_view folder = "", std::string_view name = "");
+
+// The entries the dialogs list for folder (a host path) and pattern (empty:
+// "*.*"): the sub-folders that are not hidden, each as "NAME\" ("..\" first
+// outside the root), then the files that match, each group sorted by DOS
+// name. False when the folder cannot be read.
+bool FileListEntries(const std::string& folder, std::string_view pattern,
+                     std::vector<std::string>& out);
 
 // Item ids of the file dialogs, for callers that drive them (tests).
 enum : int16_t {
