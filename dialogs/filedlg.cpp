@@ -4,10 +4,9 @@
 //
 // The folder is held as a host path (absolute, without a separator at the
 // end but in the root). Its entries are read through the platform's find
-// first / next into the dialog (FileBox derives from Dialog, so the handler,
-// a plain procedure, reaches its state through DialogRef); the list box's
-// call-backs, plain procedures too, copy them from the box that is filling
-// its list at that moment.
+// first / next into the dialog (FileBox derives from Dialog); the handler and
+// the list box's call-backs, plain procedures, reach it through the box whose
+// loop runs and the box that fills its list at that moment.
 #include "dialogs/filedlg.h"
 
 #include <vector>
@@ -23,6 +22,7 @@
 #include "dialogs/msgbox.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
+#include "input/mouse.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -49,6 +49,9 @@ struct FileBox : Dialog {
 };
 
 FileBox* Filling = nullptr;  // the box whose list box asks for its entries
+// The box whose loop runs: the handler's events other than notifications
+// carry no DialogRef (their variant part holds the mouse or key fields).
+FileBox* Running = nullptr;
 
 void NextListEntry(BoundedString<kListEntryMax>& text, bool& done) {
   done = Filling == nullptr || Filling->NextEntry >= Filling->Entries.size();
@@ -163,6 +166,23 @@ bool ShowFolder(FileBox& box, const std::string& folder, const std::string& patt
   return true;
 }
 
+// Back to the edit line after a message, highlighted as a fresh focus is, so
+// that the first Backspace empties it.
+void Refocus(FileBox& box) {
+  DlgEditLine* name = box.Name();
+  if (name == nullptr) return;
+  if (box.FocusedItem != name) {
+    box.FocusItem(kFileNameId);
+    return;
+  }
+  InBox(box, [&] {
+    name->Focus();
+    HideMouse();
+    name->Draw();
+    ShowMouse();
+  });
+}
+
 void ClearName(FileBox& box) {
   InBox(box, [&] {
     if (DlgEditLine* name = box.Name()) name->SetText("");
@@ -176,18 +196,18 @@ void TakeFile(FileBox& box, const std::string& path) {
   const bool exists = plat::FileExists(path);
   if (!box.Saving && !exists) {
     Say(box, "Datei nicht gefunden: " + plat::Utf8ToCp437(LastName(path)));
-    box.FocusItem(kFileNameId);
+    Refocus(box);
     return;
   }
   if (box.Saving && !exists && !IsFolder(Parent(path))) {
     Say(box, "Ordner nicht gefunden: " + plat::Utf8ToCp437(LastName(Parent(path))));
-    box.FocusItem(kFileNameId);
+    Refocus(box);
     return;
   }
   if (box.Saving && exists &&
       AskOverwrite(box, plat::Utf8ToCp437(LastName(path)) +
                             " existiert schon. \232berschreiben?") != AnswerYes) {
-    box.FocusItem(kFileNameId);
+    Refocus(box);
     return;
   }
   // A new name was typed in code page 437; the host names its files in UTF-8.
@@ -202,7 +222,7 @@ void TakeTyped(FileBox& box) {
   while (!typed.empty() && typed.back() == ' ') typed.pop_back();
   while (!typed.empty() && typed.front() == ' ') typed.erase(0, 1);
   if (typed.empty()) {
-    box.FocusItem(kFileNameId);
+    Refocus(box);
     return;
   }
   std::size_t cut = typed.size();
@@ -215,13 +235,13 @@ void TakeTyped(FileBox& box) {
     } else if (ShowFolder(box, folder, Upper(last))) {
       ClearName(box);
     }
-    box.FocusItem(kFileNameId);
+    Refocus(box);
     return;
   }
   const std::string path = Resolve(box.Folder, typed);
   if (IsFolder(path)) {
     if (ShowFolder(box, path, box.Pattern)) ClearName(box);
-    box.FocusItem(kFileNameId);
+    Refocus(box);
     return;
   }
   TakeFile(box, path);
@@ -237,8 +257,9 @@ void TakeEntry(FileBox& box, const std::string& entry) {
 }
 
 void FileBoxHandler(Event e) {
-  if (e.DialogRef == nullptr) return;
-  auto& box = *static_cast<FileBox*>(e.DialogRef);  // this handler serves FileBox dialogs only
+  if (Running == nullptr) return;
+  FileBox& box = *Running;
+  if (e.Class == NotifyEvent && e.DialogRef != &box) return;
   // NotifyListChosen and the event that caused it reach the handler in one
   // step, the notifications first: a click ends with its release, Space with
   // the key, Enter with NotifyOk.
@@ -310,14 +331,16 @@ std::optional<std::string> RunFileBox(bool saving, std::string_view pattern,
   }
   // The edit line first: it holds the focus at Run and leads the Tab order.
   box.Insert(new DlgEditLine(W, H / 2 + H + 2, 33, kEditTextMax, kFileNameId, name));
-  FileBox* outer = Filling;
+  FileBox* const outerFilling = Filling;
   Filling = &box;
   box.Insert(new DlgListBox(W, 4 * H + 12, 16, 10, kFileListId, FirstListEntry, NextListEntry));
-  Filling = outer;
+  Filling = outerFilling;
   box.Insert(new DlgButton(24 * W, 5 * H, 10 * W, 2 * H, kFileOkId, "Ok"));
   box.Insert(new DlgButton(24 * W, 8 * H, 10 * W, 2 * H, kFileCancelId, "Abbruch"));
   box.Insert(new DlgStaticText(W, H / 2, kFileLabelId, "Dateiname:"));
   box.Insert(new DlgStaticText(W, 3 * H + 10, kFilePathId, PathText(box)));
+  FileBox* const outer = Running;  // a handler may open another file dialog
+  Running = &box;
   box.Draw();
   if (box.Folder != asked || !readable) {
     Say(box, "Ordner kann nicht gelesen werden: " + plat::Utf8ToCp437(LastName(asked)));
@@ -325,6 +348,7 @@ std::optional<std::string> RunFileBox(bool saving, std::string_view pattern,
   }
   box.Run();
   box.Done(false);
+  Running = outer;
   return box.Flags & Dialog::Cancelled ? std::nullopt : box.Result;
 }
 
