@@ -23,8 +23,8 @@
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
 
 namespace ombrix {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 using namespace dlgtest;
