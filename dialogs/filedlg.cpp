@@ -125,14 +125,15 @@ void InBox(FileBox& box, F draw) {
   SetViewport(before);
 }
 
+// Messages and the question stand over the folder line and the list's top.
 void Say(FileBox& box, std::string_view text) {
   const int width = CharWidth * MessageBoxColumns(text.size());
-  MessageBox(I16(box.X + (box.Width - width) / 2), I16(box.Y + 4 * CharHeight), text);
+  MessageBox(I16(box.X + (box.Width - width) / 2), I16(box.Y + 3 * CharHeight + 4), text);
 }
 
 BoxAnswer AskOverwrite(FileBox& box, const std::string& text) {
   const int width = CharWidth * AskBoxColumns(text.size(), 2);
-  return YesNoBox(I16(box.X + (box.Width - width) / 2), I16(box.Y + 4 * CharHeight), text,
+  return YesNoBox(I16(box.X + (box.Width - width) / 2), I16(box.Y + 3 * CharHeight + 4), text,
                   AnswerNo);
 }
 

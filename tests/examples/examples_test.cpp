@@ -170,6 +170,26 @@ TEST_F(Example, PhoneBookListStatusLineAndEditDialog) {
   ExpectDocPicture("added");
 }
 
+// Asking, choosing and files: Down moves the radio choice, the second save
+// under one name asks first (the question covers the folder line, whose
+// temporary folder differs from run to run), the open dialog lists the note
+// alone, and the end asks too.
+TEST_F(Example, AskingChoosesSavesAndOpens) {
+  Run("asking");
+  constexpr uint8_t kBox = 15;  // inside a radio box, an edit field, a list
+  const Picture radio = Snap("radio"), saved = Snap("saved"), overwrite = Snap("overwrite"),
+                open = Snap("open"), end = Snap("end");
+  EXPECT_EQ(radio.countNot(218, 211, 226, 219, kBox), 0) << "klein no longer chosen";
+  EXPECT_GT(radio.countNot(218, 231, 226, 239, kBox), 0) << "the mark of mittel";
+  EXPECT_EQ(saved.at(110, 200), kErrorBkGnd) << "the saved message";
+  EXPECT_EQ(overwrite.at(140, 250), kErrorBkGnd) << "the question";
+  EXPECT_GT(overwrite.countNot(186, 147, 300, 160, kBox), 0) << "the name offered";
+  EXPECT_EQ(open.at(300, 218), 0) << "the note highlighted";
+  EXPECT_EQ(open.countNot(186, 228, 312, 350, kListBkGnd), 0) << "nothing else listed";
+  EXPECT_EQ(end.at(110, 200), kErrorBkGnd) << "the question before the end";
+  ExpectDocPicture("overwrite");
+}
+
 }  // namespace
 
 namespace {
