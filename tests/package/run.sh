@@ -91,6 +91,37 @@ case "$out" in
 esac
 echo "package: the template's recorded sessions replayed as its tests"
 
+# The examples, each built against the prefix as an application of its own
+# (a CMakeLists.txt as the template's) and run scripted with its script.txt.
+for src in "$here"/../../examples/*/; do
+  name="$(basename "$src")"
+  [ "$name" = template ] && continue
+  ex="$work/examples/$name"
+  mkdir -p "$ex/snaps"
+  cp "$src"main.cpp "$src"app.mnu "$src"app.INI "$src"script.txt "$ex/"
+  help=""
+  for f in ONLINE.HLP APP.HLP; do
+    [ -e "$src$f" ] && cp "$src$f" "$ex/" && help="$help $f"
+  done
+  cat >"$ex/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(Example LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Ombrix REQUIRED)
+ombrix_add_application(app SOURCES main.cpp MENU app.mnu INI app.INI ${help:+HELP$help})
+CMAKE
+  cmake -S "$ex" -B "$ex/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$ex/build" >/dev/null
+  out="$(cd "$ex/snaps" && OMBRIX_SCRIPT_TIMEOUT=10 "$prefix/share/ombrix/template/run-scripted.sh" \
+    "$ex/build" "$ex/script.txt" 2>&1)" || {
+    echo "the example $name ended with $? and printed: $out" >&2
+    exit 1
+  }
+  [ -z "$out" ] || { echo "the example $name printed: $out" >&2; exit 1; }
+  ls "$ex/snaps"/*.png >/dev/null 2>&1 || { echo "the example $name wrote no snapshots" >&2; exit 1; }
+done
+echo "package: the examples built against the installed toolkit and ran"
+
 # A driver packed by the prefix's vdipack from the installed module.
 "$prefix/bin/vdipack" --module "$prefix/share/ombrix/modules/headless.so" \
   --font "$prefix/share/ombrix/STANDARD.FNT" --max-color 15 --caps 1 -o "$work/OWN.VDI" >/dev/null
