@@ -283,10 +283,10 @@ void FileBoxHandler(Event e) {
     case NotifyListChosen:
       if (list == nullptr) break;
       box.ListChosen = true;
-      if (const std::string_view entry = list->GetSelection().view();
-          !entry.empty() && entry.back() != '\\')
+      if (const BoundedString<kListEntryMax> entry = list->GetSelection();
+          !entry.empty() && entry[entry.size() - 1] != '\\')
         InBox(box, [&] {
-          if (DlgEditLine* name = box.Name()) name->SetText(entry);
+          if (DlgEditLine* name = box.Name()) name->SetText(entry.view());
         });
       break;
     case NotifyOk:  // Enter
