@@ -91,11 +91,11 @@ case "$out" in
 esac
 echo "package: the template's recorded sessions replayed as its tests"
 
-# The examples, each built against the prefix as an application of its own
-# (a CMakeLists.txt as the template's) and run scripted with its script.txt.
+# The other examples, each built against the prefix as an application of its
+# own (a CMakeLists.txt as the template's) and run scripted with its script.txt.
 for src in "$here"/../../examples/*/; do
   name="$(basename "$src")"
-  [ "$name" = template ] && continue
+  case "$name" in template | phonebook) continue ;; esac
   ex="$work/examples/$name"
   mkdir -p "$ex/snaps"
   cp "$src"main.cpp "$src"app.mnu "$src"app.INI "$src"script.txt "$ex/"
