@@ -201,6 +201,11 @@ TEST_F(FileDialogTest, AFolderGoneSinceTheListingIsSaidAndTheListStays) {
   ShowMouse();
 }
 
+TEST_F(FileDialogTest, APatternWithAFolderIsACallersMistake) {
+  EXPECT_EXIT(FileOpenDialog("..\\*.TXT"), ::testing::ExitedWithCode(201),
+              "the pattern is a name without a folder");
+}
+
 TEST_F(FileDialogTest, ThePictureOfTheOpenDialog) {
   RunScript("key tab\nkey down\nkey down\nkey space\nsnap " + kSnapDir + "filedlg.png\nkey esc\n");
   EXPECT_FALSE(FileOpenDialog("*.TXT", files).has_value());

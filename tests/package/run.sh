@@ -11,7 +11,8 @@
 #    gives it its files by hand and runs it the same way;
 #  - packs a driver with the prefix's vdipack from the installed module;
 #  - builds examples/phonebook (panel, status line, list selection) the same
-#    way and runs it headless with its script.
+#    way and runs it headless with its script, and every other example
+#    (asking boxes, radio buttons, file dialogs in examples/asking) too.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
