@@ -94,28 +94,45 @@ bool IsSwapFileName(std::string_view name) {
 // "VMPerror.swp". A name counts as taken when a file of it exists in any
 // case (looked up in the held folder, no path resolved); the file itself is
 // made exclusively, so a file that appears in between is never opened
-// either. False when none could be made.
-bool CreateSwapFile(plat::HeldFile& f) {
+// either. Failed when none could be made, NoFreeName when that was because
+// every name tried was taken.
+enum class SwapCreate { Made, Failed, NoFreeName };
+SwapCreate CreateSwapFile(plat::HeldFile& f) {
   Randomize();
   char name[13];
   for (int attempt = 0; attempt < 10; ++attempt) {
     std::snprintf(name, sizeof name, "VMP%u.SWP", static_cast<unsigned>(Random(kSwapNumbers)));
     if (plat::HeldNameTaken(SwapFolder, name)) continue;
     plat::DosError e = plat::HeldCreate(SwapFolder, name, f);
-    if (e == plat::kDosOk) return true;
-    if (e != plat::kDosFileExists) return false;
+    if (e == plat::kDosOk) return SwapCreate::Made;
+    if (e != plat::kDosFileExists) return SwapCreate::Failed;
   }
-  return plat::HeldCreate(SwapFolder, kErrorSwapName, f) == plat::kDosOk;
+  switch (plat::HeldCreate(SwapFolder, kErrorSwapName, f)) {
+    case plat::kDosOk:
+      return SwapCreate::Made;
+    case plat::kDosFileExists:
+      return SwapCreate::NoFreeName;
+    default:
+      return SwapCreate::Failed;
+  }
 }
 
 // Makes the swap file of a new disk block and records its name.
 bool TakeSwapFile(int entry) {
   plat::HeldFile& f = SwapFile[entry];
-  if (!CreateSwapFile(f)) {
-    // The folder may have been made anew under its name since it was opened.
-    if (plat::FolderOpen(Vm.SwapDir, SwapFolder) != plat::kDosOk || !CreateSwapFile(f))
-      return false;
+  SwapCreate made = CreateSwapFile(f);
+  // The folder may have been made anew under its name since it was opened.
+  if (made != SwapCreate::Made && plat::FolderOpen(Vm.SwapDir, SwapFolder) == plat::kDosOk)
+    made = CreateSwapFile(f);
+  if (made == SwapCreate::NoFreeName) {
+    // The caller stops for want of heap; this says where the cause lies.
+    std::fprintf(stderr,
+                 "ombrix: the swap folder %s has no free swap file name (VMP0.SWP to "
+                 "VMP9998.SWP and VMPerror.swp are taken); remove the files there that no "
+                 "program uses, or set SwapDir in [PATHS] to another folder\n",
+                 Vm.SwapDir.c_str());
   }
+  if (made != SwapCreate::Made) return false;
   // Our names have at most 12 characters; f.name is zero-filled behind its name.
   char(&name)[13] = Vm.Blocks[entry].swapName;
   static_assert(sizeof f.name >= sizeof name);
@@ -276,7 +293,16 @@ void InitVirtualMemory() {
 
 void SetSwapDir(std::string_view dir) {
   Vm.SwapDir = dir;
-  if (!plat::FolderCanCreate(Vm.SwapDir, "test.swp")) Vm.SwapDir = plat::CurrentDir();
+  if (!plat::FolderCanCreate(Vm.SwapDir, "test.swp")) {
+    const std::string current = plat::CurrentDir();
+    if (Vm.SwapDir != current)
+      std::fprintf(stderr,
+                   "ombrix: the swap folder %s is missing or cannot take files; swap files go "
+                   "to the current folder %s instead (set SwapDir in [PATHS] to a writable "
+                   "folder)\n",
+                   Vm.SwapDir.c_str(), current.c_str());
+    Vm.SwapDir = current;
+  }
   // Blocks made before keep their files; new ones go to the new folder.
   if (plat::FolderOpen(Vm.SwapDir, SwapFolder) == plat::kDosOk)
     plat::RemoveUnheld(SwapFolder, IsSwapFileName);

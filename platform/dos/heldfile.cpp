@@ -44,10 +44,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Creates name in dirFd exclusively; the descriptor, or -1 with errno.
+// Creates name in dirFd exclusively, readable and writable by its owner only
+// (a shared folder's other users never see what a program swapped out); the
+// descriptor, or -1 with errno.
 int CreateExclusive(int dirFd, const char* name) {
   IgnoreFileSizeSignal();
-  return openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 // Unlinks name in dirFd only while it still is the file open as fd.
@@ -221,7 +223,9 @@ int RemoveUnheld(const Folder& d, bool (*ours)(std::string_view name)) {
     int fd = openat(d.fd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Another user's file is never ours to sweep, whoever we run as.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
       struct stat now;
       if (fstatat(d.fd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, now) &&
           unlinkat(d.fd, e->d_name, 0) == 0)

@@ -40,7 +40,8 @@ struct HeldFile {
   bool IsOpen() const { return file.IsOpen(); }
 };
 
-// Makes name in the folder, empty, read/write, exclusively and held: an
+// Makes name in the folder, empty, read/write, exclusively and held, readable
+// and writable by its owner only: an
 // existing entry of that exact name is kDosFileExists and stays as it was.
 // A name of more than 15 bytes or with a separator is kDosPathNotFound.
 DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f);
@@ -55,9 +56,9 @@ DosError HeldRemove(HeldFile& f);
 // Closes it and leaves its name alone (for a file whose name is gone already).
 void HeldClose(HeldFile& f);
 
-// Removes every regular file of the folder whose name ours() accepts and that
-// no process holds. A folder busy with another program's sweep or creation
-// for longer than a moment is left alone. Returns the number removed.
+// Removes every regular file of the folder whose name ours() accepts, that
+// the program's own user owns and that no process holds. A folder busy with another program's sweep
+// or creation for longer than a moment is left alone. Returns the number removed.
 int RemoveUnheld(const Folder& d, bool (*ours)(std::string_view name));
 
 }  // namespace plat

@@ -136,8 +136,13 @@ TEST_F(VmTest, SetSwapDirTestsTheDirectory) {
   SetSwapDir(swap);
   EXPECT_EQ(Vm.SwapDir, swap);
   EXPECT_TRUE(mtest::fs::is_empty(swap));
+  // A folder that cannot be used is named on standard error with the one used instead.
+  testing::internal::CaptureStderr();
   SetSwapDir(dir / "missing");
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Vm.SwapDir, cwd);
+  EXPECT_NE(err.find("swap folder " + (dir / "missing") + " is missing"), std::string::npos) << err;
+  EXPECT_NE(err.find("current folder " + cwd + " instead"), std::string::npos) << err;
   // Trailing separators and backslashes join without trouble.
   SetSwapDir(swap + "/");
   MemHandle h = Alloc(Medium::Disk, 10);
@@ -415,6 +420,26 @@ TEST_F(VmTest, AStartRemovesTheSwapFilesThatNoRunningProgramHolds) {
   for (const std::string& n : held) EXPECT_FALSE(mtest::fs::exists(temp + "/" + n)) << n;
 }
 
+// In a shared folder: swap files are their owner's alone, and a start sweeps
+// no other user's files, even when it runs as root.
+TEST_F(VmTest, SwapFilesAreTheOwnersAloneAndOnlyTheirOwnIsSwept) {
+  const mode_t oldMask = umask(0);
+  MemHandle h = Alloc(Medium::Disk, 100);
+  umask(oldMask);
+  ASSERT_NE(h, -1);
+  struct stat st;
+  ASSERT_EQ(stat(SwapFileOf(h).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string others = temp + "/VMP42.SWP", mine = temp + "/VMP43.SWP";
+  ASSERT_TRUE(testsupport::WriteFile(others, "another user's"));
+  ASSERT_TRUE(testsupport::WriteFile(mine, "left by a killed run"));
+  if (chown(others.c_str(), geteuid() + 1, getegid()) != 0) GTEST_SKIP() << "chown needs root";
+  SetSwapDir(temp);
+  EXPECT_EQ(testsupport::ReadFile(others), "another user's");
+  EXPECT_FALSE(mtest::fs::exists(mine));
+}
+
 TEST_F(VmTest, TheWriteTestTouchesNoExistingFile) {
   struct Case {
     std::string folder;
@@ -440,7 +465,12 @@ TEST_F(VmTest, AllNamesTakenFailsTheAllocationAndTouchesNoFile) {
     ASSERT_TRUE(testsupport::WriteFile(swap + "/VMP" + std::to_string(n) + ".SWP", "mine"));
   ASSERT_TRUE(testsupport::WriteFile(swap + "/VMPerror.swp", "mine too"));
   Steer(Medium::Disk);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(VmAlloc(100), -1);
+  // The caller blames the heap (40); the line says that the folder's names ran out.
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("swap folder " + swap + " has no free swap file name"), std::string::npos)
+      << err;
   EXPECT_EQ(Vm.Blocks[1].kind, VmFreeEntry);
   EXPECT_EQ(Vm.Blocks[1].swapName[0], '\0');
   EXPECT_EQ(testsupport::ReadFile(swap + "/VMPerror.swp"), "mine too");
