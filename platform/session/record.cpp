@@ -29,6 +29,15 @@
 // A recording of a replay on the virtual clock thus gets the replayed waits.
 // Each line is flushed as it is written; what is held back at the end is
 // written when the process ends (by the process that opened the file only).
+//
+// The file named is never one that is not a recording: a new name, an empty
+// file or an earlier recording (its first line says so) is taken; a FIFO, a
+// device or any other file is refused, as is a recording another program is
+// writing (each holds a lock on its file while it records). A recording that
+// could not be written whole (a full disk) is reported when the program ends.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,6 +50,7 @@
 #include <string>
 
 #include "platform/dos/console.h"
+#include "platform/dos/files.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/devices.h"
 #include "platform/machine/hostinput.h"
@@ -54,11 +64,15 @@ namespace {
 constexpr uint64_t kTimerHz = 1193182, kTimerDivisor = 65536;  // ticks = ms * Hz / (D * 1000)
 constexpr uint64_t kTypePauseTicks = 18;  // a longer pause (about a second) splits a `type` line
 constexpr int16_t kStartX = 320, kStartY = 240;  // the mouse driver's pointer at start
+// Every recording's first line begins so; a file that does not is no recording.
+constexpr char kHeader[] = "# recorded by the Ombrix platform layer (OMBRIX_RECORD)";
 
 struct Recorder {
   std::mutex lock;
   FILE* file = nullptr;
   pid_t owner = 0;
+  std::string path;
+  int writeErrno = 0;     // the first failed write; nothing is written after it
   std::string dir, stem;  // of the recording: snapshots go beside it
   uint32_t maxWaitMs = 0;
   // Time counts the timer ticks the program received: a replay on the virtual
@@ -89,9 +103,10 @@ Recorder Rec;
 uint64_t Now() { return TicksElapsed(); }
 
 void Write(const std::string& line) {
-  std::fputs(line.c_str(), Rec.file);
-  std::fputc('\n', Rec.file);
-  std::fflush(Rec.file);
+  if (Rec.writeErrno != 0) return;  // a cut recording is not made longer with gaps in it
+  if (std::fputs(line.c_str(), Rec.file) == EOF || std::fputc('\n', Rec.file) == EOF ||
+      std::fflush(Rec.file) == EOF)
+    Rec.writeErrno = errno != 0 ? errno : EIO;
 }
 
 // One line that happened from `from` to `to` (a click: press to release),
@@ -154,7 +169,12 @@ void Close() {
   if (!Rec.file) return;
   if (Rec.owner == getpid()) {
     FlushAll();
-    std::fclose(Rec.file);
+    if (std::fclose(Rec.file) != 0 && Rec.writeErrno == 0) Rec.writeErrno = errno;
+    if (Rec.writeErrno != 0)
+      std::fprintf(stderr,
+                   "ombrix: recording: %s could not be written whole (%s); it ends where the "
+                   "writing failed: make room and record again\n",
+                   Rec.path.c_str(), std::strerror(Rec.writeErrno));
   }
   // A forked child leaves the parent's file alone (its buffer is empty: every line is flushed).
   Rec.file = nullptr;
@@ -172,6 +192,45 @@ std::string Stamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &t);
   return buf;
+}
+
+// Opens path for a new recording, or says in why why not: a new file, an
+// empty one or an earlier recording is emptied and locked; nothing else is
+// opened for writing or changed. A device or FIFO is not even opened, so
+// that no open waits or acts on a device.
+FILE* OpenRecording(const std::string& path, std::string& why) {
+  IgnoreFileSizeSignal();
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = "it is no regular file (a FIFO, a device or a folder); name a file";
+    return nullptr;
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = std::string("the file cannot be written (") + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  char head[sizeof kHeader - 1];
+  ssize_t got = 0;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "it is no regular file (a FIFO, a device or a folder); name a file";
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    why = errno == EWOULDBLOCK ? "another program is recording into it; name another file"
+                               : std::string("it cannot be locked (") + std::strerror(errno) + ")";
+  } else if (st.st_size > 0 && ((got = pread(fd, head, sizeof head, 0)) != sizeof head ||
+                                std::memcmp(head, kHeader, sizeof head) != 0)) {
+    why =
+        "the file is there and is no recording, so it is left as it is; name a new file or an "
+        "earlier recording";
+  } else if (ftruncate(fd, 0) != 0) {
+    why = std::string("the file cannot be emptied (") + std::strerror(errno) + ")";
+  } else if (FILE* f = fdopen(fd, "w")) {
+    return f;
+  } else {
+    why = std::strerror(errno);
+  }
+  close(fd);  // also lets go of the lock
+  return nullptr;
 }
 
 std::string ButtonName(uint8_t bit) { return bit == 1 ? "" : bit == 2 ? " right" : " middle"; }
@@ -197,15 +256,16 @@ void RecordReset() {
   Rec.snapWanted = false;
   const std::string& path = CurrentSettings().record;
   if (path.empty()) return;
-  Rec.file = std::fopen(path.c_str(), "wb");
+  std::string why;
+  Rec.file = OpenRecording(path, why);
   if (!Rec.file) {
-    std::fprintf(stderr,
-                 "ombrix: OMBRIX_RECORD=%s is not accepted: the file cannot be written (%s);"
-                 " not recording\n",
-                 path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "ombrix: OMBRIX_RECORD=%s is not accepted: %s; not recording\n",
+                 path.c_str(), why.c_str());
     return;
   }
   Rec.owner = getpid();
+  Rec.path = path;
+  Rec.writeErrno = 0;
   const size_t slash = path.find_last_of('/');
   Rec.dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   Rec.stem = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -218,7 +278,7 @@ void RecordReset() {
   Rec.idleSeen = false;
   std::string program = ProgramPath();
   if (const size_t s = program.find_last_of('/'); s != std::string::npos) program.erase(0, s + 1);
-  Write("# recorded by the Ombrix platform layer (OMBRIX_RECORD) from " + program + ", " + Stamp() +
+  Write(std::string(kHeader) + " from " + program + ", " + Stamp() +
         (GetClockKind() == ClockKind::Virtual ? ", virtual clock" : ""));
   if (!Rec.atExitSet) {
     Rec.atExitSet = true;

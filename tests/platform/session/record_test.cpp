@@ -1,5 +1,7 @@
 // The session recorder: host input as it reaches the platform, written as
 // script lines (names, folding, waits, snapshots), and the setting itself.
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -230,6 +232,102 @@ TEST(SessionRecordSetting, AFileThatCannotBeWrittenIsReported) {
   unsetenv("OMBRIX_RECORD_MAXWAIT");
   ResetPlatform();
   EXPECT_NE(err2.find("OMBRIX_RECORD_MAXWAIT=-3 is not accepted"), std::string::npos) << err2;
+}
+
+// A child that records into target, types a little and ends normally: what
+// it said on standard error (and standard output).
+testsupport::ChildResult RecordInChild(const std::string& target) {
+  return testsupport::RunChild(
+      [&] {
+        alarm(5);  // an open that waits (a FIFO) must not hang the test
+        setenv("OMBRIX_RECORD", target.c_str(), 1);
+        ResetPlatform();
+        plat::PostHostKey(plat::HostKey::Enter, 0);
+        std::exit(0);
+      },
+      {.withStderr = true});
+}
+
+// Never a file that is not a recording: each is refused, with its name and
+// what to do, and stays as it was; nothing waits.
+TEST(SessionRecordSetting, WhatIsNoRecordingIsRefusedAndLeftAsItWas) {
+  testsupport::TempDir dir;
+  const std::string notes = dir / "notes.txt", fifo = dir / "fifo", link = dir / "link.txt";
+  ASSERT_TRUE(testsupport::WriteFile(notes, "my notes\n"));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(symlink(notes.c_str(), link.c_str()), 0);
+  struct Case {
+    std::string target;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {fifo, "it is no regular file"},
+      {link, "the file is there and is no recording, so it is left as it is"},
+      {notes, "the file is there and is no recording, so it is left as it is"},
+      {"/dev/full", "it is no regular file"},
+  };
+  for (const Case& c : cases) {
+    const testsupport::ChildResult r = RecordInChild(c.target);
+    EXPECT_TRUE(r.exited && r.code == 0) << c.target << ": " << r.code;
+    EXPECT_NE(r.out.find("OMBRIX_RECORD=" + c.target + " is not accepted: " + c.reason),
+              std::string::npos)
+        << c.target << ": " << r.out;
+    EXPECT_EQ(testsupport::ReadFile(notes), "my notes\n") << c.target;
+  }
+  struct stat st;
+  EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// A second program recording into the file another is writing is refused;
+// the first one's recording stays whole. An empty file and an earlier
+// recording are taken.
+TEST(SessionRecordSetting, ASecondRecorderIsRefusedAndEarlierRecordingsAreTaken) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "rec.txt";
+  ASSERT_TRUE(testsupport::WriteFile(path, ""));
+  setenv("OMBRIX_RECORD", path.c_str(), 1);
+  ResetPlatform();
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  const testsupport::ChildResult second = RecordInChild(path);
+  plat::PostHostKey(plat::HostKey::Tab, 0);
+  unsetenv("OMBRIX_RECORD");
+  ResetPlatform();
+  EXPECT_NE(second.out.find("OMBRIX_RECORD=" + path +
+                            " is not accepted: another program is recording into it"),
+            std::string::npos)
+      << second.out;
+  std::string text = testsupport::ReadFile(path);
+  EXPECT_EQ(text.substr(text.find('\n') + 1), "key esc\nkey tab\n");
+
+  const testsupport::ChildResult again = RecordInChild(path);  // over the earlier recording
+  EXPECT_EQ(again.out, "");
+  text = testsupport::ReadFile(path);
+  EXPECT_EQ(text.rfind("# recorded by ", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.find('\n') + 1), "key enter\n");
+}
+
+// A recording cut by a full disk (here the file-size limit) is reported with
+// its path when the program ends.
+TEST(SessionRecordSetting, ARecordingThatCouldNotBeWrittenWholeIsReported) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "rec.txt";
+  const testsupport::ChildResult r = testsupport::RunChild(
+      [&] {
+        const rlimit limit = {200, 200};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        setenv("OMBRIX_RECORD", path.c_str(), 1);
+        ResetPlatform();
+        for (int i = 0; i < 40; ++i) plat::PostHostKey(plat::HostKey::Enter, 0);
+        std::exit(0);
+      },
+      {.withStderr = true});
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.out.find("ombrix: recording: " + path + " could not be written whole"),
+            std::string::npos)
+      << r.out;
+  EXPECT_LE(testsupport::ReadFile(path).size(), 200u);
+  const testsupport::ChildResult whole = RecordInChild(path);  // room enough: no report
+  EXPECT_EQ(whole.out, "");
 }
 
 }  // namespace
