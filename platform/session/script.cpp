@@ -24,7 +24,10 @@
 // it then, and ends a program that does not take the break in time.
 #include "platform/session/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "platform/dos/files.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/devices.h"
 #include "platform/machine/hostinput.h"
@@ -322,6 +326,10 @@ bool ParseAll(std::string_view text, std::vector<Command>& out, int& lineNo, std
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.size() > kTextLineCap) {
+      error = "the line is longer than " + std::to_string(kTextLineCap) + " bytes";
+      return false;
+    }
     Command c;
     bool has;
     if (!ParseLine(line, c, has, error)) return false;
@@ -453,6 +461,44 @@ void Execute(const Command& c) {
   }
 }
 
+// Reads a script file whole. Only a regular file is a script: a FIFO or a
+// device (which might wait or never end) is not even opened. Reading stops
+// within the first line longer than a text line may be (kTextLineCap), which
+// the parser then refuses, so no file makes the reading grow without end.
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& why) {
+  const char* notFile = "it is no regular file (a FIFO, a device or a folder); name a script file";
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = notFile;
+    return false;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) why = notFile;
+  size_t lineStart = 0;  // where the line being read began
+  char buf[4096];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    const size_t from = text.size();
+    text.append(buf, static_cast<size_t>(n));
+    if (const size_t nl = text.rfind('\n'); nl != std::string::npos && nl >= from)
+      lineStart = nl + 1;
+    if (text.size() - lineStart > kTextLineCap) break;  // the parser names the line
+  }
+  close(fd);
+  return ok;
+}
+
 }  // namespace
 
 namespace dev {
@@ -466,18 +512,9 @@ void ScriptReset() {
 void ScriptLoadFromSettings() {
   const std::string& file = CurrentSettings().script;
   if (file.empty()) return;
-  FILE* f = std::fopen(file.c_str(), "rb");
-  std::string text;
-  if (f) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) f = nullptr;
-  }
-  if (!f) {
-    std::fprintf(stderr, "%s: the script cannot be read\n", file.c_str());
+  std::string text, why;
+  if (!ReadScriptFile(file, text, why)) {
+    std::fprintf(stderr, "%s: the script cannot be read: %s\n", file.c_str(), why.c_str());
     std::exit(2);
   }
   std::vector<Command> commands;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/files.h"
 #include "platform/machine/devices.h"
 #include "platform/runtime/exitchain.h"
 #include "tests/platform/devices_fixture.h"
@@ -126,6 +127,38 @@ TEST_F(ScriptFileTest, MissingFileStopsTheProgram) {
         std::_Exit(0);
       },
       testing::ExitedWithCode(2), "none\\.txt");
+}
+
+// Only a regular file is a script, and its lines are capped as data files'
+// lines are: a FIFO, endless bytes or an endless line stop the program at
+// once with the file's name, instead of waiting or growing without end.
+TEST_F(ScriptFileTest, WhatIsNoScriptFileStopsTheProgramAtOnce) {
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  std::vector<Case> cases;
+  for (const testsupport::SpecialFile& kind : testsupport::kSpecialFiles) {
+    const std::string path = dir_ / (std::string(kind.fifo ? "fifo" : "zero") + ".txt");
+    ASSERT_TRUE(testsupport::MakeSpecialFile(path, kind)) << kind.what;
+    cases.push_back({path, ": the script cannot be read: it is no regular file"});
+  }
+  cases.push_back(
+      {Write("long.txt",
+             ("key a\ntype " + std::string(plat::kTextLineCap, 'x') + "\nkey b\n").c_str()),
+       ":2: the line is longer than 65536 bytes"});
+  for (const Case& c : cases) {
+    const testsupport::ChildResult r = testsupport::RunChild(
+        [&] {
+          alarm(5);
+          setenv("OMBRIX_SCRIPT", c.path.c_str(), 1);
+          plat::PlatformResetForTests();
+          std::_Exit(0);
+        },
+        {.withStderr = true});
+    EXPECT_TRUE(r.exited && r.code == 2) << c.path << ": " << r.code;
+    EXPECT_NE(r.out.find(c.path + c.reason), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(ScriptFileTest, GoodFileIsLoaded) {
