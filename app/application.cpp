@@ -134,7 +134,7 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
   }
   if (!LoadVideoDriver()) return static_cast<ErrorCode>(TakeKernelError());
 
-  if (!OpenMenuManager(a.Name)) error = kErrNoMenu;
+  if (!OpenMenuManager(a.Name)) error = Menu.LoadError != 0 ? Menu.LoadError : kErrNoMenu;
   const bool statusLine = (flags & WithStatusLine) != 0;
   const int16_t bottom = statusLine ? I16(VdiMaxY() - StatusLineHeight()) : VdiMaxY();
   if ((flags & WithScrollBars) == 0) {

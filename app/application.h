@@ -82,7 +82,8 @@ void HScrollBarHandler(Event e);
 
 // Opens the main application once; 0 on success. 30 when it was opened
 // before (nothing changes); the loaders' codes (nothing after them is done);
-// 20 without a menu and 34 without a main client (the remaining steps still
+// 20 without a menu (21 for an invalid menu file, 22 for one that cannot be
+// read) and 34 without a main client (the remaining steps still
 // run, the application should report and end). handler gets the main
 // client's events: commands, mouse on the main area or on no client, and
 // keys, timers and idle events while the focus is on the main area.

@@ -14,7 +14,7 @@
 
 namespace ombrix {
 
-MenuData Menu = {nullptr, nullptr, nullptr, 0, 0, 0, 0, -1, 0, nullptr, 0, 0, 0};
+MenuData Menu = {nullptr, nullptr, nullptr, 0, 0, 0, 0, -1, 0, nullptr, 0, 0, 0, 0};
 
 namespace {
 
@@ -139,7 +139,7 @@ void RestoreBackground(const Rect& r) {
 
 void ResetMenuState() {
   const uint16_t flags = Menu.AppFlags;
-  Menu = MenuData{nullptr, nullptr, nullptr, 0, 0, 0, 0, -1, 0, nullptr, 0, 0, flags};
+  Menu = MenuData{nullptr, nullptr, nullptr, 0, 0, 0, 0, -1, 0, nullptr, 0, 0, flags, 0};
 }
 
 void SetMenuAppFlags(uint16_t flags) { Menu.AppFlags = flags; }

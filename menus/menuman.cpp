@@ -188,12 +188,14 @@ void FuncInput(const Event& e) {
 }  // namespace
 
 bool OpenMenuManager(std::string_view name) {
-  Menu.MenuRoot = LoadMenuResource(name);
-  // The application reports 20; the start-up report names the file.
-  if (Menu.MenuRoot == nullptr) SetErrorPath(20, MenuResourceFileName(name));
+  Menu.MenuRoot = LoadMenuResource(name, Menu.LoadError);
+  // The application reports the code; the start-up report names the file.
+  if (Menu.MenuRoot == nullptr) SetErrorPath(Menu.LoadError, MenuResourceFileName(name));
   SetMenuManager(
       RegisterClient(MenuHandler, KindMenu, 0, kMenuManName, 0, 0, VdiMaxX(), MenuBarBottom()),
       IsMenuKey, MenuHandler);
+  if (Menu.MenuRoot != nullptr && Dispatcher.MenuManClient == NoClient)
+    Menu.LoadError = kErrMenuMissing;
   return Menu.MenuRoot != nullptr && Dispatcher.MenuManClient != NoClient;
 }
 

@@ -39,6 +39,9 @@ struct MenuData {
   // The AppFlags of OpenMainApplication (SetMenuAppFlags); only
   // kMenuNoHelpFlag is read.
   uint16_t AppFlags;
+  // Why OpenMenuManager has no menu: 20 missing (or no client), 21 an invalid
+  // file, 22 one that cannot be read (resource.h); 0 with a menu.
+  ErrorCode LoadError;
 };
 extern MenuData Menu;
 
@@ -55,7 +58,8 @@ inline constexpr char kMenuManName[] = "MenuMan";
 
 // Loads the menu resource named after the application and registers the
 // client "MenuMan" over the bar (registered even without a menu). False when
-// no menu was loaded or the table was full; the application reports 20.
+// no menu was loaded or the table was full; the application reports
+// LoadError.
 bool OpenMenuManager(std::string_view name);
 // Sets or clears the check mark of the first entry with this command (shown
 // the next time its pull-down opens); false when no entry has it.

@@ -36,50 +36,36 @@ std::string MenuResourceFileName(std::string_view name) {
 
 namespace {
 
-// One 32-byte record; a short read is a read error, as a typed record read is.
-[[gnu::noinline]] void ReadRecord(plat::File& f, void* block) {
+// One 32-byte record: 0, kErrMenuInvalid for a short read at the end of the
+// file, kErrMenuUnreadable for a failed read.
+ErrorCode ReadRecord(plat::File& f, void* block) {
   uint16_t records = 0;
   uint32_t bytes = 0;
-  if (plat::RecordRead(f, block, 1, records, bytes) != plat::kDosOk || records != 1) {
-    plat::FileClose(f);
-    plat::RunErrorAt(plat::kRunErrDiskRead, __builtin_return_address(0));
-  }
+  if (plat::RecordRead(f, block, 1, records, bytes) != plat::kDosOk) return kErrMenuUnreadable;
+  return records == 1 ? 0 : kErrMenuInvalid;
 }
 
-}  // namespace
+ErrorCode OpenFailure(plat::DosError e) {
+  return e == plat::kDosFileNotFound || e == plat::kDosPathNotFound ? kErrMenuMissing
+                                                                    : kErrMenuUnreadable;
+}
 
-MenuRecord* LoadMenuResource(std::string_view name) {
-  plat::File f;
-  if (plat::FileOpen(MenuResourceFileName(name), plat::OpenMode::Read, f, kMenuRecordSize) !=
-      plat::kDosOk)
-    return nullptr;
-  uint8_t header[kMenuRecordSize];
-  ReadRecord(f, header);
-  if (std::memcmp(header + kMenuMagicOffset, kMenuMagic, sizeof kMenuMagic) != 0) {
-    plat::FileClose(f);
-    return nullptr;
-  }
-  MenuRecord* first = nullptr;
+// Reads the records after the header into the lists; 0 or why it stopped.
+ErrorCode ReadRecords(plat::File& f, MenuRecord*& first) {
   MenuRecord* title = nullptr;      // current title
   MenuRecord* lastEntry = nullptr;  // last entry of the current title
   uint32_t length = 0, pos = 0;
-  if (plat::FileLength(f, length) != plat::kDosOk) {
-    plat::FileClose(f);
-    plat::RunError(plat::kRunErrDiskRead);
-  }
+  if (plat::FileLength(f, length) != plat::kDosOk) return kErrMenuUnreadable;
   // Byte positions, not record counts: a trailing fragment is seen and its short read fails.
   for (;;) {
-    if (plat::FilePos(f, pos) != plat::kDosOk) {
-      plat::FileClose(f);
-      plat::RunError(plat::kRunErrDiskRead);
-    }
-    if (pos >= length) break;
+    if (plat::FilePos(f, pos) != plat::kDosOk) return kErrMenuUnreadable;
+    if (pos >= length) return 0;
     void* block = plat::HeapTryReserve(kMenuRecordSize);
     if (block == nullptr) {
       plat::FileClose(f);
       plat::RunError(plat::kRunErrHeapOverflow);
     }
-    ReadRecord(f, block);
+    if (const ErrorCode e = ReadRecord(f, block); e != 0) return e;
     auto* r = static_cast<MenuRecord*>(block);
     if (r->IsTitle()) {
       r->SetNextTitle(nullptr);
@@ -100,8 +86,32 @@ MenuRecord* LoadMenuResource(std::string_view name) {
       lastEntry = r;
     }
   }
+}
+
+}  // namespace
+
+MenuRecord* LoadMenuResource(std::string_view name, ErrorCode& why) {
+  plat::File f;
+  if (const plat::DosError e =
+          plat::FileOpen(MenuResourceFileName(name), plat::OpenMode::Read, f, kMenuRecordSize);
+      e != plat::kDosOk) {
+    why = OpenFailure(e);
+    return nullptr;
+  }
+  uint8_t header[kMenuRecordSize];
+  MenuRecord* first = nullptr;
+  why = ReadRecord(f, header);
+  if (why == 0 && std::memcmp(header + kMenuMagicOffset, kMenuMagic, sizeof kMenuMagic) != 0)
+    why = kErrMenuInvalid;
+  if (why == 0) why = ReadRecords(f, first);
+  if (why == 0 && first == nullptr) why = kErrMenuInvalid;
   plat::FileClose(f);
-  return first;
+  return why == 0 ? first : nullptr;
+}
+
+MenuRecord* LoadMenuResource(std::string_view name) {
+  ErrorCode why = 0;
+  return LoadMenuResource(name, why);
 }
 
 }  // namespace ombrix

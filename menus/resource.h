@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
+
 namespace ombrix {
 
 inline constexpr int kMenuRecordSize = 32;
@@ -71,13 +73,21 @@ static_assert(offsetof(MenuRecord, Text) == 4 && offsetof(MenuRecord, NextTitle)
 // This is the whole name given to OpenMainApplication, not the 12-character AppName.
 std::string MenuResourceFileName(std::string_view name);
 
+// Why no menu was loaded, as the start-up reports it.
+inline constexpr ErrorCode kErrMenuMissing = 20;     // no file of that name
+inline constexpr ErrorCode kErrMenuInvalid = 21;     // a file, but no menu file
+inline constexpr ErrorCode kErrMenuUnreadable = 22;  // there, but it cannot be opened or read
+
 // Loads the menu file of the application called name and returns the first
-// title (MenuRoot), or nullptr when the file is missing, cannot be opened, has
-// a wrong magic or holds no title. Entries before the first title are dropped
-// (their blocks stay taken). A file shorter than its header, a trailing
-// fragment shorter than 32 bytes or any other read error is run-time error
-// 100; no heap for a record is run-time error 203. The file is closed on every
-// path. The records are never freed.
-MenuRecord* LoadMenuResource(std::string_view name);
+// title (MenuRoot), or nullptr with why set: kErrMenuMissing when the file is
+// missing; kErrMenuInvalid when it is shorter than its header, has a wrong
+// magic, holds no title or ends in a fragment shorter than 32 bytes;
+// kErrMenuUnreadable when it cannot be opened (no permission, a FIFO, a
+// device, a folder) or a read fails. why is 0 with a menu. Entries before the
+// first title are dropped (their blocks stay taken). No heap for a record is
+// run-time error 203. The file is closed on every path. The records are never
+// freed; those of a file found invalid half-way stay taken too.
+MenuRecord* LoadMenuResource(std::string_view name, ErrorCode& why);
+MenuRecord* LoadMenuResource(std::string_view name);  // the same, the reason dropped
 
 }  // namespace ombrix

@@ -334,15 +334,25 @@ const StartError kStartErrors[] = {
      "Falsche Videotreiberversion.", "HEADLESS.VDI"},
     {"DriverVersion11", [](const std::string& d) { PatchDriver(d, 0xE4, 0x11); }, 12,
      "Falsche Videotreiberversion.", "HEADLESS.VDI"},
-    // A FIFO or /dev/zero in a data file's place: the code of a missing file, at once.
+    // A menu file that is there but no menu file, and an INI file that cannot be read.
+    {"DamagedMenuFile",
+     [](const std::string& d) { ASSERT_TRUE(testsupport::WriteFile(d + "/doc1.rsc", "no menu")); },
+     21, "Menü-Resourcedatei ist ungültig.", "doc1.rsc"},
+    {"IniLineLongerThanAnyText",
+     [](const std::string& d) {
+       EditIni(d, "\n[hardware]", "\n" + std::string(70000, 'x') + "\n[hardware]");
+     },
+     1, "Initialisierungsdatei nicht gefunden.", "DOC1.INI"},
+    // A FIFO or /dev/zero in a data file's place, at once: the INI file's code of a
+    // missing file, the menu file's of one that cannot be read.
     {"IniIsAFifo", [](const std::string& d) { Special(d + "/DOC1.INI", 0); }, 1,
      "Initialisierungsdatei nicht gefunden.", "DOC1.INI"},
     {"IniIsDevZero", [](const std::string& d) { Special(d + "/DOC1.INI", 1); }, 1,
      "Initialisierungsdatei nicht gefunden.", "DOC1.INI"},
-    {"MenuFileIsAFifo", [](const std::string& d) { Special(d + "/doc1.rsc", 0); }, 20,
-     "Menü-Resourcedatei nicht gefunden.", "doc1.rsc"},
-    {"MenuFileIsDevZero", [](const std::string& d) { Special(d + "/doc1.rsc", 1); }, 20,
-     "Menü-Resourcedatei nicht gefunden.", "doc1.rsc"},
+    {"MenuFileIsAFifo", [](const std::string& d) { Special(d + "/doc1.rsc", 0); }, 22,
+     "Fehler beim Laden der Menü-Resourcedatei.", "doc1.rsc"},
+    {"MenuFileIsDevZero", [](const std::string& d) { Special(d + "/doc1.rsc", 1); }, 22,
+     "Fehler beim Laden der Menü-Resourcedatei.", "doc1.rsc"},
     {"DriverIsAFifo", [](const std::string& d) { Special(d + "/HEADLESS.VDI", 0); }, 10,
      "Videotreiber nicht gefunden.", "HEADLESS.VDI"},
     {"DriverIsDevZero", [](const std::string& d) { Special(d + "/HEADLESS.VDI", 1); }, 10,

@@ -1,9 +1,13 @@
 // The menu resource loader on files the tests write byte for byte: header
 // and magic checks, the list building, dropped entries, the flag values,
-// junk in the link bytes, clamped labels and the run-time error paths.
+// junk in the link bytes, clamped labels, the reasons for no menu and the
+// run-time error of a full heap.
 #include "menus/resource.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/menus/menu_files.h"
@@ -43,36 +47,58 @@ TEST_F(ResourceTest, FileNameIsProgramDirWithTheWholeNameCutTo31) {
   EXPECT_EQ(Describe(root), "[Datei];");
 }
 
-TEST_F(ResourceTest, NothingToLoadGivesNilAndClosesTheFile) {
+// No menu, and why: a missing file (20), a file that is no menu file (21), a
+// file that cannot be read (22); the file is closed on every path and nothing
+// stops the program.
+TEST_F(ResourceTest, NothingToLoadGivesNilWithTheReasonAndClosesTheFile) {
   struct Case {
     const char* what;
     std::string bytes;  // empty: no file
+    ErrorCode why;
   } cases[] = {
-      {"missing file", ""},
-      {"header only", Header()},
+      {"missing file", "", kErrMenuMissing},
+      {"header only", Header(), kErrMenuInvalid},
       {"wrong magic",
-       File(Header(std::string("\x65\x19\x05\x16", 4)), Title("Datei", 'D'), Entry("Neu", 100))},
-      {"entries only", File(Header(), Entry("Neu", 100), Entry("Alt", 101))},
+       File(Header(std::string("\x65\x19\x05\x16", 4)), Title("Datei", 'D'), Entry("Neu", 100)),
+       kErrMenuInvalid},
+      {"entries only", File(Header(), Entry("Neu", 100), Entry("Alt", 101)), kErrMenuInvalid},
+      {"33-byte file", Header() + "\x01", kErrMenuInvalid},
+      {"trailing fragment", File(Header(), Title("A", 'A')) + std::string(31, '\x01'),
+       kErrMenuInvalid},
+      {"short header", Header().substr(0, 20), kErrMenuInvalid},
+      {"a folder", "", kErrMenuUnreadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove((dir / "TKTEST.rsc").c_str());
+    std::filesystem::remove_all(dir / "TKTEST.rsc");
     if (!c.bytes.empty()) Write(c.bytes);
+    if (c.why == kErrMenuUnreadable) {
+      ASSERT_EQ(mkdir((dir / "TKTEST.rsc").c_str(), 0755), 0);
+    }
     const int fds = testsupport::OpenDescriptors();
-    EXPECT_EQ(LoadMenuResource("TKTEST"), nullptr);
+    ErrorCode why = 0;
+    EXPECT_EQ(LoadMenuResource("TKTEST", why), nullptr);
+    EXPECT_EQ(why, c.why);
     EXPECT_EQ(testsupport::OpenDescriptors(), fds);
   }
+  std::filesystem::remove_all(dir / "TKTEST.rsc");
+  Write(File(Header(), Title("A", 'A')));
+  ErrorCode why = 99;
+  EXPECT_NE(LoadMenuResource("TKTEST", why), nullptr);
+  EXPECT_EQ(why, 0);
 }
 
-// A FIFO or a device in the menu file's place loads nothing, as a missing
-// file, at once.
+// A FIFO or a device in the menu file's place is a file that cannot be read, at once.
 TEST_F(ResourceTest, AFifoOrADeviceIsNoMenuFile) {
   for (const auto& kind : testsupport::kSpecialFiles) {
     ASSERT_TRUE(testsupport::MakeSpecialFile(dir / "TKTEST.rsc", kind));
-    const testsupport::ChildResult r = testsupport::RunChildWithin(
-        5, [] { std::printf("%d", LoadMenuResource("TKTEST") == nullptr); });
+    const testsupport::ChildResult r = testsupport::RunChildWithin(5, [] {
+      ErrorCode why = 0;
+      const bool none = LoadMenuResource("TKTEST", why) == nullptr;
+      std::printf("%d %d", none, int{why});
+    });
     EXPECT_TRUE(r.exited) << kind.what << ": did not end (signal " << r.code << ")";
-    EXPECT_EQ(r.out, "1") << kind.what;
+    EXPECT_EQ(r.out, "1 22") << kind.what;
   }
 }
 
@@ -164,30 +190,15 @@ TEST_F(ResourceTest, LabelLengthAbove19IsClampedInsideTheRecord) {
   EXPECT_EQ(root->Text[0], 255);  // kept as read
 }
 
-TEST_F(ResourceTest, ShortReadsAreRunTimeError100AndNoHeapIs203) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    uint32_t heap;  // 0: the fixture's
-    int code;
-  } cases[] = {
-      {"33-byte file", Header() + "\x01", 0, 100},
-      {"trailing fragment", File(Header(), Title("A", 'A')) + std::string(31, '\x01'), 0, 100},
-      {"short header", Header().substr(0, 20), 0, 100},
-      {"empty file", "", 0, 100},
-      {"heap exhausted", File(Header(), Title("A", 'A'), Entry("a", 1), Entry("b", 2)), 64, 203},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Write(c.bytes);
-    const auto r = testsupport::RunChild([&] {
-      if (c.heap != 0) plat::HeapInit(c.heap);
-      LoadMenuResource("TKTEST");
-      std::_Exit(0);
-    });
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.code, c.code) << r.out;
-  }
+TEST_F(ResourceTest, NoHeapForARecordIsRunTimeError203) {
+  Write(File(Header(), Title("A", 'A'), Entry("a", 1), Entry("b", 2)));
+  const auto r = testsupport::RunChild([&] {
+    plat::HeapInit(64);
+    LoadMenuResource("TKTEST");
+    std::_Exit(0);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 203) << r.out;
 }
 
 }  // namespace

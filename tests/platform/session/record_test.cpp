@@ -313,15 +313,15 @@ TEST(SessionRecordSetting, ARecordingThatCouldNotBeWrittenWholeIsReported) {
   const std::string path = dir / "rec.txt";
   const testsupport::ChildResult r = testsupport::RunChild(
       [&] {
-        const rlimit limit = {200, 200};
-        setrlimit(RLIMIT_FSIZE, &limit);
         setenv("OMBRIX_RECORD", path.c_str(), 1);
         ResetPlatform();
+        const rlimit limit = {200, 200};  // after the start, whose arenas are larger
+        setrlimit(RLIMIT_FSIZE, &limit);
         for (int i = 0; i < 40; ++i) plat::PostHostKey(plat::HostKey::Enter, 0);
         std::exit(0);
       },
       {.withStderr = true});
-  EXPECT_TRUE(r.exited);
+  EXPECT_TRUE(r.exited) << "signal " << r.code;
   EXPECT_NE(r.out.find("ombrix: recording: " + path + " could not be written whole"),
             std::string::npos)
       << r.out;
