@@ -114,6 +114,8 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
   if (a.AppOpen) return kErrAlreadyOpen;
   a.Name = name;
   SetAppName(a.Name.view());
+  // Every setting of this start from one version of the INI file.
+  const IniSeries oneVersion;
   ErrorCode error = 0;
   a.AppFlags = flags;
   a.VScrollItem = nullptr;

@@ -7,14 +7,18 @@
 // the stamp of an unchanged file is taken from the host path it was read
 // from. (A new file of the same name in another letter case beside it is not
 // looked for while that path holds.) Lines are code page 437, cut to 255
-// characters.
+// characters. A file that cannot be read to its end (a read error, a line
+// longer than any text line) counts as a missing one, named by its path.
+//
+// While a series is open (IniSeries), the first lookup checks the file as
+// above and every later one answers from that reading: the lookups of one
+// start see one version of the file, even if it is saved meanwhile.
 #include "config/ini.h"
 
 #include <unordered_map>
 
 #include "platform/dos/files.h"
 #include "platform/runtime/env.h"
-#include "platform/runtime/exitchain.h"
 
 namespace ombrix {
 
@@ -74,17 +78,16 @@ int HexDigit(char c) {
   return -1;
 }
 
-// A read error after the file was opened is a run-time error (the file is closed first).
-bool ReadLine(plat::TextFile& t, std::string& line) {
+enum class LineRead { Line, End, Failed };
+
+LineRead ReadLine(plat::TextFile& t, std::string& line) {
   bool got = false;
-  if (plat::TextReadLine(t, line, kMaxLine, got) != plat::kDosOk) {
-    plat::TextClose(t);
-    plat::RunError(plat::kRunErrDiskRead);
-  }
-  return got;
+  if (plat::TextReadLine(t, line, kMaxLine, got) != plat::kDosOk) return LineRead::Failed;
+  return got ? LineRead::Line : LineRead::End;
 }
 
-enum class Lookup { Found, NoFile, NoBlock, NoKeyword };
+// Unreadable is reported as NoFile is, but names the file where it was found.
+enum class Lookup { Found, NoFile, Unreadable, NoBlock, NoKeyword };
 
 // A block as the last reading found it: its keyword lines, kept as read
 // until the first lookup in the block indexes them (a block nobody asks for
@@ -104,16 +107,42 @@ struct IniCache {
   std::string hostPath;  // where path led at the last opening
   plat::FileStamp stamp;
   std::unordered_map<std::string, Block> blocks;
+  // The open series: its depth, and once its first lookup checked the file,
+  // the path it checked and what it found (Found, NoFile or Unreadable).
+  int series = 0;
+  bool seriesChecked = false;
+  std::string seriesPath;
+  Lookup seriesFile = Lookup::NoFile;
+  IniStampFeed feed = nullptr;
 };
 IniCache Cache;
 
+bool TakeStamp(plat::File& f, const std::string& host, plat::FileStamp& stamp) {
+  if (plat::FileGetStamp(f, stamp) != plat::kDosOk) return false;
+  if (Cache.feed) Cache.feed(host, true, stamp);
+  return true;
+}
+
+bool TakeHostStamp(const std::string& host, plat::FileStamp& stamp) {
+  if (plat::HostFileStamp(host, stamp) != plat::kDosOk) return false;
+  if (Cache.feed) Cache.feed(host, false, stamp);
+  return true;
+}
+
 // Reads the whole open file into Cache.blocks, by the same rules a scan from
 // the first line applies: a block runs from its header to the next header.
-void ReadBlocks(plat::TextFile& t) {
+// False when the file could not be read to its end.
+bool ReadBlocks(plat::TextFile& t) {
   Cache.blocks.clear();
   Block* current = nullptr;  // nullptr above the first header and in a repeated block
   std::string line;
-  for (bool first = true; ReadLine(t, line); first = false) {
+  for (bool first = true;; first = false) {
+    const LineRead r = ReadLine(t, line);
+    if (r == LineRead::Failed) {
+      Cache.blocks.clear();
+      return false;
+    }
+    if (r == LineRead::End) return true;
     // A UTF-8 byte-order mark (from a host editor) is no part of the first line.
     if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     std::string_view s = PrepareLine(line);
@@ -146,29 +175,53 @@ bool CacheStillValid(const std::string& path) {
   if (!Cache.valid || !Cache.stamp.settled || Cache.path != path || Cache.hostPath.empty())
     return false;
   plat::FileStamp now;
-  return plat::HostFileStamp(Cache.hostPath, now) == plat::kDosOk && Cache.stamp.SameState(now);
+  return TakeHostStamp(Cache.hostPath, now) && Cache.stamp.SameState(now);
+}
+
+// Brings the kept reading up to the file at path: Found (Cache.blocks hold
+// it), NoFile or Unreadable (Cache.hostPath names the file then).
+Lookup Refresh(const std::string& path) {
+  if (CacheStillValid(path)) return Lookup::Found;
+  const std::string host = plat::HostPath(path);
+  plat::TextFile t;
+  if (plat::TextOpen(path, t) != plat::kDosOk) {
+    Cache.valid = false;
+    return Lookup::NoFile;
+  }
+  plat::FileStamp stamp;
+  const bool stamped = TakeStamp(t.file, host, stamp);
+  Lookup r = Lookup::Found;
+  if (!(stamped && Cache.valid && Cache.stamp.settled && Cache.path == path &&
+        Cache.stamp.SameState(stamp))) {
+    Cache.valid = false;
+    if (ReadBlocks(t)) {
+      Cache.valid = stamped;
+      Cache.path = path;
+      Cache.stamp = stamp;
+    } else {
+      r = Lookup::Unreadable;
+    }
+  }
+  Cache.hostPath = host;
+  plat::TextClose(t);
+  return r;
 }
 
 // The shared look-up of both operations; token is the value token when found.
 Lookup FindValue(std::string_view block, std::string_view keyword, std::string& token) {
   const std::string path = IniFileName();
-  if (!CacheStillValid(path)) {
-    const std::string host = plat::HostPath(path);
-    plat::TextFile t;
-    if (plat::TextOpen(path, t) != plat::kDosOk) return Lookup::NoFile;
-    plat::FileStamp stamp;
-    const bool stamped = plat::FileGetStamp(t.file, stamp) == plat::kDosOk;
-    if (!(stamped && Cache.valid && Cache.stamp.settled && Cache.path == path &&
-          Cache.stamp.SameState(stamp))) {
-      Cache.valid = false;  // a run-time error in the reading leaves nothing half read
-      ReadBlocks(t);
-      Cache.valid = stamped;
-      Cache.path = path;
-      Cache.stamp = stamp;
+  Lookup file;
+  if (Cache.series > 0 && Cache.seriesChecked && Cache.seriesPath == path) {
+    file = Cache.seriesFile;
+  } else {
+    file = Refresh(path);
+    if (Cache.series > 0) {
+      Cache.seriesChecked = true;
+      Cache.seriesPath = path;
+      Cache.seriesFile = file;
     }
-    Cache.hostPath = host;
-    plat::TextClose(t);
   }
+  if (file != Lookup::Found) return file;
   // A header token that matches is always "[" ... "]": the target's form.
   const auto b = Cache.blocks.find(UpCased("[" + std::string(block) + "]"));
   if (b == Cache.blocks.end()) return Lookup::NoBlock;
@@ -185,6 +238,7 @@ bool Report(Lookup r) {
     case Lookup::Found:
       return true;
     case Lookup::NoFile:
+    case Lookup::Unreadable:
       SetKernelError(1);
       break;
     case Lookup::NoBlock:
@@ -195,7 +249,8 @@ bool Report(Lookup r) {
       break;
   }
   // A file that was found is where its reading resolved it (checked by its
-  // stamp in this lookup); a missing one is resolved as far as it goes.
+  // stamp in this lookup, or in the series' first); a missing one is
+  // resolved as far as it goes.
   const auto code = static_cast<ErrorCode>(KernelError);
   if (r != Lookup::NoFile && !Cache.hostPath.empty())
     SetErrorHostPath(code, Cache.hostPath);
@@ -225,6 +280,13 @@ void GetProgramDir(std::string& out) { out = ProgramDir; }
 void SetAppName(std::string_view name) { AppName.assign(name.substr(0, kMaxAppName)); }
 
 void SetProgramDirForTests(std::string dir) { ProgramDir = std::move(dir); }
+
+IniSeries::IniSeries() {
+  if (Cache.series++ == 0) Cache.seriesChecked = false;
+}
+IniSeries::~IniSeries() { --Cache.series; }
+
+void SetIniStampFeedForTests(IniStampFeed feed) { Cache.feed = feed; }
 
 // The host layer's DOS upper case: names compare there as they do here.
 bool IniParseNumber(std::string_view token, int32_t& value) {

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "dispatch/dispatch.h"
+#include "gfx/loader.h"
 #include "menus/menubar.h"
 #include "platform/machine/intr.h"
 #include "tests/menus/menu_file.h"
@@ -212,6 +214,36 @@ TEST_F(AppTest, MissingMenuReturns20WithMainClientTimersAndAnEmptyBar) {
     for (int y = 2; y <= CharHeight + 5; ++y) ASSERT_EQ(Pixel(x, y), ColorScheme[MenueBkGnd]);
   }
   ASSERT_TRUE(Snap(kSnaps + "app_nomenu.png"));
+}
+
+// The INI file saved (by a rename, as editors do) while the application
+// starts: the whole start reads the version it found first. The feed saves
+// the new version just after the first reading opened the old one.
+std::string SavedIni;  // the path the feed saves the new version under
+void SaveNewVersionAtFirstReading(const std::string&, bool opened, plat::FileStamp&) {
+  if (!opened || SavedIni.empty()) return;
+  std::filesystem::rename(SavedIni + ".new", SavedIni);
+  SavedIni.clear();
+}
+
+TEST_F(AppTest, OneStartReadsOneVersionOfTheIniFile) {
+  const std::string bin = std::string(OMBRIX_BIN_DIR) + "/";
+  const auto version = [&](int bar, int desk) {
+    return "[paths]\nVDIDir=" + bin + "\n[hardware]\nvideo=HEADLESS\n[colors]\n" +
+           ColorSchemeName(MenueBkGnd) + "=" + std::to_string(bar) + "\n" +
+           ColorSchemeName(ScrnBkGnd) + "=" + std::to_string(desk) + "\n";
+  };
+  SavedIni = dir.path() + "/TKTEST.INI";
+  ASSERT_TRUE(testsupport::WriteFile(SavedIni, version(4, 1)));
+  ASSERT_TRUE(testsupport::WriteFile(SavedIni + ".new", version(2, 5)));
+  SetIniStampFeedForTests(SaveNewVersionAtFirstReading);
+  const ErrorCode opened = OpenMainApplication(MainRec, NoFontFile | NoHelp, "TKTEST");
+  SetIniStampFeedForTests(nullptr);
+  ASSERT_EQ(opened, 0);
+  EXPECT_TRUE(SavedIni.empty()) << "the new version was not saved during the start";
+  EXPECT_EQ(ColorScheme[MenueBkGnd], 4);
+  EXPECT_EQ(ColorScheme[ScrnBkGnd], 1);
+  EXPECT_EQ(Pixel(300, 4), 4);  // the menu bar as drawn
 }
 
 // Alt with a title's letter, Down, Enter: the command reaches the main handler

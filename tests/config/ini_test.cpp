@@ -343,17 +343,125 @@ TEST_F(IniTest, AFifoOrADeviceIsNoIniFile) {
   }
 }
 
-// A file that opens but cannot be read (the process's own memory, whose
-// first page is never mapped): run-time error 100.
-TEST_F(IniTest, ReadErrorIsRunTimeError100) {
-  std::filesystem::create_symlink("/proc/self/mem", dir / "KTEST.INI");
-  EXPECT_EXIT(
-      {
-        std::string s;
-        IniGetString("a", "k", s);
-        std::exit(7);
-      },
-      ::testing::ExitedWithCode(100), "");
+// A file that opens but cannot be read to its end (the process's own memory,
+// whose first page is never mapped; a line longer than any text line) is
+// code 1, as a missing file, named by its path; the program goes on and a
+// readable file is read again.
+TEST_F(IniTest, AFileThatCannotBeReadIsCodeOneNamingTheFile) {
+  const std::string path = dir / "KTEST.INI";
+  const std::string longLine = "[a]\nk=v\n" + std::string(70000, 'x') + "\n[b]\nk=w\n";
+  for (const bool proc : {true, false}) {
+    std::filesystem::remove(path);
+    if (proc)
+      std::filesystem::create_symlink("/proc/self/mem", path);
+    else
+      Write(longLine);
+    const testsupport::ChildResult r = testsupport::RunChildWithin(5, [&] {
+      std::string s;
+      const bool found = IniGetString("a", "k", s);
+      const unsigned code = TakeKernelError();
+      std::printf("%d %u %s|", found, code, std::string(ErrorPath(1)).c_str());
+      std::filesystem::remove(path);
+      Write("[a]\nk=fine\n");
+      std::printf("%d %s", IniGetString("a", "k", s), s.c_str());
+    });
+    EXPECT_TRUE(r.exited && r.code == 0) << proc << ": " << r.code;
+    EXPECT_EQ(r.out, "0 1 " + path + "|1 fine") << proc;
+  }
+}
+
+// Stamps fed as a test wants them (IniStampFeed), and what the reader makes of them.
+struct Fed {
+  int opened = 0, byPath = 0;
+  bool settled = true;
+};
+Fed Feed;
+// A file system with coarse times: every stamp of the file carries the same
+// times, so a change of the same size shows in no field of it.
+void CoarseTimes(const std::string&, bool opened, plat::FileStamp& stamp) {
+  ++(opened ? Feed.opened : Feed.byPath);
+  stamp.modifiedNs = stamp.changedNs = 1577836800000000000;
+  stamp.settled = Feed.settled;
+}
+
+// An unchanged file is opened once for a series of lookups, later ones look at
+// its stamp by path only. Same-size changes within a coarse time step are read
+// again as long as the stamp was not settled; a settled one is trusted.
+TEST_F(IniTest, StampsOfCoarseTimesAndTheOneOpeningOfAnUnchangedFile) {
+  SetIniStampFeedForTests(CoarseTimes);
+  std::string s;
+  Feed = {};
+  Write("[a]\nk=one\n");
+  for (int i = 0; i < 5; i++) EXPECT_TRUE(IniGetString("a", "k", s));
+  EXPECT_EQ(Feed.opened, 1);
+  EXPECT_EQ(Feed.byPath, 4);
+  struct Case {
+    bool settled;
+    const char* read;       // another size: read again, its stamp kept
+    const char* rewritten;  // the same size, the same times
+    const char* seen;
+  };
+  const Case cases[] = {{false, "aa", "bb", "bb"}, {true, "ccc", "ddd", "ccc"}};
+  for (const Case& c : cases) {
+    Feed.settled = c.settled;
+    Write(std::string("[a]\nk=") + c.read + "\n");
+    EXPECT_TRUE(IniGetString("a", "k", s));
+    EXPECT_EQ(s, c.read);
+    Write(std::string("[a]\nk=") + c.rewritten + "\n");
+    EXPECT_TRUE(IniGetString("a", "k", s));
+    EXPECT_EQ(s, c.seen) << "settled " << c.settled;
+  }
+  SetIniStampFeedForTests(nullptr);
+}
+
+// A missing file is named where it was looked for, not where the last file was found.
+TEST_F(IniTest, AMissingFileIsReportedUnderItsOwnName) {
+  Write("[a]\nk=v\n");
+  std::string s;
+  EXPECT_TRUE(IniGetString("a", "k", s));
+  testsupport::TempDir other;
+  SetProgramDirForTests(other.path() + "/");
+  EXPECT_FALSE(IniGetString("a", "k", s));
+  EXPECT_EQ(TakeKernelError(), 1);
+  EXPECT_EQ(ErrorPath(1), other / "KTEST.INI");
+}
+
+// In a series every lookup answers from the version its first one read, even
+// after the file was replaced (by a rename, as editors save) or removed.
+TEST_F(IniTest, ASeriesSeesOneVersionOfTheFile) {
+  const std::string path = dir / "KTEST.INI";
+  std::string s;
+  Write("[a]\nk=one\n[b]\nk=uno\n");
+  EXPECT_TRUE(IniGetString("a", "k", s));  // read before: the series checks it again
+  testsupport::WriteFile(dir / "new", "[a]\nk=two\n[b]\nk=due\n");
+  std::filesystem::rename(dir / "new", path);
+  {
+    const IniSeries series;
+    EXPECT_TRUE(IniGetString("a", "k", s));
+    EXPECT_EQ(s, "two");
+    testsupport::WriteFile(dir / "new", "[a]\nk=three\n[b]\nk=tre\n");
+    std::filesystem::rename(dir / "new", path);
+    EXPECT_TRUE(IniGetString("b", "k", s));
+    EXPECT_EQ(s, "due");
+    {
+      const IniSeries inner;
+      std::filesystem::remove(path);
+      EXPECT_TRUE(IniGetString("a", "k", s));
+      EXPECT_EQ(s, "two");
+    }
+    EXPECT_TRUE(IniGetString("a", "k", s));
+    EXPECT_EQ(s, "two");
+  }
+  EXPECT_FALSE(IniGetString("a", "k", s));  // after the series: the file as it is
+  EXPECT_EQ(TakeKernelError(), 1);
+  {
+    const IniSeries series;  // missing at the first lookup: missing for the whole series
+    EXPECT_FALSE(IniGetString("a", "k", s));
+    Write("[a]\nk=four\n");
+    EXPECT_FALSE(IniGetString("a", "k", s));
+  }
+  EXPECT_TRUE(IniGetString("a", "k", s));
+  EXPECT_EQ(s, "four");
 }
 
 TEST(ProgramDir, HostPathKeptExactly) {
