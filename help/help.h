@@ -7,9 +7,10 @@
 // help topic); AppName names the file the keyword dialog lists.
 //
 // Help is optional: a missing file or topic makes every request do nothing,
-// without a message. The reader holds at most one file open (HelpFile), and
-// only between a found topic and its last line, or while the keyword list is
-// being filled; every path that opens it closes it.
+// without a message; so does a file that cannot be read (a read error, a line
+// longer than any text line), from where the reading failed. The reader holds at most one file open
+// (HelpFile), and only between a found topic and its last line, or while the keyword list is being
+// filled; every path that opens it closes it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +52,7 @@ bool FindHelpTopic(std::string_view topic);
 
 // The next line of the topic, cut to 60 characters. atEnd becomes true, and
 // HelpFile is closed, when the topic ends: line is then "" at the next topic
-// line and " " at the end of the file. Without an open HelpFile it answers
+// line and " " at the end of the file or a read error. Without an open HelpFile it answers
 // the end of the file at once.
 void ReadHelpLine(HelpShownLine& line, bool& atEnd);
 

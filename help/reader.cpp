@@ -5,14 +5,13 @@
 // closes it before returning or hands it on to the next call of the same
 // reader (ReadHelpLine after FindHelpTopic, NextHelpTopic after
 // FirstHelpTopic), which closes it at the end. Opening always closes a file a
-// reader was left in the middle of. A read error while looking for or
-// reading a topic stops the program as a disk read error (the file is closed
-// first); the enumeration treats it as the end of the list.
+// reader was left in the middle of. A file that cannot be read (a read error,
+// a line longer than any text line) is help that is missing from there on: a
+// topic not found, a topic or a list that ends there; the program goes on.
 #include <string>
 
 #include "config/ini.h"
 #include "help/help.h"
-#include "platform/runtime/exitchain.h"
 
 namespace ombrix {
 
@@ -51,19 +50,13 @@ ReadResult ReadLine(std::size_t maxLen, std::string_view& line) {
   return got ? ReadResult::Line : ReadResult::End;
 }
 
-[[noreturn]] void ReadFailed() {
-  CloseHelpFile();
-  plat::RunError(plat::kRunErrDiskRead);
-}
-
 // Reads on to the next topic line; its name (after "[", at most 31
 // characters, without a closing "]") goes to name. False at the end of the
-// file, or at a read error when those end the list; HelpFile is closed then.
-bool ScanToTopic(HelpListEntry& name, bool stopAtError) {
+// file or at a read error; HelpFile is closed then.
+bool ScanToTopic(HelpListEntry& name) {
   std::string_view line;
   for (;;) {
     ReadResult r = ReadLine(kHelpLineMax, line);
-    if (r == ReadResult::Error && !stopAtError) ReadFailed();
     if (r != ReadResult::Line) break;
     if (!line.empty() && line[0] == '[') {
       std::string_view cut = line.substr(1, kHelpNameMax);
@@ -101,8 +94,7 @@ bool FindHelpTopic(std::string_view topic) {
   std::string_view line;
   for (;;) {
     ReadResult r = ReadLine(kHelpLineMax, line);
-    if (r == ReadResult::Error) ReadFailed();
-    if (r == ReadResult::End) break;
+    if (r != ReadResult::Line) break;
     if (line == wanted.view()) return true;
   }
   CloseHelpFile();
@@ -113,8 +105,8 @@ void ReadHelpLine(HelpShownLine& line, bool& atEnd) {
   atEnd = false;
   line = " ";
   std::string_view text;
+  // A read error ends the topic as the end of the file does.
   ReadResult r = Help.HelpFile.file.IsOpen() ? ReadLine(kHelpShownMax, text) : ReadResult::End;
-  if (r == ReadResult::Error) ReadFailed();
   if (r == ReadResult::Line) {
     if (text.empty() || text[0] != '[') {
       line = text;
@@ -130,14 +122,14 @@ void FirstHelpTopic(HelpListEntry& name, bool& done) {
   name.Clear();
   done = true;
   if (!OpenHelpFile(Help.CurrentHelpFile)) return;
-  done = !ScanToTopic(name, false);
+  done = !ScanToTopic(name);
 }
 
 void NextHelpTopic(HelpListEntry& name, bool& done) {
   name.Clear();
   done = true;
   if (!Help.HelpFile.file.IsOpen()) return;
-  done = !ScanToTopic(name, true);
+  done = !ScanToTopic(name);
 }
 
 }  // namespace ombrix

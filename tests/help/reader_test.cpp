@@ -228,18 +228,36 @@ TEST_F(HelpReaderTest, AReadErrorEndsTheTopicList) {
   EXPECT_FALSE(IsOpen());
 }
 
-TEST_F(HelpReaderTest, AReadErrorInATopicStopsTheProgram) {
-  Use(TwoTopicsFarApart());
-  auto child = testsupport::RunChild([] {
-    if (!FindHelpTopic("A")) return;
-    ::close(Help.HelpFile.file.fd);
-    HelpShownLine line;
-    bool atEnd = false;
-    for (int i = 0; i < 300 && !atEnd; i++) ReadHelpLine(line, atEnd);
+// Help that cannot be read is help that is missing from there on: a line
+// longer than any text line, or a failed read, ends the search, the topic and
+// the list there; the program goes on (in a child, so that a stop shows).
+TEST_F(HelpReaderTest, HelpThatCannotBeReadIsMissingFromThereOn) {
+  Use("[A]\r\nfirst\r\n" + std::string(70000, 'x') + "\r\nnever\r\n[B]\r\nb\r\n");
+  auto child = testsupport::RunChild([&] {
+    std::string out;
+    for (const std::string& row : Rows("A")) out += row + "|";
+    out += FindHelpTopic("B") ? "B found;" : "B missing;";
+    for (const std::string& name : Topics()) out += name + "|";
+    Use(TwoTopicsFarApart());
+    if (FindHelpTopic("A")) {
+      ::close(Help.HelpFile.file.fd);  // the next read of the disk fails
+      HelpShownLine line;
+      bool atEnd = false;
+      int rows = 0;
+      while (!atEnd && rows < 300) {
+        ReadHelpLine(line, atEnd);
+        ++rows;
+      }
+      out +=
+          ";" + std::string(line.view()) + "|" + std::to_string(atEnd) + std::to_string(IsOpen());
+    }
+    std::printf("%s", out.c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
   });
   EXPECT_TRUE(child.exited);
-  EXPECT_EQ(child.code, 100);  // disk read error
-  EXPECT_NE(child.out.find("Runtime error 100"), std::string::npos) << child.out;
+  EXPECT_EQ(child.code, 0);
+  EXPECT_EQ(child.out, "first| |B missing;A|; |10") << child.out;
 }
 
 TEST(StripHotkeyMarks, RemovesEveryAmpersand) {
