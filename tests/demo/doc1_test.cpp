@@ -252,12 +252,19 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"OnTheEndEntry", "key alt+d\nkey up\n", "Ende"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A FIFO or /dev/zero in the online help's place is no help file: F1 shows
-// nothing, and the program goes on to its normal end.
-TEST_F(Doc1, F1WithAFifoOrADeviceAsTheHelpFileShowsNothing) {
-  for (int kind = 0; kind < 2; ++kind) {
-    SCOPED_TRACE(testsupport::kSpecialFiles[kind].what);
-    Special(app + "/ONLINE.HLP", kind);
+// A FIFO or /dev/zero in the online help's place is no help file, and one
+// with a line longer than any text line before the topic cannot be read: F1
+// shows nothing, and the program goes on to its normal end.
+TEST_F(Doc1, F1WithAHelpFileThatCannotBeReadShowsNothing) {
+  const std::string online = testsupport::ReadFile(app + "/ONLINE.HLP");
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind < 2 ? testsupport::kSpecialFiles[kind].what : "a line of 70000 bytes");
+    std::filesystem::remove(app + "/ONLINE.HLP");
+    if (kind < 2)
+      Special(app + "/ONLINE.HLP", kind);
+    else
+      ASSERT_TRUE(
+          testsupport::WriteFile(app + "/ONLINE.HLP", std::string(70000, 'x') + "\r\n" + online));
     const RunResult r =
         Run(std::string(kOpenDialog) + "snap before\nkey f1\nsnap help\nkey esc\n" + kEndProgram);
     ExpectCleanEnd(r);
