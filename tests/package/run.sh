@@ -13,14 +13,37 @@
 #  - builds examples/phonebook (panel, status line, list selection) the same
 #    way and runs it headless with its script, and every other example
 #    (asking boxes, radio buttons, file dialogs in examples/asking) too.
+# All but the install runs on a copy of this script (and of the examples it
+# builds) outside the tree, and, where the system lets it (root and unshare),
+# with the source tree and the build folder hidden: what passes works from
+# the package alone.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
+if [ "${1:-}" != --installed ]; then
+  here="$(cd "$(dirname "$0")" && pwd)"
+  src="$(cd "$here/../.." && pwd)"
+  build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
+  work="$(mktemp -d)"
+  [ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  mkdir -p "$work/package/tests" "$work/package/cmake"
+  cp -r "$here" "$work/package/tests/package"
+  cp "$src/cmake/platform.cmake" "$work/package/cmake/"
+  cp -r "$src/examples" "$work/package/"
+  stage2=(bash "$work/package/tests/package/run.sh" --installed "$work")
+  if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null && unshare -m true 2>/dev/null; then
+    # A private mount namespace: empty folders over the tree and the build.
+    hide='mount -t tmpfs none "$1" && { case "$2" in "$1"/*) ;; *) mount -t tmpfs none "$2" ;; esac; }'
+    unshare -m --propagation private bash -c "$hide"' && shift 2 && exec "$@"' hide "$src" "$build" \
+      "${stage2[@]}"
+    echo "package: all of it with the source tree and the build folder hidden"
+  else
+    "${stage2[@]}"
+  fi
+  exit 0
+fi
 here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
-work="$(mktemp -d)"
-[ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+work="${2:?usage: run.sh --installed WORK}"
 prefix="$work/prefix"
 
 # The installed headers stand on their own: one file that includes every one
