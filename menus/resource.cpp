@@ -65,7 +65,10 @@ ErrorCode ReadRecords(plat::File& f, MenuRecord*& first) {
       plat::FileClose(f);
       plat::RunError(plat::kRunErrHeapOverflow);
     }
-    if (const ErrorCode e = ReadRecord(f, block); e != 0) return e;
+    if (const ErrorCode e = ReadRecord(f, block); e != 0) {
+      plat::HeapRelease(block);  // what the fragment or failed read was to fill
+      return e;
+    }
     auto* r = static_cast<MenuRecord*>(block);
     if (r->IsTitle()) {
       r->SetNextTitle(nullptr);

@@ -86,7 +86,7 @@ inline constexpr ErrorCode kErrMenuUnreadable = 22;  // there, but it cannot be 
 // device, a folder) or a read fails. why is 0 with a menu. Entries before the
 // first title are dropped (their blocks stay taken). No heap for a record is
 // run-time error 203. The file is closed on every path. The records are never
-// freed; those of a file found invalid half-way stay taken too.
+// freed; those read from a file found invalid half-way stay taken too.
 MenuRecord* LoadMenuResource(std::string_view name, ErrorCode& why);
 MenuRecord* LoadMenuResource(std::string_view name);  // the same, the reason dropped
 

@@ -1,7 +1,5 @@
-// Fuzz target: LoadMenuResource with the input as the menu file. A file
-// shorter than its header or with a trailing fragment is a deliberate
-// run-time error (disk read), so the input is cut to whole records; the
-// error path itself is covered by the menu tests. Every run starts on a fresh
+// Fuzz target: LoadMenuResource with the input as the menu file, whatever
+// its length: a menu, or none with its reason. Every run starts on a fresh
 // heap, as the records are never freed.
 #include <cstdlib>
 #include <cstring>
@@ -25,15 +23,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < kMenuRecordSize || size >= 65536) return 0;
-  size -= size % kMenuRecordSize;
+  if (size >= 65536) return 0;
   fuzz::Write("FUZZ.rsc", data, size);
   plat::HeapInit(kHeap);
   const uint32_t freeBefore = plat::HeapMemAvail();
-  const MenuRecord* root = LoadMenuResource("FUZZ");
-  const uint32_t records = static_cast<uint32_t>(size / kMenuRecordSize - 1);
-  const bool magic = std::memcmp(data + kMenuMagicOffset, kMenuMagic, 4) == 0;
-  // One block a record when the magic holds, none otherwise.
+  ErrorCode why = 0;
+  const MenuRecord* root = LoadMenuResource("FUZZ", why);
+  // A file is there: no menu is an invalid one (no read fails here).
+  if ((root == nullptr) != (why == kErrMenuInvalid) || (root != nullptr && why != 0)) std::abort();
+  const bool whole = size >= kMenuRecordSize;
+  const uint32_t records = whole ? static_cast<uint32_t>(size / kMenuRecordSize - 1) : 0;
+  const bool magic = whole && std::memcmp(data + kMenuMagicOffset, kMenuMagic, 4) == 0;
+  // One block a whole record when the magic holds, none otherwise.
   if (freeBefore - plat::HeapMemAvail() != (magic ? records : 0) * kMenuRecordSize) std::abort();
   uint32_t seen = 0;
   for (const MenuRecord* t = root; t; t = t->NextTitleRecord()) {
