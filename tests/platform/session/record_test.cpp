@@ -304,6 +304,13 @@ TEST(SessionRecordSetting, ASecondRecorderIsRefusedAndEarlierRecordingsAreTaken)
   text = testsupport::ReadFile(path);
   EXPECT_EQ(text.rfind("# recorded by ", 0), 0u) << text;
   EXPECT_EQ(text.substr(text.find('\n') + 1), "key enter\n");
+  // Through a link, into the recording it names.
+  ASSERT_TRUE(testsupport::WriteFile(path, text + "key esc\n"));
+  const std::string link = dir / "link.txt";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_EQ(RecordInChild(link).out, "");
+  text = testsupport::ReadFile(path);
+  EXPECT_EQ(text.substr(text.find('\n') + 1), "key enter\n");
 }
 
 // A recording cut by a full disk (here the file-size limit) is reported with
