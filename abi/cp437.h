@@ -1,8 +1,12 @@
-// Code page 437 and Unicode, one table for the whole system: the platform's
-// console conversion, the font builder (which maps a Unicode console font onto
-// the 256 cells) and the SDL driver (which turns typed UTF-8 into keystrokes).
-// Header-only and constexpr, so a driver module pays only for what it uses.
+// Code page 437 and Unicode, one table and one converter for the whole
+// system: the platform's console conversion, the font builder (which maps a
+// Unicode console font onto the 256 cells), the drivers (which turn typed
+// UTF-8 into keystrokes), the toolkit's UTF-8 texts (base/utf8text.h) and
+// the build's conversion of UTF-8 help and INI files (mktext).
+// Header-only and constexpr, so a driver module pays only for what it uses
+// and a text literal can be checked while it is compiled.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace cp437 {
@@ -44,24 +48,122 @@ inline constexpr char16_t kToUnicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-// The code page 437 byte for a typed Unicode character; false if it has none.
-// Control characters are not typeable, so only U+0020 and up map; a few
-// look-alikes (Greek beta and mu, the micro sign's twin) share a cell.
-constexpr bool FromUnicode(char32_t cp, uint8_t& out) {
-  if (cp >= 0x20 && cp < 0x7F) {
+// Other code points commonly meant by a code page 437 glyph.
+struct Alias {
+  char16_t cp;
+  uint8_t ch;
+};
+inline constexpr Alias kAliases[] = {
+    {0x03B2, 0xE1},  // Greek beta for the sharp s glyph
+    {0x2126, 0xEA},  // Ohm sign
+    {0x03BC, 0xE6},  // Greek mu
+    {0x2205, 0xED},  // empty set
+    {0x03D5, 0xED},  // phi symbol
+    {0x2208, 0xEE},  // element of
+    {0x2211, 0xE4},  // n-ary sum
+    {0x220F, 0xE3},  // n-ary product
+};
+
+// The byte of a character in a text: ASCII as itself (line ends and tabs stay
+// control characters), every other glyph of the table (0x01-0x1F and 0x7F as
+// smileys, arrows and the house) and the look-alikes; false if it has none.
+constexpr bool TextByte(char32_t cp, uint8_t& out) {
+  if (cp < 0x80) {
     out = static_cast<uint8_t>(cp);
     return true;
   }
-  if (cp == 0x03B2) cp = 0x00DF;  // beta is drawn as sharp s
-  if (cp == 0x03BC) cp = 0x00B5;  // mu is the micro sign
-  if (cp < 0x80 || cp > 0xFFFF) return false;
-  for (int i = 0x7F; i < 256; ++i) {
-    if (kToUnicode[i] == cp) {
+  if (cp > 0xFFFF) return false;
+  for (int i = 1; i < 256; ++i) {
+    if (kToUnicode[i] == cp && (i < 0x20 || i >= 0x7F)) {
       out = static_cast<uint8_t>(i);
       return true;
     }
   }
+  for (const Alias& a : kAliases) {
+    if (a.cp == cp) {
+      out = a.ch;
+      return true;
+    }
+  }
   return false;
+}
+
+// The code page 437 byte for a typed Unicode character; false if it has none.
+// Control characters and the glyphs of the control range are not typeable,
+// so only U+0020 and up map to bytes 0x20 and up (look-alikes included).
+constexpr bool FromUnicode(char32_t cp, uint8_t& out) {
+  if (cp < 0x20 || cp == 0x7F) return false;
+  uint8_t b = 0;
+  if (!TextByte(cp, b) || (b < 0x20 && cp >= 0x80)) return false;
+  out = b;
+  return true;
+}
+
+// Decodes the UTF-8 character at s[i] and moves i past it; false (i moved
+// past one byte) for a malformed, cut, overlong or surrogate sequence. Works
+// on char and char8_t strings alike (anything with size() and operator[]).
+template <class Str>
+constexpr bool DecodeUtf8(const Str& s, std::size_t& i, char32_t& cp) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  int extra = 0;
+  char32_t min = 0;
+  if (b < 0x80) {
+    cp = b;
+    ++i;
+    return true;
+  } else if ((b & 0xE0) == 0xC0) {
+    extra = 1, cp = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2, cp = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3, cp = b & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return false;
+  }
+  if (i + extra >= s.size()) {
+    ++i;
+    return false;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return false;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
+  i += static_cast<std::size_t>(extra) + 1;
+  return true;
+}
+
+// What a text conversion puts in place of a character that code page 437
+// lacks (and of each byte of malformed UTF-8): the black square, so the gap
+// shows on the screen instead of vanishing.
+inline constexpr uint8_t kSubstitute = 0xFE;
+
+// Converts UTF-8 text to code page 437, calling put(byte) for each byte of
+// the result; a character without a byte gives kSubstitute and is counted.
+// Returns how many were substituted (0: the text converted exactly).
+template <class Str, class Put>
+constexpr std::size_t ConvertUtf8(const Str& s, Put&& put) {
+  std::size_t substituted = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp = 0;
+    uint8_t b = 0;
+    if (DecodeUtf8(s, i, cp) && TextByte(cp, b)) {
+      put(b);
+    } else {
+      put(kSubstitute);
+      ++substituted;
+    }
+  }
+  return substituted;
 }
 
 }  // namespace cp437

@@ -2,12 +2,15 @@
 // 64 for dialog texts, 255 for lines), held in place: no host allocation, so
 // an object that contains one is as large as the system counts it. Bytes are
 // code page 437; assignment cuts to the maximum, as the system cuts strings.
+// A UTF-8 text (u8"Köln", base/utf8text.h) is converted to code page 437 first.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+
+#include "base/utf8text.h"
 
 namespace ombrix {
 
@@ -28,6 +31,12 @@ class BoundedString {
   template <class S>
   requires std::is_convertible_v<const S&, std::string_view> BoundedString& operator=(const S& s) {
     Assign(s);
+    return *this;
+  }
+
+  BoundedString(Utf8Text s) { Assign(ToCp437(s)); }  // NOLINT(google-explicit-constructor)
+  BoundedString& operator=(Utf8Text s) {
+    Assign(ToCp437(s));
     return *this;
   }
 

@@ -7,13 +7,15 @@
 // text's text can be replaced (SetText); the button's and check box's stay.
 //
 // Each constructor also takes plain int geometry (25 * CharWidth), checked
-// to fit 16 bits (base/geometry.h).
+// to fit 16 bits (base/geometry.h), and each text also UTF-8 (u8"Städte",
+// base/utf8text.h), converted to code page 437 once.
 #pragma once
 #include <cstdint>
 #include <string_view>
 
 #include "base/bstring.h"
 #include "base/geometry.h"
+#include "base/utf8text.h"
 #include "dialogs/dialog.h"
 #include "dialogs/item.h"
 
@@ -27,11 +29,17 @@ struct DlgStaticText : DlgItem {
   template <GeometryValue X, GeometryValue Y>
   DlgStaticText(X x, Y y, int16_t id, std::string_view text)
       : DlgStaticText(Coord16(x), Coord16(y), id, text) {}
+  DlgStaticText(int16_t x, int16_t y, int16_t id, Utf8Text text)
+      : DlgStaticText(x, y, id, ToCp437(text)) {}
+  template <GeometryValue X, GeometryValue Y>
+  DlgStaticText(X x, Y y, int16_t id, Utf8Text text)
+      : DlgStaticText(Coord16(x), Coord16(y), id, ToCp437(text)) {}
   // Replaces the text (cut to 64 characters). On the screen (drawn, not
   // Hidden, in a dialog) the old text's cells are filled with the dialog's
   // Background and the new text drawn, in the dialog's inner area whatever
   // the viewport was; the viewport is restored.
   void SetText(std::string_view text);
+  void SetText(Utf8Text text) { SetText(ToCp437(text)); }
   void Draw() override;  // the text at (X, Y) in "DlgItemColor"; the background is not cleared
   // A static text sees events only while it holds the focus (as the dialog's
   // first item at Run). It passes them to its group, or to an ItemHandler
@@ -47,6 +55,11 @@ struct DlgButton : DlgItem {
   template <GeometryValue X, GeometryValue Y, GeometryValue W, GeometryValue H>
   DlgButton(X x, Y y, W w, H h, int16_t id, std::string_view caption)
       : DlgButton(Coord16(x), Coord16(y), Coord16(w), Coord16(h), id, caption) {}
+  DlgButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t id, Utf8Text caption)
+      : DlgButton(x, y, w, h, id, ToCp437(caption)) {}
+  template <GeometryValue X, GeometryValue Y, GeometryValue W, GeometryValue H>
+  DlgButton(X x, Y y, W w, H h, int16_t id, Utf8Text caption)
+      : DlgButton(Coord16(x), Coord16(y), Coord16(w), Coord16(h), id, ToCp437(caption)) {}
   void Draw() override;  // raised or (Pressed) pressed look; the same when Disabled
   // A release inside or Space, unless Disabled: Draw, then NotifyPressed.
   void HandleEvent(Event e) override;
@@ -66,6 +79,11 @@ struct DlgCheckBox : DlgItem {
   template <GeometryValue X, GeometryValue Y>
   DlgCheckBox(X x, Y y, int16_t id, std::string_view label)
       : DlgCheckBox(Coord16(x), Coord16(y), id, label) {}
+  DlgCheckBox(int16_t x, int16_t y, int16_t id, Utf8Text label)
+      : DlgCheckBox(x, y, id, ToCp437(label)) {}
+  template <GeometryValue X, GeometryValue Y>
+  DlgCheckBox(X x, Y y, int16_t id, Utf8Text label)
+      : DlgCheckBox(Coord16(x), Coord16(y), id, ToCp437(label)) {}
   void Check() override;    // sets Checked and draws, unless NotDrawn; notifies nothing
   void Uncheck() override;  // clears Checked and draws, unless NotDrawn; notifies nothing
   void Draw() override;

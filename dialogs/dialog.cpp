@@ -64,7 +64,8 @@ Dialog::Dialog(int16_t width, int16_t height, uint16_t options, EventHandler han
       Background(ColorScheme[DlgBkGnd]),
       StopCheck(NeverStop),
       SavedMode(0),
-      WindowsOpened(0) {
+      WindowsOpened(0),
+      EnterTaken(false) {
   if ((options & HasCaption) != 0) Height = static_cast<int16_t>(Height + CaptionHeight());
   Y = KeepCaptionOnDesktop(Y, options);
   ClientRect = InsideFrame(X, Y, Width, Height);
@@ -279,8 +280,10 @@ void Dialog::HandleDialogEvent(Event e) {
       if (e.Code == 'i') {
         TabFocus();  // Tab goes to no item
       } else {
+        EnterTaken = false;
         if (f != nullptr) f->HandleEvent(e);
-        if (e.Code == 'm') e = NotifyOf(this, 0, NotifyOk, e.Time);
+        // An item that used Enter itself (a memo's new line) keeps it a key.
+        if (e.Code == 'm' && !EnterTaken) e = NotifyOf(this, 0, NotifyOk, e.Time);
       }
       break;
     case CharKey:

@@ -15,6 +15,7 @@
 #include "base/bstring.h"
 #include "base/geometry.h"
 #include "base/rect.h"
+#include "base/utf8text.h"
 #include "dialogs/item.h"
 #include "gfx/loader.h"
 #include "input/event.h"
@@ -58,6 +59,9 @@ struct Dialog : ArenaObject {
   // Saved windows that Draw opened (caption, frame unless NoSave), which Done
   // and MoveTo close: a dialog never drawn closes nothing that belongs to others.
   uint8_t WindowsOpened;
+  // Set by a focus item that used Enter itself (TakeEnter: a memo's new
+  // line); the step then hands the handler the key instead of NotifyOk.
+  bool EnterTaken;
 
   // Init: centred on the screen; options HasCaption and NoSave.
   Dialog(int16_t width, int16_t height, uint16_t options, EventHandler handler);
@@ -68,8 +72,10 @@ struct Dialog : ArenaObject {
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
 
-  void SetCaption(std::string_view text);    // cut to 64 characters
-  void SetHelpTopic(std::string_view text);  // cut to 64 characters
+  void SetCaption(std::string_view text);                        // cut to 64 characters
+  void SetHelpTopic(std::string_view text);                      // cut to 64 characters
+  void SetCaption(Utf8Text text) { SetCaption(ToCp437(text)); }  // UTF-8, converted once
+  void SetHelpTopic(Utf8Text text) { SetHelpTopic(ToCp437(text)); }
   void SetBackground(uint8_t colour) { Background = colour; }
   // The colour of the scheme named so (SetBackground(ErrorBkGnd)), as items name theirs.
   void SetBackground(ColorName name) { Background = ColorScheme[name]; }
@@ -101,6 +107,9 @@ struct Dialog : ArenaObject {
   // Destroys the items, closes the windows that Draw opened (restoring the
   // screen beneath) and the drawing mode; freeIt also deletes the dialog.
   void Done(bool freeIt);
+  // Called by the focus item while it handles Enter: it used the key, so this
+  // Enter does not accept the dialog.
+  void TakeEnter() { EnterTaken = true; }
 
  protected:
   // Shared with the panel, which routes events to items without a loop.

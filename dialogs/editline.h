@@ -15,6 +15,7 @@
 
 #include "base/bstring.h"
 #include "base/geometry.h"
+#include "base/utf8text.h"
 #include "dialogs/item.h"
 
 namespace ombrix {
@@ -47,12 +48,19 @@ struct DlgEditLine : DlgItem {
   template <GeometryValue X, GeometryValue Y>
   DlgEditLine(X x, Y y, int16_t width, int16_t maxLen, int16_t id, std::string_view text)
       : DlgEditLine(Coord16(x), Coord16(y), width, maxLen, id, text) {}
+  // The same with a UTF-8 text, converted to code page 437 once.
+  DlgEditLine(int16_t x, int16_t y, int16_t width, int16_t maxLen, int16_t id, Utf8Text text)
+      : DlgEditLine(x, y, width, maxLen, id, ToCp437(text)) {}
+  template <GeometryValue X, GeometryValue Y>
+  DlgEditLine(X x, Y y, int16_t width, int16_t maxLen, int16_t id, Utf8Text text)
+      : DlgEditLine(Coord16(x), Coord16(y), width, maxLen, id, ToCp437(text)) {}
 
   // A copy of the content.
   BoundedString<kEditTextMax> GetText() const { return Text; }
   // Replaces the content and puts the cursor where End would; draws unless
   // NotDrawn. Neither Modified nor any notification changes.
   void SetText(std::string_view text);
+  void SetText(Utf8Text text) { SetText(ToCp437(text)); }
 
   void Unfocus() override;  // as DlgItem's, then NotifyEditDone if Modified; Modified = false
   void Draw() override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/utf8text.h"
 #include "input/event.h"
 
 namespace ombrix {
@@ -27,6 +28,8 @@ extern const uint8_t WarningIcon[kWarningIconHeight * kWarningIconRowBytes];
 // frame's top-left at desktop position (x, y); returns once confirmed, with
 // the screen beneath restored.
 void MessageBox(int16_t x, int16_t y, std::string_view text);
+// The same with a UTF-8 text (u8"Datei gelöscht"), converted to code page 437 once.
+inline void MessageBox(int16_t x, int16_t y, Utf8Text text) { MessageBox(x, y, ToCp437(text)); }
 // The box's handler: NotifyOk ends it; NotifyCancel and all else are ignored.
 void MessageBoxHandler(Event e);
 

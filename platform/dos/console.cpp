@@ -13,24 +13,9 @@
 namespace plat {
 namespace {
 
-// One table for the whole system; drivers and tools share it.
+// One table and one converter for the whole system; drivers, tools and the
+// toolkit share them.
 constexpr const char16_t (&kGlyphs)[256] = cp437::kToUnicode;
-
-// Other code points that are commonly meant by a CP437 glyph.
-struct Alias {
-  char16_t cp;
-  uint8_t ch;
-};
-constexpr Alias kAliases[] = {
-    {0x03B2, 0xE1},  // Greek beta for the sharp s glyph
-    {0x2126, 0xEA},  // Ohm sign
-    {0x03BC, 0xE6},  // Greek mu
-    {0x2205, 0xED},  // empty set
-    {0x03D5, 0xED},  // phi symbol
-    {0x2208, 0xEE},  // element of
-    {0x2211, 0xE4},  // n-ary sum
-    {0x220F, 0xE3},  // n-ary product
-};
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -48,64 +33,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }  // namespace
 
 bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
-  auto b = static_cast<unsigned char>(s[i]);
-  int extra;
-  char32_t min;
-  if (b < 0x80) {
-    cp = b;
-    ++i;
-    return true;
-  } else if ((b & 0xE0) == 0xC0) {
-    extra = 1, cp = b & 0x1F, min = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    extra = 2, cp = b & 0x0F, min = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    extra = 3, cp = b & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return false;
-  }
-  if (i + extra >= s.size()) {
-    ++i;
-    return false;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) {
-      ++i;
-      return false;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return false;
-  }
-  i += extra + 1;
-  return true;
+  return cp437::DecodeUtf8(s, i, cp);
 }
 
 char32_t Cp437ToUnicode(uint8_t ch) { return kGlyphs[ch]; }
 
-bool UnicodeToCp437(char32_t cp, uint8_t& out) {
-  if (cp < 0x80) {
-    out = static_cast<uint8_t>(cp);
-    return true;
-  }
-  for (int i = 0; i < 256; ++i) {
-    if (kGlyphs[i] == cp && (i < 0x20 || i >= 0x7F)) {
-      out = static_cast<uint8_t>(i);
-      return true;
-    }
-  }
-  for (const Alias& a : kAliases) {
-    if (a.cp == cp) {
-      out = a.ch;
-      return true;
-    }
-  }
-  return false;
-}
+bool UnicodeToCp437(char32_t cp, uint8_t& out) { return cp437::TextByte(cp, out); }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
