@@ -6,6 +6,8 @@
 #     MENU <name.mnu>          compiled by mkrsc to <name>.rsc
 #     INI <name.INI>           copied as it is
 #     [HELP <file.HLP>...]     copied as they are (ONLINE.HLP, <NAME>.HLP)
+#     [UTF8]                   the INI and HELP files are UTF-8: converted by
+#                              mktext to code page 437 with CR LF line ends
 #     [FILES <file>...]        further files copied beside the program
 #     [OUTPUT_DIR <dir>]       default: the current binary folder
 #     [RECORDED <script>...])  recorded sessions (OMBRIX_RECORD), each a test
@@ -17,6 +19,10 @@
 # name the program passes to OpenMainApplication. Relative file names are
 # relative to the current source folder.
 #
+# With UTF8 a character of an INI or help file that code page 437 lacks stops
+# the build with mktext's message naming the file, line, column and
+# character. FILES are always copied as they are.
+#
 # Each RECORDED script becomes a CTest test <target>_replay_<script name>
 # (ombrix_add_recorded_test, OmbrixRecordedTest.cmake): replayed headless on
 # the virtual clock, every `snap` compared with the picture beside the
@@ -26,7 +32,7 @@
 # output folders.
 #
 # Installed, OmbrixConfig.cmake includes this file (after the imported targets
-# Ombrix::ombrix and Ombrix::mkrsc, with OMBRIX_DATA_DIR the installed drivers);
+# Ombrix::ombrix, Ombrix::mkrsc and Ombrix::mktext, with OMBRIX_DATA_DIR the installed drivers);
 # inside the toolkit's own tree the top CMakeLists.txt does, with the same
 # names as aliases, OMBRIX_DATA_DIR the bin folder and OMBRIX_BUILD_TARGETS
 # the targets that build the tool, the drivers and the font.
@@ -34,7 +40,7 @@ include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/OmbrixRecordedTest.cmake)
 
 function(ombrix_add_application target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "MENU;INI;OUTPUT_DIR" "SOURCES;HELP;FILES;RECORDED")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "UTF8" "MENU;INI;OUTPUT_DIR" "SOURCES;HELP;FILES;RECORDED")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ombrix_add_application(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -65,8 +71,23 @@ function(ombrix_add_application target)
                      COMMENT "Compiling the menu ${menu_stem}.rsc of ${target}" VERBATIM)
   list(APPEND outputs ${out}/${menu_stem}.rsc)
 
+  # The INI and help files of a UTF-8 application, converted.
+  set(copied ${ARG_INI} ${ARG_HELP} ${ARG_FILES})
+  if(ARG_UTF8)
+    set(copied ${ARG_FILES})
+    foreach(file ${ARG_INI} ${ARG_HELP})
+      get_filename_component(src ${file} ABSOLUTE)
+      get_filename_component(name ${file} NAME)
+      add_custom_command(OUTPUT ${out}/${name}
+                         COMMAND $<TARGET_FILE:Ombrix::mktext> ${src} ${out}/${name}
+                         DEPENDS $<TARGET_FILE:Ombrix::mktext> ${src}
+                         COMMENT "Converting ${name} of ${target} to code page 437" VERBATIM)
+      list(APPEND outputs ${out}/${name})
+    endforeach()
+  endif()
+
   # Text files as they are (code page 437 bytes, line ends kept).
-  foreach(file ${ARG_INI} ${ARG_HELP} ${ARG_FILES})
+  foreach(file ${copied})
     get_filename_component(src ${file} ABSOLUTE)
     get_filename_component(name ${file} NAME)
     add_custom_command(OUTPUT ${out}/${name}

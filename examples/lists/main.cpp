@@ -52,7 +52,7 @@ void ListHandler(Event e) {
 void ShowList() {
   const int W = CharWidth, H = CharHeight;
   Dialog d(36 * W, 13 * H, Dialog::HasCaption, ListHandler);
-  d.SetCaption("St\204dte");  // texts are code page 437: \204 is a-umlaut
+  d.SetCaption(u8"Städte");  // UTF-8, converted to code page 437 once
   d.Insert(new DlgListBox(W, H, 12, 8, kIdList, FirstCity, NextCity));
   d.Insert(new DlgCheckBox(W, 10 * H, kIdShort, "nur kurze Namen"));
   d.Insert(new DlgStaticText(18 * W, 4 * H, kIdChosen, ""));

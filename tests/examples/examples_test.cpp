@@ -190,6 +190,19 @@ TEST_F(Example, AskingChoosesSavesAndOpens) {
   ExpectDocPicture("overwrite");
 }
 
+// The text view and the memo: the licence scrolled to its end by the keys,
+// a line typed in UTF-8 after Enter made it inside the memo, "Ok" reached by
+// Tab, and the box that counts the lines.
+TEST_F(Example, MemoScrollsEditsAndCounts) {
+  Run("memo");
+  const Picture licence = Snap("licence"), note = Snap("note"), saved = Snap("saved");
+  EXPECT_EQ(licence.at(419, 225), 15) << "the elevator's top edge: the view at its end";
+  EXPECT_EQ(note.countNot(139, 266, 392, 280, kListBkGnd), 0) << "no fifth line";
+  EXPECT_GT(note.countNot(139, 250, 392, 264, kListBkGnd), 0) << "the typed fourth line";
+  EXPECT_EQ(saved.at(110, 150), kErrorBkGnd) << "the box with the count";
+  ExpectDocPicture("note");
+}
+
 }  // namespace
 
 namespace {

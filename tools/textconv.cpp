@@ -1,0 +1,77 @@
+// UTF-8 text files to DOS text files in code page 437, through the system's
+// one table (abi/cp437.h), with every place that does not convert named.
+#include "tools/textconv.h"
+
+#include <cstdio>
+
+#include "abi/cp437.h"
+
+namespace mktext {
+
+bool ConvertText(std::string_view utf8, std::string& out, std::vector<Problem>& problems) {
+  out.clear();
+  out.reserve(utf8.size() + utf8.size() / 16);
+  problems.clear();
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  int line = 1, column = 1;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t at = i;
+    char32_t cp = 0;
+    uint8_t byte = 0;
+    if (!cp437::DecodeUtf8(utf8, i, cp)) {
+      problems.push_back({line, column, static_cast<unsigned char>(utf8[at]), true});
+    } else if (cp == '\n') {
+      if (out.empty() || out.back() != '\r') out.push_back('\r');
+      out.push_back('\n');
+      ++line;
+      column = 0;
+    } else if (!cp437::TextByte(cp, byte)) {
+      problems.push_back({line, column, cp, false});
+    } else {
+      out.push_back(static_cast<char>(byte));
+    }
+    ++column;
+  }
+  return problems.empty();
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::string Describe(std::string_view file, const Problem& p) {
+  char where[64];
+  std::snprintf(where, sizeof where, ":%d:%d: ", p.line, p.column);
+  std::string s(file);
+  s += where;
+  char what[64];
+  if (p.malformed) {
+    std::snprintf(what, sizeof what, "byte 0x%02X is not UTF-8", static_cast<unsigned>(p.cp));
+    return s + what;
+  }
+  std::snprintf(what, sizeof what, "character U+%04X '", static_cast<unsigned>(p.cp));
+  s += what;
+  AppendUtf8(s, p.cp);
+  return s + "' has no code page 437 byte";
+}
+
+}  // namespace mktext
