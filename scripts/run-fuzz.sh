@@ -23,7 +23,7 @@ done
 for target in "${targets[@]}"; do
   # Text readers cut lines at 255 characters, so a few KB reach every rule and keep runs fast.
   max_len=65535
-  case "$target" in ini | hlp | mkrsc) max_len=8192 ;; esac
+  case "$target" in ini | hlp | mkrsc | mktext) max_len=8192 ;; esac
   # The checked-in corpus stays as it is; new inputs go to the work copy.
   mkdir -p "$work/$target" "$work/$target-artifacts"
   # The binding's checks start from the driver files of the build: real modules.

@@ -19,3 +19,11 @@ add_test(NAME tools_keep_recording
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/keep_recording_test.sh
                  ${CMAKE_SOURCE_DIR}/tools/ombrix-keep-recording)
 # ---- end of ombrix-keep-recording --------------------------------------------------
+
+# ---- mktext: the conversion and the tool ---------------------------------------------
+if(TARGET test_tools)
+  target_link_libraries(test_tools PRIVATE ombrix_textconv)
+  add_dependencies(test_tools mktext)
+  target_compile_definitions(test_tools PRIVATE OMBRIX_MKTEXT="$<TARGET_FILE:mktext>")
+endif()
+# ---- end of mktext ---------------------------------------------------------------------

@@ -1,0 +1,75 @@
+// The text-taking constructors and calls of the items and the dialog take
+// UTF-8 (u8"..."), converted to code page 437 once and then cut as the code
+// page 437 calls cut; a run-time text shows what code page 437 lacks as the
+// black square.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dialogs/controls.h"
+#include "dialogs/dialog.h"
+#include "dialogs/editline.h"
+#include "dialogs/memo.h"
+#include "dialogs/textview.h"
+#include "lists_fixture.h"
+
+namespace liststest {
+namespace {
+
+class Utf8Items : public ListsTest {};
+
+TEST_F(Utf8Items, ConstructorsAndCallsConvert) {
+  const std::string staedte =
+      "St\x84"
+      "dte";
+  DlgStaticText label(8, 8, 1, u8"Städte");
+  EXPECT_EQ(label.Text.view(), staedte);
+  label.SetText(u8"Größe");
+  EXPECT_EQ(label.Text.view(),
+            "Gr\x94\xE1"
+            "e");
+  DlgButton button(8, 8, 60, 20, 2, u8"Lösche");
+  EXPECT_EQ(button.Caption.view(), "L\x94sche");
+  DlgCheckBox box(8, 8, 3, u8"Ändern");
+  EXPECT_EQ(box.Label.view(),
+            "\x8E"
+            "ndern");
+  EXPECT_EQ(box.Bounds.x2, 8 + 18 + CharWidth * 6) << "counted in characters";
+  DlgEditLine edit(8, 8, 10, 20, 4, u8"Köln");
+  EXPECT_EQ(edit.GetText().view(), "K\x94ln");
+  edit.SetText(u8"Düren");
+  EXPECT_EQ(edit.GetText().view(), "D\x81ren");
+  DlgTextView view(8, 8, 10, 4, 5, u8"Übersicht\nÄnderungen");
+  EXPECT_EQ(view.GetText(),
+            "\x9A"
+            "bersicht\n\x8E"
+            "nderungen");
+  DlgMemo memo(8, 8, 10, 4, 5, 6, u8"Grüße");
+  EXPECT_EQ(memo.GetText(),
+            "Gr\x81\xE1"
+            "e");
+  Dialog d(200, 100, Dialog::HasCaption, RecordingHandler);
+  d.SetCaption(u8"Städte");
+  d.SetHelpTopic(u8"Städte");
+  EXPECT_EQ(d.Caption.view(), staedte);
+  EXPECT_EQ(d.HelpTopic.view(), staedte);
+  view.Done(false);
+  memo.Done(false);
+}
+
+// 64 characters of umlauts are 128 UTF-8 bytes: all 64 are kept.
+TEST_F(Utf8Items, CutByCharactersNotBytes) {
+  std::u8string many;
+  for (int i = 0; i < 70; i++) many += u8"ä";
+  DlgStaticText label(8, 8, 1, std::u8string_view(many));
+  EXPECT_EQ(label.Text.view(), std::string(64, '\x84'));
+}
+
+TEST_F(Utf8Items, RunTimeTextShowsTheBlackSquare) {
+  const std::u8string price = u8"5 €";
+  DlgStaticText label(8, 8, 1, price);
+  EXPECT_EQ(label.Text.view(), "5 \xFE");
+}
+
+}  // namespace
+}  // namespace liststest
