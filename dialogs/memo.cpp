@@ -10,7 +10,7 @@
 #include "dialogs/dialog.h"
 #include "dialogs/scrollbar.h"
 #include "input/mouse.h"
-#include "platform/heap.h"
+#include "platform/runtime/heap.h"
 #include "video/vdi.h"
 
 namespace ombrix {

@@ -13,8 +13,8 @@
 #include "dialogs/listbox.h"
 #include "dialogs/scrollbar.h"
 #include "input/mouse.h"
-#include "platform/exitchain.h"
-#include "platform/heap.h"
+#include "platform/runtime/exitchain.h"
+#include "platform/runtime/heap.h"
 #include "video/vdi.h"
 
 namespace ombrix {

@@ -16,7 +16,7 @@
 #include "dialogs/scrollbar.h"
 #include "gfx/loader.h"
 #include "lists_fixture.h"
-#include "platform/heap.h"
+#include "platform/runtime/heap.h"
 
 namespace liststest {
 namespace {
