@@ -202,6 +202,29 @@ TEST_F(MemoTest, EditDoneWhenLeftAfterAChange) {
   d.Done(false);
 }
 
+// A line cap outside 1 .. 1000 is brought into it; with no room in the heap
+// arena for a new line Enter is not taken, so it accepts the dialog and the
+// text stays as it was.
+TEST_F(MemoTest, CapIsClampedAndAFullHeapLeavesEnterToTheDialog) {
+  DlgMemo none(kX, kY, 20, 5, 0, kMemoId, std::string("a\nb"));
+  EXPECT_EQ(none.MaxLines, 1);
+  EXPECT_EQ(none.GetText(), "a");
+  none.Done(false);
+  DlgMemo many(kX, kY, 20, 5, 5000, kMemoId, std::string());
+  EXPECT_EQ(many.MaxLines, kMemoMaxLines);
+  many.Done(false);
+  Dialog d(320, 200, 0, RecordingHandler);
+  DlgMemo* m = Build(d, "abc");
+  std::vector<void*> taken;
+  while (plat::HeapMaxAvail() > 0) taken.push_back(plat::HeapReserve(plat::HeapMaxAvail()));
+  RunScripted(d, "key right\nkey enter");
+  for (void* block : taken) plat::HeapRelease(block);
+  EXPECT_TRUE(d.Ended);
+  EXPECT_TRUE(d.Accepted());
+  EXPECT_EQ(m->GetText(), "abc");
+  d.Done(false);
+}
+
 // SetText cuts to the line cap and to 255 characters a line; CR LF and LF both
 // end a line; GetText joins with LF; Done gives back every block.
 TEST_F(MemoTest, SetTextCutsAndGetTextJoins) {

@@ -196,5 +196,28 @@ TEST_F(TextViewTest, LongTextIsCutAndDoneFreesIt) {
   EXPECT_EQ(plat::HeapMemAvail(), before);
 }
 
+// Sizes outside what the view takes are brought into it; a text that finds no
+// room in the heap arena is the heap's run-time error (a forked child here).
+TEST_F(TextViewTest, BadSizesAreClampedAndNoRoomIsRunTimeError203) {
+  DlgTextView small(kX, kY, 0, 1, kViewId, std::string("abc"));
+  EXPECT_EQ(small.Columns, 1);
+  EXPECT_EQ(small.Rows, kTextViewMinRows);
+  EXPECT_EQ(Rows(small), (std::vector<std::string>{"a", "b", "c"}));
+  DlgTextView wide(kX, kY, 1000, 5, kViewId, std::string(300, 'w'));
+  EXPECT_EQ(wide.Columns, kTextViewMaxColumns);
+  EXPECT_EQ(wide.RowCount, 2);
+  small.Done(false);
+  wide.Done(false);
+  const testsupport::ChildResult r = testsupport::RunChild(
+      [] {
+        auto* v = new DlgTextView(kX, kY, 20, 5, kViewId, std::string());
+        while (plat::HeapMaxAvail() > 0) plat::HeapReserve(plat::HeapMaxAvail());
+        v->SetText("no room for this");
+      },
+      {.withStderr = true});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 203) << r.out;
+}
+
 }  // namespace
 }  // namespace liststest
