@@ -65,10 +65,10 @@ struct DlgMemo : DlgTextView {
   // Replaces the text: lines end in "\n" (a "\r" before it is dropped); lines
   // beyond MaxLines and characters beyond 255 in a line are cut. The cursor
   // goes to the start; neither Modified nor any notification changes.
-  void SetText(std::string_view text);
+  void SetText(std::string_view text) override;
   void SetText(Utf8Text text) { SetText(ToCp437(text)); }
   // The lines joined with "\n" (no "\n" after the last).
-  std::string GetText() const;
+  std::string GetText() const override;
   int16_t LineCount() const { return RowCount; }
   std::string_view LineText(int16_t line) const;  // empty outside 0 .. LineCount - 1
 
