@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/bstring.h"
+#include "base/utf8text.h"
 #include "input/event.h"
 #include "platform/runtime/fixedtable.h"
 
@@ -60,9 +61,14 @@ void ResetStatusLine();
 // 'X'). false, and nothing changes, while the line is not open, with 8 hints
 // there, for an empty text, or when the hint does not fit on the line.
 bool AddStatusHint(std::string_view text, uint8_t keyClass, uint8_t keyCode, uint16_t command);
+// The same with a UTF-8 text (u8"F4 Ändern"), converted to code page 437 once.
+inline bool AddStatusHint(Utf8Text text, uint8_t keyClass, uint8_t keyCode, uint16_t command) {
+  return AddStatusHint(ToCp437(text), keyClass, keyCode, command);
+}
 // The program's text at the right end of the line, cut to 64 characters and
 // to the room the hints leave; redrawn at once. Kept while the line is off.
 void SetStatusText(std::string_view text);
+inline void SetStatusText(Utf8Text text) { SetStatusText(ToCp437(text)); }  // UTF-8, converted once
 void DrawStatusLine();  // the whole line, in its own area whatever the viewport
 
 // The line's client handler: presses, releases and moves over the hints.

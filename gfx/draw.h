@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/rect.h"
+#include "base/utf8text.h"
 
 namespace ombrix {
 
@@ -25,5 +26,9 @@ void DrawBitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t byt
                 const void* bits);
 // Text at x = column * CharWidth + 8, y = row * CharHeight + 2.
 void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t colour);
+// The same with a UTF-8 text (u8"Größe"), converted to code page 437 once.
+inline void WriteAt(Utf8Text text, int16_t column, int16_t row, uint8_t colour) {
+  WriteAt(ToCp437(text), column, row, colour);
+}
 
 }  // namespace ombrix

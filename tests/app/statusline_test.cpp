@@ -143,4 +143,17 @@ TEST_F(StatusLineTest, HintLimitsAndTheProgramsText) {
   EXPECT_EQ(pixels(hintEnd + 1, VdiMaxX()), 0) << "an empty text clears its place";
 }
 
+// The hints and the text also take UTF-8, converted to code page 437.
+TEST_F(StatusLineTest, HintsAndTextTakeUtf8) {
+  ASSERT_EQ(OpenMainApplication(MainRec, NoFontFile | WithStatusLine, "TKTEST"), 0);
+  ASSERT_TRUE(AddStatusHint(u8"F4 Ändern", FuncKey, 62, 7));
+  EXPECT_EQ(StatusLine.Hints[0].Text.view(),
+            "F4 \x8E"
+            "ndern");
+  SetStatusText(u8"3 Einträge");
+  EXPECT_EQ(StatusLine.Text.view(),
+            "3 Eintr\x84"
+            "ge");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "dialogs/editline.h"
 #include "dialogs/memo.h"
 #include "dialogs/textview.h"
+#include "gfx/draw.h"
 #include "lists_fixture.h"
 
 namespace liststest {
@@ -63,6 +64,22 @@ TEST_F(Utf8Items, CutByCharactersNotBytes) {
   for (int i = 0; i < 70; i++) many += u8"ä";
   DlgStaticText label(8, 8, 1, std::u8string_view(many));
   EXPECT_EQ(label.Text.view(), std::string(64, '\x84'));
+}
+
+// Text drawn with WriteAt from UTF-8 is the code page 437 text's picture.
+TEST_F(Utf8Items, WriteAtDrawsTheConvertedText) {
+  SetDesktopViewport();
+  ClearViewport();
+  const std::vector<uint8_t> empty = tktest::Screen();
+  WriteAt(u8"Größe", 1, 1, 15);
+  const std::vector<uint8_t> utf8 = tktest::Screen();
+  ClearViewport();
+  WriteAt(
+      "Gr\x94\xE1"
+      "e",
+      1, 1, 15);
+  EXPECT_NE(utf8, empty);
+  EXPECT_EQ(utf8, tktest::Screen());
 }
 
 TEST_F(Utf8Items, RunTimeTextShowsTheBlackSquare) {
