@@ -4,7 +4,9 @@
 #  - copies the installed project template, builds it (ombrix_add_application,
 #    Ombrix::mkrsc) and runs it from its build folder headless with its script
 #    (run-scripted.sh): the name dialog, the message box, the closing notice;
-#    runs its recorded session as its CTest test (RECORDED, with the prefix's
+#    checks its UTF-8 help and INI files were converted and that a character
+#    without a code page 437 byte stops the build; runs its recorded session
+#    as its CTest test (RECORDED, with the prefix's
 #    ombrix-replay-check), and keeps a new recording with the prefix's
 #    ombrix-keep-recording as a second test;
 #  - builds hello/ with nothing but find_package(Ombrix) and Ombrix::ombrix,
@@ -12,7 +14,8 @@
 #  - packs a driver with the prefix's vdipack from the installed module;
 #  - builds examples/phonebook (panel, status line, list selection) the same
 #    way and runs it headless with its script, and every other example
-#    (asking boxes, radio buttons, file dialogs in examples/asking) too.
+#    (asking boxes, radio buttons, file dialogs in examples/asking; the text
+#    view and the memo, with UTF-8 texts and INI file, in examples/memo) too.
 # All but the install runs on a copy of this script (and of the examples it
 # builds) outside the tree, and, where the system lets it (root and unshare),
 # with the source tree and the build folder hidden: what passes works from
@@ -85,6 +88,24 @@ case "$out" in
 esac
 echo "package: the template built against the installed toolkit and ran"
 
+# Its UTF-8 help and INI files were written in code page 437 with CR LF; a
+# character that code page 437 lacks stops the build, naming file and line.
+for f in app.INI ONLINE.HLP APP.HLP; do
+  iconv -f UTF-8 -t CP437 "$work/app/$f" | sed 's/$/\r/' | cmp -s - "$work/app/build/$f" ||
+    { echo "the template's $f was not converted to code page 437" >&2; exit 1; }
+done
+cp -r "$work/app" "$work/bad" && rm -rf "$work/bad/build"
+printf '[Preis]\nab 5 \342\202\254\n' >>"$work/bad/ONLINE.HLP"
+lines=$(wc -l <"$work/bad/ONLINE.HLP")
+cmake -S "$work/bad" -B "$work/bad/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+out="$(cmake --build "$work/bad/build" 2>&1)" && { echo "a help file with a euro sign built" >&2; exit 1; }
+case "$out" in
+  *"ONLINE.HLP:$lines:6: character U+20AC"*) ;;
+  *) echo "the refused help file's message names no place: $out" >&2; exit 1 ;;
+esac
+[ ! -e "$work/bad/build/ONLINE.HLP" ] || { echo "the refused help file was written" >&2; exit 1; }
+echo "package: the template's UTF-8 files converted, a character without a byte refused"
+
 # Its recorded session replays to the recorded pictures.
 out="$(ctest --test-dir "$work/app/build" --output-on-failure 2>&1)" || {
   echo "the template's recorded test failed: $out" >&2
@@ -120,6 +141,9 @@ echo "package: the template's recorded sessions replayed as its tests"
 for src in "$here"/../../examples/*/; do
   name="$(basename "$src")"
   case "$name" in template | phonebook) continue ;; esac
+  # Those that examples/CMakeLists.txt builds with UTF8: UTF-8 INI and help files.
+  utf8=""
+  case "$name" in memo) utf8=" UTF8" ;; esac
   ex="$work/examples/$name"
   mkdir -p "$ex/snaps"
   cp "$src"main.cpp "$src"app.mnu "$src"app.INI "$src"script.txt "$ex/"
@@ -132,7 +156,7 @@ cmake_minimum_required(VERSION 3.25)
 project(Example LANGUAGES CXX)
 set(CMAKE_CXX_STANDARD 20)
 find_package(Ombrix REQUIRED)
-ombrix_add_application(app SOURCES main.cpp MENU app.mnu INI app.INI ${help:+HELP$help})
+ombrix_add_application(app SOURCES main.cpp MENU app.mnu INI app.INI ${help:+HELP$help}$utf8)
 CMAKE
   cmake -S "$ex" -B "$ex/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   cmake --build "$ex/build" >/dev/null
@@ -215,3 +239,4 @@ for snap in moved added change help; do
   [ -s "$book/snaps/$snap.png" ] || { echo "the phone book wrote no $snap.png" >&2; exit 1; }
 done
 echo "package: the phone book example built against the installed toolkit and ran"
+
