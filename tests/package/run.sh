@@ -239,4 +239,3 @@ for snap in moved added change help; do
   [ -s "$book/snaps/$snap.png" ] || { echo "the phone book wrote no $snap.png" >&2; exit 1; }
 done
 echo "package: the phone book example built against the installed toolkit and ran"
-
