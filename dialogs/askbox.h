@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/utf8text.h"
 #include "dialogs/dialog.h"
 #include "input/event.h"
 
@@ -41,6 +42,15 @@ BoxAnswer YesNoBox(int16_t x, int16_t y, std::string_view text,
 // AnswerCancel, which Esc gives; any of the three may be the default.
 BoxAnswer YesNoCancelBox(int16_t x, int16_t y, std::string_view text,
                          BoxAnswer defaultAnswer = AnswerYes);
+// Both with a UTF-8 text (u8"Eintrag löschen?"), converted to code page 437 once.
+inline BoxAnswer YesNoBox(int16_t x, int16_t y, Utf8Text text,
+                          BoxAnswer defaultAnswer = AnswerYes) {
+  return YesNoBox(x, y, ToCp437(text), defaultAnswer);
+}
+inline BoxAnswer YesNoCancelBox(int16_t x, int16_t y, Utf8Text text,
+                                BoxAnswer defaultAnswer = AnswerYes) {
+  return YesNoCancelBox(x, y, ToCp437(text), defaultAnswer);
+}
 
 // The box in steps, for callers that watch it open (tests), as MessageBoxPrepare:
 //   AskBox box(buttons, text.size());

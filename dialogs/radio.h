@@ -21,6 +21,7 @@
 
 #include "base/bstring.h"
 #include "base/geometry.h"
+#include "base/utf8text.h"
 #include "dialogs/dialog.h"
 #include "dialogs/item.h"
 
@@ -40,6 +41,11 @@ struct DlgRadioButton : DlgItem {
   template <GeometryValue X, GeometryValue Y>
   DlgRadioButton(X x, Y y, int16_t id, std::string_view label)
       : DlgRadioButton(Coord16(x), Coord16(y), id, label) {}
+  DlgRadioButton(int16_t x, int16_t y, int16_t id, Utf8Text label)  // UTF-8, converted once
+      : DlgRadioButton(x, y, id, ToCp437(label)) {}
+  template <GeometryValue X, GeometryValue Y>
+  DlgRadioButton(X x, Y y, int16_t id, Utf8Text label)
+      : DlgRadioButton(Coord16(x), Coord16(y), id, ToCp437(label)) {}
   // In a group, Check chooses this button (the group's SetChoice) and Uncheck
   // does nothing, so one button stays chosen; neither notifies.
   void Check() override;

@@ -4,12 +4,16 @@
 // black square.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "dialogs/askbox.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/editline.h"
 #include "dialogs/memo.h"
+#include "dialogs/msgbox.h"
+#include "dialogs/radio.h"
 #include "dialogs/textview.h"
 #include "gfx/draw.h"
 #include "lists_fixture.h"
@@ -40,6 +44,8 @@ TEST_F(Utf8Items, ConstructorsAndCallsConvert) {
   EXPECT_EQ(edit.GetText().view(), "K\x94ln");
   edit.SetText(u8"Düren");
   EXPECT_EQ(edit.GetText().view(), "D\x81ren");
+  DlgRadioButton radio(8, 8, 7, u8"groß");
+  EXPECT_EQ(radio.Label.view(), "gro\xE1");
   DlgTextView view(8, 8, 10, 4, 5, u8"Übersicht\nÄnderungen");
   EXPECT_EQ(view.GetText(),
             "\x9A"
@@ -64,6 +70,32 @@ TEST_F(Utf8Items, CutByCharactersNotBytes) {
   for (int i = 0; i < 70; i++) many += u8"ä";
   DlgStaticText label(8, 8, 1, std::u8string_view(many));
   EXPECT_EQ(label.Text.view(), std::string(64, '\x84'));
+}
+
+// The boxes show the converted text: the screen at the key that closes a
+// box with a UTF-8 text equals the one with the code page 437 text, and
+// differs from one with another text.
+std::vector<uint8_t> ScreenOfBox(const std::function<void()>& show) {
+  tktest::previousKeyboard = plat::GetIntVec(plat::kIntKeyboard);
+  plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(tktest::KeyProbe));
+  tktest::seenAtKey.clear();
+  tktest::RunScript("key enter\n");
+  show();
+  plat::SetIntVec(plat::kIntKeyboard, tktest::previousKeyboard);
+  return tktest::seenAtKey.empty() ? std::vector<uint8_t>() : tktest::seenAtKey.back();
+}
+
+TEST_F(Utf8Items, BoxesShowTheConvertedText) {
+  const auto message = ScreenOfBox([] { MessageBox(100, 100, u8"Gelöscht"); });
+  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(message, ScreenOfBox([] { MessageBox(100, 100, "Gel\x94scht"); }));
+  EXPECT_NE(message, ScreenOfBox([] { MessageBox(100, 100, "Geloscht"); }));
+  BoxAnswer answer = AnswerNo;
+  const auto ask = ScreenOfBox([&] { answer = YesNoBox(100, 100, u8"Löschen?"); });
+  EXPECT_EQ(answer, AnswerYes);
+  EXPECT_EQ(ask, ScreenOfBox([] { YesNoBox(100, 100, "L\x94schen?"); }));
+  const auto three = ScreenOfBox([] { YesNoCancelBox(100, 100, u8"Löschen?"); });
+  EXPECT_EQ(three, ScreenOfBox([] { YesNoCancelBox(100, 100, "L\x94schen?"); }));
 }
 
 // Text drawn with WriteAt from UTF-8 is the code page 437 text's picture.
