@@ -30,8 +30,7 @@ T* Need(T* item) {
   return item;
 }
 
-}  // namespace
-
+// The row a scroll key makes the top row, or -1 for another key.
 int ViewScrollTarget(uint8_t key, int top, int rows, int rowCount) {
   const int last = std::max(0, rowCount - rows);
   switch (key) {
@@ -53,6 +52,8 @@ int ViewScrollTarget(uint8_t key, int top, int rows, int rowCount) {
       return -1;
   }
 }
+
+}  // namespace
 
 DlgTextView::DlgTextView(int16_t x, int16_t y, int16_t columns, int16_t rows, int16_t id,
                          std::string_view text)

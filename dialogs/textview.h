@@ -104,10 +104,6 @@ struct DlgTextView : DlgGroup {
   void BuildRows();
 };
 
-// The scroll keys of a view: the row that key makes the top row, or -1 when
-// the key is not one of them (Up, Down, PgUp, PgDn, Home, End, Ctrl+PgUp, Ctrl+PgDn).
-int ViewScrollTarget(uint8_t key, int top, int rows, int rowCount);
-
 template <class F>
 void DlgTextView::OnScreen(F f) {
   if (!IsOnScreen()) return;
