@@ -69,6 +69,8 @@ struct DlgMemo : DlgTextView {
   void SetText(Utf8Text text) { SetText(ToCp437(text)); }
   // The lines joined with "\n" (no "\n" after the last).
   std::string GetText() const override;
+  void AppendLine(std::string_view) = delete;  // the view's, for logs; a memo edits its lines
+  void AppendLine(Utf8Text) = delete;
   int16_t LineCount() const { return RowCount; }
   std::string_view LineText(int16_t line) const;  // empty outside 0 .. LineCount - 1
 

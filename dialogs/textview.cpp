@@ -139,7 +139,23 @@ void DlgTextView::BuildRows() {
   }
 }
 
-void DlgTextView::SetText(std::string_view text) {
+void DlgTextView::SetText(std::string_view text) { Replace(text, 0); }
+
+void DlgTextView::AppendLine(std::string_view line) {
+  const bool atEnd = TopRow >= std::max(0, RowCount - Rows);
+  std::string text = GetText();
+  if (textLength_ > 0) text.push_back('\n');
+  text.append(line);
+  if (text.size() > kTextViewMax) {
+    // Whole lines leave at the front: the line in which the cut falls goes too.
+    const std::size_t cut = text.size() - kTextViewMax;
+    const std::size_t end = text.find('\n', cut - 1);
+    text.erase(0, end == std::string::npos ? cut : end + 1);
+  }
+  Replace(text, atEnd ? kTextRowsMax : TopRow);
+}
+
+void DlgTextView::Replace(std::string_view text, int top) {
   FreeText();
   textLength_ = static_cast<uint32_t>(std::min<std::size_t>(text.size(), kTextViewMax));
   if (textLength_ > 0) {
@@ -147,7 +163,7 @@ void DlgTextView::SetText(std::string_view text) {
     std::memcpy(text_, text.data(), textLength_);
   }
   BuildRows();
-  TopRow = 0;
+  TopRow = I16(std::clamp(top, 0, std::max(0, RowCount - Rows)));
   if (!IsOnScreen()) {
     SyncScrollBar();
     return;

@@ -64,6 +64,11 @@ struct DlgTextView : DlgGroup {
   // viewport was.
   virtual void SetText(std::string_view text);
   void SetText(Utf8Text text) { SetText(ToCp437(text)); }
+  // Adds a line at the end (an empty view's first line is the added one), as
+  // for a log: a view that showed the end shows the new end, one scrolled up
+  // stays where it is. Past kTextViewMax bytes the oldest whole lines go.
+  void AppendLine(std::string_view line);
+  void AppendLine(Utf8Text line) { AppendLine(ToCp437(line)); }
   // The text as it was given (code page 437).
   virtual std::string GetText() const;
   // Shows row `row` at the top, kept within 0 .. RowCount - Rows; the scroll
@@ -102,6 +107,7 @@ struct DlgTextView : DlgGroup {
   Row* rows_ = nullptr;  // arena block of RowCount rows
   void FreeText();
   void BuildRows();
+  void Replace(std::string_view text, int top);  // SetText with that top row (kept in range)
 };
 
 template <class F>

@@ -174,6 +174,31 @@ TEST_F(TextViewTest, SetTextFromOutsideTheStepRedrawsInPlace) {
   d.Done(false);
 }
 
+// A log: lines appended to a view at its end keep the end in view; a view
+// scrolled up stays; past the most bytes the oldest whole lines go.
+TEST_F(TextViewTest, AppendLineFollowsTheEndLikeALog) {
+  Dialog d(320, 200, 0, RecordingHandler);
+  DlgTextView* v = Build(d, "");
+  for (int i = 0; i < 8; i++) v->AppendLine("Zeile " + std::to_string(i));
+  EXPECT_EQ(v->GetText(), Numbered(0, 8));
+  EXPECT_EQ(v->TopRow, 3) << "the last five of eight";
+  const std::vector<uint8_t> shown = Area(d, TextArea(v));
+  RunScripted(d, "key up\nkey up");
+  v->AppendLine(u8"Zeile 8");
+  EXPECT_EQ(v->TopRow, 1) << "scrolled up: it stays";
+  RunScripted(d, "key end");
+  v->AppendLine("Zeile 9");
+  EXPECT_EQ(v->TopRow, 5);
+  v->SetText(Numbered(3, 8));
+  EXPECT_EQ(shown, Area(d, TextArea(v))) << "the rows drawn are those of the end";
+  const std::string line(1000, 'x');
+  v->SetText("");
+  for (int i = 0; i < 70; i++) v->AppendLine(line);
+  EXPECT_LE(v->GetText().size(), kTextViewMax);
+  EXPECT_EQ(v->GetText().size() % 1001, 1000u) << "whole lines only";
+  d.Done(false);
+}
+
 // An empty text: one empty row, no elevator, every scroll key changes nothing.
 TEST_F(TextViewTest, EmptyTextIgnoresTheScrollKeys) {
   Dialog d(320, 200, 0, RecordingHandler);
