@@ -22,6 +22,10 @@
 // edit line. Changes are reported as the edit line reports them:
 // NotifyEditChanged for every insertion, deletion, break or join,
 // NotifyEditDone when the memo loses the focus after a change.
+//
+// Each line is a block of the heap arena: Enter with no room left for one is
+// not taken (the dialog accepts, the text stays); SetText without room is
+// run-time error 203.
 #pragma once
 #include <cstdint>
 #include <string>
