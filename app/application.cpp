@@ -170,7 +170,7 @@ void ReportStartError(ErrorCode code) {
 
 void CloseMainApplication() {
   ApplicationState& a = Application;
-  ShowClosingNotice();
+  if ((a.AppFlags & NoClosingNotice) == 0) ShowClosingNotice();
   if (a.BlinkTimerSlot != -1) KillTimer(kBlinkTimerId, a.BlinkTimerSlot);
   if (a.RepeatTimerSlot != -1) KillTimer(kRepeatTimerId, a.RepeatTimerSlot);
   a.BlinkTimerSlot = a.RepeatTimerSlot = -1;

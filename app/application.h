@@ -34,6 +34,9 @@ enum AppOption : uint16_t {
   // The status line at the bottom of the screen (app/statusline.h), below the
   // main area and its scroll bars; its client comes after theirs.
   WithStatusLine = 32,
+  // An addition: CloseMainApplication shows no closing notice (the notice
+  // with its contact address is the default, for a program that carries it).
+  NoClosingNotice = 64,
 };
 
 inline constexpr std::size_t kAppNameMax = 31;  // the whole name; AppName keeps 12
@@ -93,8 +96,8 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
 // recorded one (ErrorPath), "Datei: " + the file it looked for. For the
 // application's start-up failure branch; nothing for 0.
 void ReportStartError(ErrorCode code);
-// Shows the closing notice (modal), removes the timers and scroll bars, then
-// CloseGraphics and DoneVirtualMemory. Once, after the loop, when the open
+// Shows the closing notice (modal; not with NoClosingNotice), removes the
+// timers and scroll bars, then CloseGraphics and DoneVirtualMemory. Once, after the loop, when the open
 // returned 0; the program is expected to end afterwards.
 void CloseMainApplication();
 // The 13 lines of the closing notice: column, row, colour and text (cp437).

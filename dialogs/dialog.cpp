@@ -8,6 +8,7 @@
 #include "dialogs/dialog.h"
 
 #include "base/expect.h"
+#include "dialogs/background.h"
 #include "gfx/draw.h"
 #include "gfx/layout.h"
 #include "gfx/loader.h"
@@ -58,6 +59,7 @@ Dialog::Dialog(int16_t width, int16_t height, uint16_t options, EventHandler han
       Ended(false),
       Tracking(false),
       FocusedItem(nullptr),
+      FocusAsked(false),
       Items(nullptr),
       ClientRect{},
       Handler(handler),
@@ -127,8 +129,13 @@ void Dialog::Run() {
   Ended = false;
   Flags &= static_cast<uint16_t>(~Cancelled);
   ClientRect = GetViewport();
-  FocusedItem = Items;
-  if (FocusedItem != nullptr) FocusStep(FocusedItem, true);
+  // A focus the application asked for (FocusItem) since the last Run stands;
+  // otherwise the first item, whatever its flags.
+  if (!FocusAsked || FocusedItem == nullptr) {
+    FocusedItem = Items;
+    if (FocusedItem != nullptr) FocusStep(FocusedItem, true);
+  }
+  FocusAsked = false;
   for (;;) {
     Event e{};
     GetDialogEvent(e);
@@ -137,6 +144,7 @@ void Dialog::Run() {
     if (StopCheck != nullptr && StopCheck()) break;
   }
   if (!Ended) Flags |= Stopped;
+  FocusAsked = false;
 }
 
 void Dialog::EndDialog() {
@@ -153,7 +161,16 @@ DlgItem* Dialog::ItemById(int16_t id) {
 
 void Dialog::FocusItem(int16_t id) {
   DlgItem* t = ItemById(id);
-  if (t == nullptr || (t->Flags & DlgItem::NoFocus) != 0 || t == FocusedItem) return;
+  if (t == nullptr || (t->Flags & DlgItem::NoFocus) != 0) return;
+  FocusAsked = true;
+  if (t == FocusedItem) return;
+  if ((Flags & Drawn) == 0) {
+    // Nothing is drawn yet: Draw shows the item focused.
+    if (FocusedItem != nullptr) FocusedItem->Unfocus();
+    FocusedItem = t;
+    t->Focus();
+    return;
+  }
   // Called from handlers too, after the loop has restored the outer viewport.
   const Rect saved = GetViewport();
   SetViewport(ClientRect);
@@ -171,6 +188,7 @@ DlgItem* Dialog::ItemAt(const Event& e) {
 
 void Dialog::GetDialogEvent(Event& e) {
   GetEvent(e);
+  PassToBackground(e);  // every loop of a dialog fetches here, press tracking too
   if (e.Class != MouseEvent) return;
   const Rect& r = ClientRect;
   const int16_t capTop = static_cast<int16_t>(r.y1 - CaptionHeight());

@@ -50,6 +50,7 @@ struct Dialog : ArenaObject {
   bool Ended;
   bool Tracking;  // during press tracking: the pointer is inside the pressed item
   DlgItem* FocusedItem;
+  bool FocusAsked;  // FocusItem was called since the last Run: Run keeps that focus
   DlgItem* Items;
   Rect ClientRect;  // inside the frame, screen coordinates: viewport and item origin
   EventHandler Handler;
@@ -89,14 +90,17 @@ struct Dialog : ArenaObject {
   // draws caption, frame and every item.
   void Draw();
   // The modal loop; call right after Draw (Run on a dialog never drawn is
-  // run-time error 201). Returns when the dialog has ended (EndDialog) or
-  // StopCheck answered true.
+  // run-time error 201). The focus is the item FocusItem asked for since the
+  // last Run, else the first item. Returns when the dialog has ended
+  // (EndDialog) or StopCheck answered true.
   void Run();
   bool Accepted() const { return (Flags & Cancelled) == 0; }
   // Marks the dialog ended and sends NotifyEnded (ItemId -1) to Handler.
   void EndDialog();
   DlgItem* ItemById(int16_t id);  // none for -1; group children are searched
-  // Moves the focus there; nothing for an unknown id, a NoFocus item or the focus itself.
+  // Moves the focus there; nothing for an unknown id, a NoFocus item or the
+  // focus itself. Before Run it names the item Run starts with (before Draw
+  // it draws nothing: Draw shows it focused).
   void FocusItem(int16_t id);
   DlgItem* ItemAt(const Event& e);  // first item containing the point without NoMouse
   // GetEvent, then mouse coordinates made relative to ClientRect; a press on

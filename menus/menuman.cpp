@@ -5,6 +5,7 @@
 #include "menus/menuman.h"
 
 #include "base/errors.h"
+#include "dialogs/background.h"
 #include "dispatch/dispatch.h"
 #include "gfx/draw.h"
 #include "gfx/layout.h"
@@ -216,6 +217,12 @@ bool SetMenuEntryChecked(uint16_t command, bool checked) {
 bool IsMenuKey(const Event& e) { return MenuKeyTitle(Menu.MenuRoot, e) != -1; }
 
 void MenuHandler(Event e) {
+  // Timers reach the menu manager only while it holds the capture (a
+  // pull-down is open); none of them is the menu's.
+  if (e.Class == TimerEvent) {
+    PassToBackground(e);
+    return;
+  }
   const HandlerScope scope{VdiGetMode()};
   VdiSetMode(0);
   SetViewport(0, 0, VdiMaxX(), VdiMaxY());

@@ -42,6 +42,9 @@ struct ClockState {
   // Real clock: start time and the ticks accounted for (delivered or skipped).
   uint64_t realStart = 0, realDone = 0;
   uint64_t elapsed = 0;  // ticks delivered, both clocks
+  // Virtual clock: the time of day set last, and the program time it was set at.
+  uint32_t dayMsSet = 0;
+  uint64_t daySetAtNs = 0;
   PollHook hook = nullptr;
   void* hookCtx = nullptr;
   bool inPoint = false;
@@ -102,6 +105,8 @@ void ClockReset() {
   C.virtualMs = C.virtualTicks = C.virtualDone = 0;
   StartRealClock();
   C.elapsed = 0;
+  C.dayMsSet = 0;
+  C.daySetAtNs = 0;
   C.hook = nullptr;
   C.hookCtx = nullptr;
   C.delivered = false;
@@ -165,6 +170,43 @@ uint64_t ProgramTimeNs() {
 }
 
 uint64_t TicksElapsed() { return C.elapsed; }
+
+namespace {
+
+uint32_t HostTimeOfDayMs() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in its minute
+  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + second) * 1000 +
+                               ts.tv_nsec / 1000000);
+}
+
+// ms - back, both within a day, modulo a day.
+uint32_t DayMinus(uint32_t ms, uint64_t back) {
+  return static_cast<uint32_t>((ms + kDayMs - back % kDayMs) % kDayMs);
+}
+
+}  // namespace
+
+uint32_t TimeOfDayMs() {
+  if (C.kind == ClockKind::Real) return HostTimeOfDayMs();
+  const uint64_t since = (ProgramTimeNs() - C.daySetAtNs) / 1000000;
+  return static_cast<uint32_t>((C.dayMsSet + since % kDayMs) % kDayMs);
+}
+
+void SetVirtualTimeOfDay(uint32_t ms) {
+  if (C.kind != ClockKind::Virtual) return;
+  C.dayMsSet = ms % kDayMs;
+  C.daySetAtNs = ProgramTimeNs();
+}
+
+uint32_t TimeOfDayAtTickMs() {
+  const uint64_t now = ProgramTimeNs();
+  const uint64_t sinceTick = now - TickTimeNs(TicksAt(now));
+  return DayMinus(TimeOfDayMs(), sinceTick / 1000000);
+}
 
 void InterruptPoint() {
   // A routine that itself calls a keyboard service gets no nested delivery.

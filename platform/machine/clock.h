@@ -27,6 +27,20 @@ uint32_t ClockAdvanceToNextTick(uint32_t maxMs);
 uint64_t ProgramTimeNs();
 uint64_t TicksElapsed();  // ticks delivered since start (both clocks)
 
+inline constexpr uint32_t kDayMs = 86400000;
+// The time of day in milliseconds since midnight (0 to kDayMs - 1): the
+// host's local time with the real clock; with the virtual clock the time
+// set last (00:00:00 at the clock's start) moved on by the program time
+// since, so a replay shows the times its recording showed.
+uint32_t TimeOfDayMs();
+// Virtual clock: the time of day is ms now (a script's `timeofday`); ms is
+// taken modulo a day. Nothing with the real clock.
+void SetVirtualTimeOfDay(uint32_t ms);
+// The time of day at which the last tick fell due: where a replay on the
+// virtual clock, whose time starts on a tick, has to start to show the same
+// times at the same ticks.
+uint32_t TimeOfDayAtTickMs();
+
 // Deliver what fell due: driver poll, ticks (one 1Ch chain call each), mouse
 // changes to the user routine, a pending break. Main thread only.
 void InterruptPoint();

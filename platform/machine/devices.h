@@ -108,6 +108,7 @@ void RecordMotion();                                     // the pointer moved
 void RecordButtons(uint8_t buttons);                     // the button state changed
 void RecordBreak();                                      // a user break
 void RecordSnap(const std::string& name);                // a script's snap, named as written
+void RecordTimeOfDay();  // a script's timeofday: the time of day it set
 // The snapshot key (Ctrl+Alt+S): true when a recording takes it (the program
 // never sees it); the picture is taken when the program is next idle.
 bool RecordSnapKey();

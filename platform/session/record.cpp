@@ -378,13 +378,25 @@ bool RecordSnapKey() {
   return true;
 }
 
+void RecordTimeOfDay() {
+  std::lock_guard<std::mutex> g(Rec.lock);
+  if (!Rec.file) return;
+  const uint64_t t = Now();
+  FlushAll();
+  Emit(ScriptTimeOfDayLine(TimeOfDayMs()), t);
+}
+
 void RecordIdle() {
   if (!Rec.idleSeen) {
     // A replay starts here (its first command waits for this): the ticks of
-    // the start-up before are none of the session's.
+    // the start-up before are none of the session's. Its virtual clock starts
+    // on a tick, so the time of day written is the one at the last tick; a
+    // replay starts at 00:00:00.000 without the line.
     std::lock_guard<std::mutex> g(Rec.lock);
     Rec.idleSeen = true;
     if (Rec.file && !Rec.anyLine) Rec.lastEnd = Now();
+    const uint32_t dayMs = TimeOfDayAtTickMs();
+    if (Rec.file && dayMs != 0) Write(ScriptTimeOfDayLine(dayMs));
   }
   if (!Rec.snapWanted.load(std::memory_order_relaxed)) return;
   if (KeyboardFree() != 15 || !MouseIdle()) return;

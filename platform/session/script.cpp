@@ -12,6 +12,11 @@
 // Ctrl, Alt) until the next command, so the program sees them held when it
 // takes the keystroke, as Shift with a cursor key needs.
 //
+// `timeofday HH:MM:SS[.mmm]` sets the virtual clock's time of day where it is
+// carried out (nothing with the real clock); those before the first other
+// command are carried out when the script is loaded, so the program reads
+// that time from its start on, as a recording that begins with one saw it.
+//
 // `#` starts a comment anywhere on a line, except in the text of `type`,
 // which is the rest of the line after the one blank behind the command.
 //
@@ -49,7 +54,7 @@ namespace plat {
 
 namespace {
 
-enum class Op : uint8_t { Key, Type, Move, Press, Release, Click, Wait, Snap, Break };
+enum class Op : uint8_t { Key, Type, Move, Press, Release, Click, Wait, Snap, Break, TimeOfDay };
 
 struct Command {
   Op op = Op::Break;
@@ -58,7 +63,7 @@ struct Command {
   std::string text;          // Type: code page 437; Snap: host path
   int16_t x = 0, y = 0;      // Move, Click
   uint8_t button = 1;        // Press, Release
-  uint32_t ms = 0;           // Wait
+  uint32_t ms = 0;           // Wait; TimeOfDay: milliseconds since midnight
   std::string name;          // Snap: the file name as the script gives it
   int line = 0;              // where the script has it, for messages
 };
@@ -230,6 +235,22 @@ bool ParsePoint(std::string_view& rest, Command& c, std::string& error) {
   return true;
 }
 
+// HH:MM:SS with an optional fraction of one to three digits (.5, .25, .125).
+bool ParseTimeOfDay(std::string_view w, uint32_t& dayMs) {
+  int64_t h, m, sec, frac = 0;
+  if (w.size() < 8 || w[2] != ':' || w[5] != ':') return false;
+  if (!ParseNumber(w.substr(0, 2), 0, 23, h) || !ParseNumber(w.substr(3, 2), 0, 59, m) ||
+      !ParseNumber(w.substr(6, 2), 0, 59, sec))
+    return false;
+  if (w.size() > 8) {
+    const std::string_view f = w.substr(9);
+    if (w[8] != '.' || f.empty() || f.size() > 3 || !ParseNumber(f, 0, 999, frac)) return false;
+    for (size_t n = f.size(); n < 3; ++n) frac *= 10;
+  }
+  dayMs = static_cast<uint32_t>(((h * 60 + m) * 60 + sec) * 1000 + frac);
+  return true;
+}
+
 size_t CodePoints(std::string_view utf8) {
   size_t n = 0;
   for (char ch : utf8)
@@ -304,6 +325,12 @@ bool ParseLine(std::string_view line, Command& c, bool& has, std::string& error)
     rest = {};
   } else if (op == "break") {
     c.op = Op::Break;
+  } else if (op == "timeofday") {
+    if (!ParseTimeOfDay(NextWord(rest), c.ms)) {
+      error = "timeofday needs a time HH:MM:SS or HH:MM:SS.mmm (00:00:00 to 23:59:59.999)";
+      return false;
+    }
+    c.op = Op::TimeOfDay;
   } else {
     error = "unknown command \"" + op + "\"";
     return false;
@@ -375,6 +402,11 @@ void Start(std::vector<Command>&& commands, std::string file) {
   R.loaded = true;
   R.file = std::move(file);
   R.commands = std::move(commands);
+  // The time of day the script starts with holds from the program's start.
+  size_t leading = 0;
+  for (; leading < R.commands.size() && R.commands[leading].op == Op::TimeOfDay; ++leading)
+    SetVirtualTimeOfDay(R.commands[leading].ms);
+  R.commands.erase(R.commands.begin(), R.commands.begin() + static_cast<std::ptrdiff_t>(leading));
   R.progressNs = RealNowNs();
   T.timedOut = false;
   StartBreakWatch();
@@ -453,6 +485,10 @@ void Execute(const Command& c) {
       break;
     case Op::Break:
       PostUserBreak();
+      break;
+    case Op::TimeOfDay:
+      SetVirtualTimeOfDay(c.ms);
+      dev::RecordTimeOfDay();
       break;
   }
   if (finished) {
@@ -618,6 +654,14 @@ std::string ScriptKeyName(uint8_t ch, uint8_t scan, uint8_t mods) {
            ((m & kModAlt) ? "alt+" : "") + name;
   }
   return {};
+}
+
+std::string ScriptTimeOfDayLine(uint32_t dayMs) {
+  dayMs %= kDayMs;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "timeofday %02u:%02u:%02u.%03u", dayMs / 3600000,
+                dayMs / 60000 % 60, dayMs / 1000 % 60, dayMs % 1000);
+  return buf;
 }
 
 bool ScriptDone() { return !R.loaded || (R.next >= R.commands.size() && R.waitLeftMs == 0); }

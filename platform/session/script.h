@@ -19,6 +19,8 @@ bool ScriptActive();
 // with the modifiers given if a name with them makes it, else with the fewest
 // that do; empty when no name makes it (a keypad key, Alt with punctuation).
 std::string ScriptKeyName(uint8_t ch, uint8_t scan, uint8_t mods);
+// The line `timeofday HH:MM:SS.mmm` for a time of day in milliseconds.
+std::string ScriptTimeOfDayLine(uint32_t dayMs);
 
 }  // namespace plat
 

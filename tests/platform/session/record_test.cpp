@@ -151,7 +151,8 @@ TEST_F(SessionRecordTest, TicksBeforeTheFirstIdleMomentDoNotCount) {
   EXPECT_TRUE(Kbd(0x01).zf);  // the first quiet test: idle
   Ticks(27);
   plat::PostHostKey(plat::HostKey::Esc, 0);
-  EXPECT_EQ(Lines(), "wait 1483\nkey esc\n");
+  // The time of day a replay starts with: the one at the tick before the idle moment.
+  EXPECT_EQ(Lines(), "timeofday 00:00:00.549\nwait 1483\nkey esc\n");
 }
 
 std::string gSnapPath;
