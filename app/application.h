@@ -97,8 +97,8 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
 // application's start-up failure branch; nothing for 0.
 void ReportStartError(ErrorCode code);
 // Shows the closing notice (modal; not with NoClosingNotice), removes the
-// timers and scroll bars, then CloseGraphics and DoneVirtualMemory. Once, after the loop, when the open
-// returned 0; the program is expected to end afterwards.
+// timers and scroll bars, then CloseGraphics and DoneVirtualMemory. Once, after the loop, when the
+// open returned 0; the program is expected to end afterwards.
 void CloseMainApplication();
 // The 13 lines of the closing notice: column, row, colour and text (cp437).
 struct NoticeLine {

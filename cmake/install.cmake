@@ -9,7 +9,7 @@
 #   P/share/ombrix/*.VDI, STANDARD.FNT (the application's VDIDir and FontDir)
 #   P/share/ombrix/modules/headless.so, sdl.so (driver modules for vdipack)
 #   P/share/ombrix/template/           (a project to copy: CMakeLists.txt, main.cpp, ...)
-#   P/bin/vdipack, mkfnt, mkrsc, mktext (imported as Ombrix::vdipack, ...)
+#   P/bin/vdipack, mkfnt, mkrsc, mktext, helpcheck (imported as Ombrix::vdipack, ...)
 #   P/bin/ombrix-replay-check, ombrix-keep-recording (recorded sessions as tests)
 #   P/lib/cmake/Ombrix/OmbrixConfig.cmake, OmbrixApplication.cmake, OmbrixRecordedTest.cmake
 include(GNUInstallDirs)
@@ -42,7 +42,7 @@ install(FILES ${OMBRIX_BIN_DIR}/HEADLESS.VDI ${OMBRIX_BIN_DIR}/HEADL4.VDI
         DESTINATION ${OMBRIX_INSTALL_DATA})
 
 # The tools, also as imported targets of the package (Ombrix::mkrsc, ...).
-foreach(tool vdipack mkfnt mkrsc mktext)
+foreach(tool vdipack mkfnt mkrsc mktext helpcheck)
   if(TARGET ${tool})
     install(TARGETS ${tool} EXPORT OmbrixTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

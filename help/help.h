@@ -23,9 +23,19 @@
 namespace ombrix {
 
 inline constexpr std::size_t kHelpNameMax = 31;       // CurrentHelpFile, listed topic names
-inline constexpr std::size_t kHelpShownMax = 60;      // characters of a line that are shown
+inline constexpr std::size_t kHelpShownMax = 60;      // characters of a line that are read to show
 inline constexpr std::size_t kHelpLineMax = 255;      // characters of a line searched or listed
 inline constexpr std::size_t kHelpListEntryMax = 63;  // a list box entry (ListEnumProc)
+
+// What the topic windows show, in character cells. A line of up to 60
+// characters is shown whole: in the context help's window, 38 columns wide,
+// a longer one is wrapped at its last blank within 38 columns (cut there when
+// a word is longer), so a 60-character line takes two rows. Rows past the
+// window's are not shown. helpcheck names lines and topics that do not fit.
+inline constexpr std::size_t kOnlineTopicColumns = 38;  // context help (ONLINE.HLP)
+inline constexpr std::size_t kOnlineTopicRows = 11;
+inline constexpr std::size_t kKeywordTopicColumns = 60;  // a topic of the keyword dialog
+inline constexpr std::size_t kKeywordTopicRows = 15;
 
 using HelpName = BoundedString<kHelpNameMax>;
 using HelpShownLine = BoundedString<kHelpShownMax>;
@@ -61,6 +71,12 @@ void ReadHelpLine(HelpShownLine& line, bool& atEnd);
 // file stays open between the calls and is closed when done turns true.
 void FirstHelpTopic(HelpListEntry& name, bool& done);
 void NextHelpTopic(HelpListEntry& name, bool& done);
+
+// The next row of a line wrapped to width columns, taken off the front of
+// rest: all of it when it fits, else up to its last blank within width + 1
+// characters (the blanks there dropped), else the first width characters.
+// An empty line is one empty row; call until rest is empty.
+std::string_view NextHelpRow(std::string_view& rest, std::size_t width);
 
 // Removes every "&" (hot-key marks of menu labels) in place.
 template <std::size_t N>

@@ -4,9 +4,10 @@
 // handler that calls them (a dialog's F1, the menu manager, the keyword list).
 //
 // Text of a topic is drawn in "DlgMsg" (the scheme's entry for help lines,
-// dark grey on the white box by default) and clipped to the text box: lines
-// wider than the box and rows below it are not drawn, so nothing lands
-// outside the window. The topic is still read to its end, which closes the file.
+// dark grey on the white box by default) inside the text box: lines wider
+// than the box are wrapped to its columns (NextHelpRow), rows below it are
+// not drawn, so nothing lands outside the window. The topic is still read to
+// its end, which closes the file.
 #include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
@@ -30,8 +31,10 @@ struct HelpWindowLayout {
   int16_t boxColumns, boxRows;           // text box of boxColumns x boxRows cells at (10, 10)
 };
 
-constexpr HelpWindowLayout kOnlineWindow = {51, 13, false, 0, 0, 80, 70, 38, 11};
-constexpr HelpWindowLayout kKeywordWindow = {72, 17, true, 50, 60, 70, 60, 60, 15};
+constexpr HelpWindowLayout kOnlineWindow = {
+    51, 13, false, 0, 0, 80, 70, kOnlineTopicColumns, kOnlineTopicRows};
+constexpr HelpWindowLayout kKeywordWindow = {
+    72, 17, true, 50, 60, 70, 60, kKeywordTopicColumns, kKeywordTopicRows};
 
 constexpr int16_t kButtonY = 9, kButtonHeight = 30;
 constexpr int16_t kOkButtonId = 10;
@@ -64,10 +67,14 @@ void WriteTopicLines(const Dialog& d, const HelpWindowLayout& l) {
   int16_t row = 0;  // counts the rows drawn; the rest of a long topic is read, not drawn
   while (!atEnd) {
     ReadHelpLine(line, atEnd);
-    if (row >= l.boxRows) continue;
-    VdiText(kTextLeft - kBoxLeft, static_cast<int16_t>(ch * row + kTextTop - kBoxTop), line.view(),
-            ColorScheme[DlgMsg], 0);
-    row++;
+    std::string_view rest = line.view();
+    do {
+      const std::string_view text = NextHelpRow(rest, static_cast<std::size_t>(l.boxColumns));
+      if (row >= l.boxRows) break;
+      VdiText(kTextLeft - kBoxLeft, static_cast<int16_t>(ch * row + kTextTop - kBoxTop), text,
+              ColorScheme[DlgMsg], 0);
+      row++;
+    } while (!rest.empty());
   }
   SetViewport(saved[0], saved[1], saved[2], saved[3]);
   ShowMouse();

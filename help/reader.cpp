@@ -118,6 +118,24 @@ void ReadHelpLine(HelpShownLine& line, bool& atEnd) {
   CloseHelpFile();
 }
 
+std::string_view NextHelpRow(std::string_view& rest, std::size_t width) {
+  if (width == 0 || rest.size() <= width) {
+    const std::string_view row = rest;
+    rest = {};
+    return row;
+  }
+  std::size_t cut = rest.substr(0, width + 1).find_last_of(' ');
+  std::size_t end = cut;
+  while (end != std::string_view::npos && end > 0 && rest[end - 1] == ' ') --end;
+  if (cut == std::string_view::npos || end == 0) {
+    cut = end = width;  // one word longer than the row
+  }
+  const std::string_view row = rest.substr(0, end);
+  rest.remove_prefix(cut);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  return row;
+}
+
 void FirstHelpTopic(HelpListEntry& name, bool& done) {
   name.Clear();
   done = true;
