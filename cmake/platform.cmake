@@ -11,6 +11,6 @@ set(OMBRIX_PLATFORM_ROOMS dos runtime machine session binding web)
 # The public face: the only headers of platform/ that the folders above it
 # include, and the only ones installed; a public header includes no other of
 # the platform's headers (tests/layers checks all three).
-set(OMBRIX_PLATFORM_PUBLIC dos/console.h dos/files.h dos/heldfile.h runtime/env.h
+set(OMBRIX_PLATFORM_PUBLIC dos/console.h dos/dostime.h dos/files.h dos/heldfile.h runtime/env.h
     runtime/exitchain.h runtime/fixedtable.h runtime/heap.h machine/intr.h binding/vdibind.h
     binding/vdicheck.h)

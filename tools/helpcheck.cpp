@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "help/help.h"
-#include "platform/console.h"
+#include "platform/dos/console.h"
 #include "tools/rscsource.h"
 
 namespace {
