@@ -155,6 +155,18 @@ TEST_F(SessionRecordTest, TicksBeforeTheFirstIdleMomentDoNotCount) {
   EXPECT_EQ(Lines(), "timeofday 00:00:00.549\nwait 1483\nkey esc\n");
 }
 
+// The recording starts with the time of day where a replay's clock starts:
+// at the tick before the first idle moment (tick 3 here, 30 ms before it).
+TEST_F(SessionRecordTest, TheTimeOfDayOfTheFirstIdleMomentsTickComesFirst) {
+  plat::SetVirtualTimeOfDay(((12 * 60 + 34) * 60 + 56) * 1000 + 789);
+  Ticks(3);                  // 164 ms
+  plat::ClockAdvanceMs(30);  // no tick yet
+  EXPECT_TRUE(Kbd(0x01).zf);
+  EXPECT_TRUE(Kbd(0x01).zf);  // idle
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  EXPECT_EQ(Lines(), "timeofday 12:34:56.953\nkey esc\n");
+}
+
 std::string gSnapPath;
 bool Snap(const char* path) {
   gSnapPath = path;

@@ -2,6 +2,7 @@
 // stopping the program, commands gated on the program being idle, and what
 // each command hands to the keyboard, the mouse driver and the clock.
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,9 @@ TEST(ScriptParse, GoodAndBadLines) {
       "snap out/a b.png",
       "break",
       "break # done",
+      "timeofday 00:00:00",
+      "timeofday 23:59:59.999",
+      "TIMEOFDAY 07:05:03.1 # a tenth",
   };
   for (const char* line : good) {
     std::string error;
@@ -89,6 +93,14 @@ TEST(ScriptParse, GoodAndBadLines) {
       "snap # nothing",
       "break now",
       "type \xE2\x82\xAC",  // the euro sign is not in code page 437
+      "timeofday",
+      "timeofday 24:00:00",
+      "timeofday 12:60:00",
+      "timeofday 12:00",
+      "timeofday 12:00:00.",
+      "timeofday 12:00:00.1234",
+      "timeofday 1:00:00",
+      "timeofday 12:00:00 now",
   };
   for (const char* line : bad) {
     std::string error;
@@ -192,6 +204,40 @@ TEST_F(ScriptTest, CommandWaitsUntilEarlierInputIsTaken) {
   EXPECT_EQ(Kbd(0x00).ax, (48 << 8) | 'b');
   EXPECT_TRUE(plat::ScriptDone());
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(Kbd(0x01).zf);
+}
+
+// The virtual clock's time of day: midnight at its start; a `timeofday`
+// before the first other command holds from the loading on (the program
+// reads it during its start-up), a later one from where it is carried out;
+// it moves with the virtual time and wraps at midnight. The real clock keeps
+// the host's time whatever the script says.
+TEST_F(ScriptTest, TimeOfDayFollowsTheVirtualClockFromWhereTheScriptSetsIt) {
+  EXPECT_EQ(plat::TimeOfDayMs(), 0u);
+  Load("timeofday 23:59:59.5\nwait 600\ntimeofday 12:00:00\n");
+  EXPECT_EQ(plat::TimeOfDayMs(), 86399500u);
+  plat::ClockAdvanceMs(250);
+  EXPECT_EQ(plat::TimeOfDayMs(), 86399750u);
+  for (int i = 0; i < 100 && plat::TimeOfDayMs() != 350; ++i) Kbd(0x01);  // the wait, past 0:00
+  EXPECT_EQ(plat::TimeOfDayMs(), 350u);
+  while (!plat::ScriptDone()) Kbd(0x01);
+  EXPECT_EQ(plat::TimeOfDayMs(), 43200000u);
+  plat::ClockAdvance(18);  // 988.7 ms
+  EXPECT_EQ(plat::TimeOfDayMs(), 43200988u);
+  plat::SetClockKind(plat::ClockKind::Real);
+  Load("timeofday 03:00:00\n");
+  auto hostMs = [] {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                                 ts.tv_nsec / 1000000);
+  };
+  const uint32_t before = hostMs(), got = plat::TimeOfDayMs(), after = hostMs();
+  if (before <= after) {  // not across midnight
+    EXPECT_GE(got, before);
+    EXPECT_LE(got, after);
+  }
 }
 
 TEST_F(ScriptTest, KeystrokeWithModifiersHoldsTheShiftFlags) {
