@@ -181,6 +181,43 @@ TEST_F(HelpWindowTest, TopicsAreClippedToTheTextBox) {
   ExpectAllClosed();
 }
 
+// A line wider than the context help's 38 columns goes on in the next row,
+// from its last blank within them: the first row ends before the blank, the
+// word after it starts the second row. The keyword topic window shows the
+// same line in one row.
+TEST_F(HelpWindowTest, ALongLineWrapsToTheWindowsColumns) {
+  const std::string line = std::string(30, 'a') + " " + std::string(12, 'b') + " " +
+                           std::string(16, 'c');  // 60 characters
+  Write("ONLINE.HLP", "[Breit]\r\n" + line + "\r\n[Ende]\r\n");
+  Write("TKTEST.HLP", "[Breit]\r\n" + line + "\r\n");
+  RunScript("key enter\n");
+  OnlineHelp("Breit");
+  RunScript("click " + std::to_string(30 + 1 + 10 + 20) + " " +
+            std::to_string(30 + CharHeight + 10 + 10 + CharHeight / 2) +
+            "\nkey enter\nkey tab\nkey enter\n");
+  HelpKeywordDialog();
+  ASSERT_EQ(probe.captures.size(), 4u);
+  const int cw = CharWidth;
+  const TopicBox b = OnlineBox();
+  const Capture& online = probe.captures[0];
+  const uint8_t ink = ColorScheme[DlgMsg];
+  auto inkIn = [&](const Capture& c, const TopicBox& box, int row, int fromCol, int toCol) {
+    const int x = box.boxX1 + 2;
+    return Count(c.screen, x + fromCol * cw, box.RowTop(row), x + toCol * cw - 1,
+                 box.RowTop(row) + CharHeight - 1, ink);
+  };
+  EXPECT_GT(inkIn(online, b, 0, 0, 30), 0);
+  EXPECT_EQ(inkIn(online, b, 0, 30, 38), 0) << "the b's stand in the first row";
+  EXPECT_GT(inkIn(online, b, 1, 0, 12), 0) << "the b's start the second row";
+  EXPECT_GT(inkIn(online, b, 1, 13, 29), 0) << "then the c's";
+  EXPECT_EQ(inkIn(online, b, 2, 0, 38), 0);  // "" at the next topic
+  const TopicBox k = KeywordTopicBox();
+  const Capture& keyword = probe.captures[1];
+  EXPECT_GT(inkIn(keyword, k, 0, 44, 60), 0) << "the c's in the first row";
+  EXPECT_EQ(inkIn(keyword, k, 1, 0, 60), 0);
+  ExpectAllClosed();
+}
+
 TEST_F(HelpWindowTest, TheLastTopicShowsAllItsLinesAndOneBlankRow) {
   Write("ONLINE.HLP", "[Erstes]\r\na\r\n[Letztes]\r\neins\r\nzwei\r\ndrei");
   RunScript("key enter\n");

@@ -275,3 +275,34 @@ TEST(StripHotkeyMarks, RemovesEveryAmpersand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shown line in rows of the window's columns: at the last blank within
+// them (the blanks there dropped), else cut at the width.
+TEST(HelpRows, NextHelpRowWrapsAtTheLastBlank) {
+  const struct {
+    const char* line;
+    std::size_t width;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"", 5, {""}},
+      {"abc", 5, {"abc"}},
+      {"abcde", 5, {"abcde"}},
+      {"ab cd ef", 5, {"ab cd", "ef"}},
+      {"abcde fg", 5, {"abcde", "fg"}},
+      {"ab   cdefg", 5, {"ab", "cdefg"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"   abcdefg", 5, {"   ab", "cdefg"}},
+      {"a b c", 0, {"a b c"}},
+  };
+  for (const auto& c : cases) {
+    std::string_view rest = c.line;
+    std::vector<std::string> rows;
+    do rows.emplace_back(ombrix::NextHelpRow(rest, c.width));
+    while (!rest.empty() && rows.size() < 10);
+    EXPECT_EQ(rows, c.rows) << "\"" << c.line << "\" in " << c.width;
+  }
+}
+
+}  // namespace
