@@ -14,6 +14,13 @@ if(TARGET test_tools)
 endif()
 # ---- end of mkrsc tests ---------------------------------------------------------
 
+# ---- helpcheck tests: the program on an application's files ------------------------
+if(TARGET test_tools)
+  add_dependencies(test_tools helpcheck)
+  target_compile_definitions(test_tools PRIVATE OMBRIX_HELPCHECK="$<TARGET_FILE:helpcheck>")
+endif()
+# ---- end of helpcheck tests -------------------------------------------------------
+
 # ---- ombrix-keep-recording: a recording kept in an application's folder -----------
 add_test(NAME tools_keep_recording
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/keep_recording_test.sh
