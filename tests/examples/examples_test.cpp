@@ -128,7 +128,7 @@ TEST_F(Example, ListBoxScrollsChoosesAndNarrows) {
   ExpectDocPicture("chosen");
 }
 
-// Help: the dialog's own topic, then a keyword's topic from APP.HLP.
+// Help: the dialog's own topic, then a keyword's topic from app.HLP (named as app.INI).
 TEST_F(Example, HelpShowsTopicAndKeyword) {
   Run("help");
   const Picture topic = Snap("topic"), keyword = Snap("keyword");
