@@ -97,13 +97,17 @@ TEST_F(Example, FirstProgramShowsItsMessageBoxAndEnds) {
   ExpectDocPicture("box");
 }
 
-// Timers: the second counter and the alarm text changed between the snaps.
+// Timers: the second counter, the alarm text and the time of day (from the
+// script's 10:30:00) changed between the snaps, the later one taken under a
+// message box: the background handler kept them running.
 TEST_F(Example, TimersUpdateTheStaticTexts) {
   Run("timers");
   const Picture three = Snap("three"), five = Snap("five");
-  EXPECT_EQ(three.at(205, 205), kDlgBkGnd) << "the panel";
-  EXPECT_NE(three.area(210, 216, 430, 232), five.area(210, 216, 430, 232)) << "seconds";
-  EXPECT_NE(three.area(210, 248, 430, 264), five.area(210, 248, 430, 264)) << "alarm";
+  EXPECT_EQ(three.at(205, 190), kDlgBkGnd) << "the panel";
+  EXPECT_EQ(five.at(110, 60), kErrorBkGnd) << "the message box";
+  EXPECT_NE(three.area(210, 200, 430, 216), five.area(210, 200, 430, 216)) << "seconds";
+  EXPECT_NE(three.area(210, 232, 430, 248), five.area(210, 232, 430, 248)) << "alarm";
+  EXPECT_NE(three.area(210, 264, 430, 280), five.area(210, 264, 430, 280)) << "time of day";
   ExpectDocPicture("five");
 }
 
