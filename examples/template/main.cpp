@@ -1,14 +1,30 @@
-#include "app/application.h"    // OpenMainApplication, ReportStartError, CloseMainApplication
-#include "app/kernel.h"         // KernelInit
-#include "dialogs/controls.h"   // DlgStaticText, DlgButton, DlgCheckBox
-#include "dialogs/dialog.h"     // Dialog
-#include "dialogs/editline.h"   // DlgEditLine
-#include "dialogs/msgbox.h"     // MessageBox
-#include "dispatch/dispatch.h"  // DispatchEvent, clients
-#include "gfx/loader.h"         // CharWidth, CharHeight: the text cell
+#include <cstdio>
+
+#include "app/application.h"     // OpenMainApplication, ReportStartError, CloseMainApplication
+#include "app/kernel.h"          // KernelInit
+#include "base/narrow.h"         // I16: int to a 16-bit coordinate, checked
+#include "dialogs/background.h"  // SetBackgroundHandler: timers while a dialog or menu is open
+#include "dialogs/controls.h"    // DlgStaticText, DlgButton, DlgCheckBox
+#include "dialogs/dialog.h"      // Dialog
+#include "dialogs/editline.h"    // DlgEditLine
+#include "dialogs/msgbox.h"      // MessageBox
+#include "dispatch/dispatch.h"   // DispatchEvent, clients
+#include "gfx/loader.h"          // CharWidth, CharHeight: the text cell
+#include "input/timeofday.h"     // GetTimeOfDay: the clockText in use, replayed too
+#include "input/timer.h"         // CreateTimer
 using namespace ombrix;
 
 bool running = true;
+constexpr uint16_t kClockTimer = 10;  // ids 0 and 1 are the toolkit's
+DlgStaticText* clockText = nullptr;   // the time of day, bottom right
+
+void ShowTime(Event e) {  // from the main loop and, as background handler, every modal one
+  if (e.Class != TimerEvent || e.TimerId != kClockTimer || clockText == nullptr) return;
+  const TimeOfDay t = GetTimeOfDay();
+  char text[12];  // HH:MM:SS, with room for three digits a field
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.Hour, t.Minute, t.Second);
+  clockText->SetText(text);  // redraws it wherever it is called from
+}
 
 void NameHandler(Event e) {  // every event of the dialog ends here
   if (e.Class != NotifyEvent) return;
@@ -34,7 +50,8 @@ void AskName() {
   d.Done(false);  // frees the items, restores the screen
 }
 
-void MainHandler(Event e) {  // the main client: commands of the menu
+void MainHandler(Event e) {  // the main client: commands of the menu, timers
+  ShowTime(e);
   if (e.Class != CommandEvent) return;
   if (e.Command == 0) running = false;  // command codes come from app.mnu
   if (e.Command == 101) AskName();
@@ -42,14 +59,25 @@ void MainHandler(Event e) {  // the main client: commands of the menu
 
 int main() {
   KernelInit();  // first: the kernel's start-up state
-  if (ErrorCode error = OpenMainApplication(MainHandler, NoFontFile, "app")) {
+  // NoClosingNotice: no "Ja, ich werde bestellen!" at the end.
+  if (ErrorCode error = OpenMainApplication(MainHandler, NoFontFile | NoClosingNotice, "app")) {
     ReportStartError(error);  // standard error: the code's text and the file looked for
     return 1;
   }
+  const int W = CharWidth, H = CharHeight;
+  Dialog* frame = new Dialog(10 * W, 2 * H, Dialog::NoSave, StdDialogHandler);  // a fixed frame
+  if (frame) {
+    frame->MoveTo(I16(69 * W), I16(25 * H));  // desktop cells: column 69, row 25
+    frame->Insert(clockText = new DlgStaticText(W, H / 2, 1, "--:--:--"));
+    frame->Draw();
+  }
+  CreateTimer(kClockTimer, Periodic, 1000);
+  SetBackgroundHandler(ShowTime);  // the clockText runs on under dialogs, menus, help
   Event e;
   while (running) {  // GetEvent never waits; NoEvent when idle
     GetEvent(e);
     DispatchEvent(e);  // menu keys, clicks, focus, commands
   }
-  CloseMainApplication();  // closing notice, then everything down
+  if (frame) frame->Done(true);
+  CloseMainApplication();  // everything down
 }

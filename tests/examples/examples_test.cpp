@@ -77,13 +77,16 @@ class Example : public ::testing::Test {
   std::string name_;
 };
 
-// The template: a name typed into the dialog comes back in the message box.
+// The template: a name typed into the dialog comes back in the message box,
+// and the clock in its frame at the bottom right went on under the dialog
+// (10:30:01 after two seconds there); it ends without a closing notice.
 TEST_F(Example, TemplateShowsTheNameAndEnds) {
   Run("template");
-  const Picture box = Snap("box"), notice = Snap("notice");
+  const Picture box = Snap("box");
   EXPECT_EQ(box.at(110, 200), kErrorBkGnd) << "the message box";
   EXPECT_GT(box.countNot(102, 128, 418, 150, kErrorBkGnd), 0) << "its text";
-  EXPECT_EQ(notice.at(60, 380), kDlgBkGnd) << "the closing notice";
+  EXPECT_EQ(box.at(556, 430), kDlgBkGnd) << "the clock's frame";
+  EXPECT_GT(box.countNot(560, 434, 628, 450, kDlgBkGnd), 0) << "the time";
   ExpectDocPicture("box");
 }
 

@@ -3,7 +3,7 @@
 # its headers together with nothing but the prefix, then, outside this tree:
 #  - copies the installed project template, builds it (ombrix_add_application,
 #    Ombrix::mkrsc) and runs it from its build folder headless with its script
-#    (run-scripted.sh): the name dialog, the message box, the closing notice;
+#    (run-scripted.sh): the name dialog and the message box;
 #    checks its UTF-8 help and INI files were converted and that a character
 #    without a code page 437 byte stops the build; runs its recorded session
 #    as its CTest test (RECORDED, with the prefix's
@@ -78,7 +78,7 @@ out="$(cd "$work/app/snaps" && OMBRIX_SCRIPT_TIMEOUT=10 "$work/app/run-scripted.
   exit 1
 }
 [ -z "$out" ] || { echo "the template printed: $out" >&2; exit 1; }
-[ -s "$work/app/snaps/box.png" ] && [ -s "$work/app/snaps/notice.png" ] ||
+[ -s "$work/app/snaps/box.png" ] ||
   { echo "the template wrote no snapshots" >&2; exit 1; }
 # Started elsewhere, VDIDir=. is that folder: the program says which file it missed.
 out="$(cd "$work" && "$work/app/build/app" 2>&1)" && { echo "the template started without its driver" >&2; exit 1; }
@@ -119,7 +119,7 @@ esac
 mkdir -p "$work/rec" "$work/recrun"
 cp "$work/app/build/app_recorded/"* "$work/app/build/app" "$work/recrun/"
 sed -i 's/^video=[A-Za-z0-9]*/video=HEADLESS/' "$work/recrun/app.INI"
-printf 'wait 500\nkey alt+d\nwait 300\nsnap menu-1.png\nkey esc\nkey alt+d\nkey e\nkey enter\n' >"$work/rec/drive.txt"
+printf 'wait 500\nkey alt+d\nwait 300\nsnap menu-1.png\nkey esc\nkey alt+d\nkey e\n' >"$work/rec/drive.txt"
 (cd "$work/recrun" && OMBRIX_CLOCK=virtual OMBRIX_SCRIPT="$work/rec/drive.txt" \
   OMBRIX_RECORD="$work/rec/menu.txt" ./app && mv menu-1.png "$work/rec/")
 line="$("$prefix/bin/ombrix-keep-recording" "$work/rec/menu.txt" "$work/app" | tail -1)"
