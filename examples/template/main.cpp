@@ -10,7 +10,7 @@
 #include "dialogs/msgbox.h"      // MessageBox
 #include "dispatch/dispatch.h"   // DispatchEvent, clients
 #include "gfx/loader.h"          // CharWidth, CharHeight: the text cell
-#include "input/timeofday.h"     // GetTimeOfDay: the clockText in use, replayed too
+#include "input/timeofday.h"     // GetTimeOfDay: the clock in use, replayed too
 #include "input/timer.h"         // CreateTimer
 using namespace ombrix;
 
@@ -72,7 +72,7 @@ int main() {
     frame->Draw();
   }
   CreateTimer(kClockTimer, Periodic, 1000);
-  SetBackgroundHandler(ShowTime);  // the clockText runs on under dialogs, menus, help
+  SetBackgroundHandler(ShowTime);  // the clock runs on under dialogs, menus, help
   Event e;
   while (running) {  // GetEvent never waits; NoEvent when idle
     GetEvent(e);
