@@ -86,6 +86,11 @@ case "$out" in
   *"Datei: $work/SDL.VDI"*) ;;
   *) echo "the template's start-up error names no file: $out" >&2; exit 1 ;;
 esac
+# Its help files fit their windows and answer its menu and dialog (the prefix's helpcheck).
+out="$(cd "$work/app" && "$prefix/bin/helpcheck" ONLINE.HLP APP.HLP app.mnu main.cpp 2>&1)" || {
+  echo "helpcheck of the template's help files: $out" >&2
+  exit 1
+}
 echo "package: the template built against the installed toolkit and ran"
 
 # Its UTF-8 help and INI files were written in code page 437 with CR LF; a
