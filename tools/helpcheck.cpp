@@ -173,9 +173,15 @@ void CheckTopicRows(const HelpFileRead& h, const Topic& t) {
   for (size_t i = 0; i < t.text.size(); ++i) {
     std::string_view rest = t.text[i];
     do {
+      // Cut inside a word: no blank within the row and the one after it,
+      // but for blanks at its start (NextHelpRow's rule).
+      const size_t blank = rest.size() > columns ? rest.substr(0, columns + 1).find_last_of(' ')
+                                                 : std::string_view::npos;
+      const bool split = rest.size() > columns &&
+                         (blank == std::string_view::npos ||
+                          rest.substr(0, blank).find_first_not_of(' ') == std::string_view::npos);
       const std::string_view row = ombrix::NextHelpRow(rest, columns);
-      if (row.size() == columns && !rest.empty() && row.find(' ') == std::string_view::npos &&
-          rest.front() != ' ')
+      if (split)
         Finding(h.path + ":" + std::to_string(t.firstTextLine + static_cast<int>(i)) +
                 ": a word longer than the window's " + std::to_string(columns) +
                 " columns is split");

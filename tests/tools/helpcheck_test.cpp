@@ -36,14 +36,16 @@ class HelpCheck : public ::testing::Test {
 
 // A 60-character line wraps in the context help; longer ones are cut. The
 // menu entry "&Name..." asks for [Name...], the dialog for [Adresse] (u8,
-// converted) and [Name]; [Waise] is reached by nothing, the c's are one word too long for a row,
+// converted) and [Name]; [Waise] is reached by nothing, the c's are one word too long for a
+// row (the d's just fit),
 // [Lang] takes 12 rows of 11, "[Kaputt] " is found by no one and the keyword topic's name is cut.
 TEST_F(HelpCheck, NamesWhatDoesNotFitAndWhatIsNotReachedOrMissing) {
   const std::string sixty = std::string(30, 'a') + " " + std::string(29, 'b');
   std::string lang = "[Lang]\r\n";
   for (int i = 0; i < 12; ++i) lang += "Zeile\r\n";
   Write("online.hlp", "Vorspann " + std::string(70, 'x') + "\r\n[Name]\r\n" + sixty + "\r\n" +
-                          std::string(61, 'c') + "\r\n[Waise]\r\nx\r\n" + lang +
+                          std::string(61, 'c') + "\r\n" + std::string(38, 'd') +
+                          " e\r\n[Waise]\r\nx\r\n" + lang +
                           "[Kaputt] \r\nx\r\n[Stra\341e]\r\n\r\n\r\n");
   Write("APP.HLP", "[" + std::string(32, 'k') + "]\r\nText\r\n");
   Write("app.mnu", "title \"&Datei\"\n  entry \"&Name...\" 101\n  entry \"&Lang\" 102\n");
@@ -61,14 +63,14 @@ TEST_F(HelpCheck, NamesWhatDoesNotFitAndWhatIsNotReachedOrMissing) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out,
             "online.hlp:4: 61 characters; a topic window shows 60 of a line, the rest is cut\n"
-            "online.hlp:20: \"[Kaputt] \" is no topic line \"[name]\" (something after the \"]\"): "
+            "online.hlp:21: \"[Kaputt] \" is no topic line \"[name]\" (something after the \"]\"): "
             "no topic of that name is ever found\n"
             "APP.HLP:1: topic [kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk]: 32 characters; the keyword "
             "dialog lists it cut to 31 and cannot show it\n"
             "main.cpp:7: SetHelpTopic without a string literal: not checked\n"
             "online.hlp:4: a word longer than the window's 38 columns is split\n"
-            "online.hlp:7: topic [Lang]: 12 rows (long lines wrapped), the window shows 11\n"
-            "online.hlp:5: topic [Waise]: no menu entry or dialog shows it\n"
+            "online.hlp:8: topic [Lang]: 12 rows (long lines wrapped), the window shows 11\n"
+            "online.hlp:6: topic [Waise]: no menu entry or dialog shows it\n"
             "app.mnu: entry \"&Name...\": its topic [Name...] is not in online.hlp\n"
             "main.cpp:4: dialog: its topic [Adresse] is not in online.hlp\n");
 }
