@@ -11,7 +11,6 @@
 // a bare condition variable, measured the same way, stays below it).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,12 +26,6 @@
 #include "platform/machine/intr.h"
 
 namespace {
-
-uint64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 double CpuSeconds() {
   rusage u{};
@@ -56,14 +49,14 @@ void KeyRead() {
 
 double IdleCpuPercent(double seconds, uint64_t& tests) {
   const double cpu0 = CpuSeconds();
-  const uint64_t t0 = NowNs();
+  const uint64_t t0 = plat::MonotonicNs();
   const uint64_t end = t0 + static_cast<uint64_t>(seconds * 1e9);
   tests = 0;
-  while (NowNs() < end) {
+  while (plat::MonotonicNs() < end) {
     KeyTest();
     ++tests;
   }
-  const double wall = static_cast<double>(NowNs() - t0) / 1e9;
+  const double wall = static_cast<double>(plat::MonotonicNs() - t0) / 1e9;
   return 100.0 * (CpuSeconds() - cpu0) / wall;
 }
 
@@ -83,7 +76,7 @@ void Latency(int samples, double& medianUs, double& p99Us, double& maxUs) {
     for (int i = 0; i < samples; ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 28000));
       while (postedAt.load() != 0) std::this_thread::yield();  // the previous one seen
-      postedAt.store(NowNs());
+      postedAt.store(plat::MonotonicNs());
       plat::PostKeystroke('x', 45);
     }
     stop.store(true);
@@ -92,7 +85,7 @@ void Latency(int samples, double& medianUs, double& p99Us, double& maxUs) {
   us.reserve(static_cast<size_t>(samples));
   while (static_cast<int>(us.size()) < samples) {
     if (!KeyTest()) continue;
-    const uint64_t seen = NowNs();
+    const uint64_t seen = plat::MonotonicNs();
     us.push_back(static_cast<double>(seen - postedAt.load()) / 1000.0);
     KeyRead();
     postedAt.store(0);
@@ -114,7 +107,7 @@ void BaselineLatency(int samples, double& medianUs, double& p99Us, double& maxUs
       while (postedAt.load() != 0) std::this_thread::yield();
       {
         std::lock_guard<std::mutex> g(m);
-        postedAt.store(NowNs());
+        postedAt.store(plat::MonotonicNs());
       }
       cv.notify_one();
     }
@@ -129,7 +122,7 @@ void BaselineLatency(int samples, double& medianUs, double& p99Us, double& maxUs
       at = postedAt.load();
     }
     if (at == 0) continue;
-    us.push_back(static_cast<double>(NowNs() - at) / 1000.0);
+    us.push_back(static_cast<double>(plat::MonotonicNs() - at) / 1000.0);
     postedAt.store(0);
   }
   poster.join();

@@ -1,6 +1,6 @@
 // The timer tick, the two clocks, interrupt points and the idle wait.
 //
-// Tick n of the real clock falls due at n * 65536 / 1193182 seconds after the
+// Tick n of the real clock falls due at n * kTimerDivisor / kTimerHz seconds after the
 // clock started; every interrupt point delivers the ticks that fell due since
 // the last one, but never more than kMaxCatchUpTicks, so a program resumed
 // after a long pause (a stopped process, a suspended laptop) does not storm
@@ -23,16 +23,7 @@ namespace plat {
 
 namespace {
 
-constexpr uint64_t kTimerHz = 1193182;  // ticks = elapsed * kTimerHz / 65536
-constexpr uint64_t kTimerDivisor = 65536;
-constexpr uint64_t kNsPerS = 1000000000;
 constexpr FarToken kBiosTickToken = MakeToken(0xF000, 0xFF53);
-
-uint64_t MonotonicNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * kNsPerS + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 struct ClockState {
   ClockKind kind = ClockKind::Real;
@@ -62,16 +53,16 @@ void BiosTick(Regs&) {}
 
 uint64_t TicksAt(uint64_t ns) {
   return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * kTimerHz /
-                               (kTimerDivisor * kNsPerS));
+                               (kTimerDivisor * kNsPerSecond));
 }
 
 // Nanoseconds after the start at which real tick n falls due (rounded up).
 uint64_t TickTimeNs(uint64_t n) {
-  const unsigned __int128 num = static_cast<unsigned __int128>(n) * kTimerDivisor * kNsPerS;
+  const unsigned __int128 num = static_cast<unsigned __int128>(n) * kTimerDivisor * kNsPerSecond;
   return static_cast<uint64_t>((num + kTimerHz - 1) / kTimerHz);
 }
 
-uint64_t VirtualDue() { return C.virtualTicks + C.virtualMs * kTimerHz / (kTimerDivisor * 1000); }
+uint64_t VirtualDue() { return C.virtualTicks + TicksInMs(C.virtualMs); }
 
 // Ticks to deliver now; moves the clock's account past them.
 uint64_t TakeDueTicks() {
@@ -95,6 +86,12 @@ void StartRealClock() {
 }
 
 }  // namespace
+
+uint64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
+}
 
 namespace dev {
 
@@ -157,7 +154,7 @@ uint32_t ClockAdvanceToNextTick(uint32_t maxMs) {
   if (C.kind != ClockKind::Virtual || maxMs == 0) return 0;
   // The first whole millisecond at which tick VirtualDue() + 1 falls due.
   const uint64_t ticks = VirtualDue() + 1 - C.virtualTicks;
-  const uint64_t atMs = (ticks * kTimerDivisor * 1000 + kTimerHz - 1) / kTimerHz;
+  const uint64_t atMs = MsOfTick(ticks);
   uint64_t step = atMs > C.virtualMs ? atMs - C.virtualMs : 1;
   if (step > maxMs) step = maxMs;
   C.virtualMs += step;

@@ -1,17 +1,36 @@
 // The timer tick and interrupt points.
 //
-// The PC's timer ticks at 1193182/65536 Hz; each tick is one call of the
-// interrupt 1Ch chain. Ticks that fell due, mouse changes and driver polling
-// are delivered on the main thread at interrupt points: every call of a BIOS
-// keyboard service is one. With the real clock the ticks follow the host's
-// monotonic clock (at most one second of missed ticks after a pause); with the
-// virtual clock (tests, OMBRIX_CLOCK=virtual) time moves only when stepped.
+// The PC's timer ticks about 18.2 times a second (kTimerHz / kTimerDivisor,
+// below); each tick is one call of the interrupt 1Ch chain. Ticks that fell
+// due, mouse changes and driver polling are delivered on the main thread at
+// interrupt points: every call of a BIOS keyboard service is one. With the
+// real clock the ticks follow the host's monotonic clock (at most one second
+// of missed ticks after a pause); with the virtual clock (tests,
+// OMBRIX_CLOCK=virtual) time moves only when stepped.
 #pragma once
 #include <cstdint>
 
 namespace plat {
 
-inline constexpr double kTickHz = 1193182.0 / 65536.0;
+// The tick rate, kTimerHz / kTimerDivisor (about 18.2 Hz): tick n falls due
+// at n * kTimerDivisor / kTimerHz seconds. Everything that counts ticks takes
+// the rate from here.
+inline constexpr uint64_t kTimerHz = 1193182;
+inline constexpr uint64_t kTimerDivisor = 65536;
+inline constexpr uint64_t kNsPerSecond = 1000000000;
+// One tick's length in whole nanoseconds (cut).
+inline constexpr uint64_t kTickNs = kTimerDivisor * kNsPerSecond / kTimerHz;
+// The ticks that fall due in ms milliseconds (cut), and the first whole
+// millisecond at which tick n has fallen due.
+constexpr uint64_t TicksInMs(uint64_t ms) { return ms * kTimerHz / (kTimerDivisor * 1000); }
+constexpr uint64_t MsOfTick(uint64_t n) {
+  return (n * kTimerDivisor * 1000 + kTimerHz - 1) / kTimerHz;
+}
+
+// The host's monotonic clock in nanoseconds: the one source of real time of
+// the layer (the real clock's default source, script time-outs, the break
+// watch).
+uint64_t MonotonicNs();
 
 enum class ClockKind : uint8_t { Real, Virtual };
 void SetClockKind(ClockKind kind);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/machine/clock.h"
 #include "platform/machine/devices.h"
 #include "platform/runtime/fixedtable.h"
 
@@ -101,12 +102,6 @@ BreakWatch W;
 
 int ForceSignal() { return SIGRTMIN + 2; }
 
-uint64_t MonoNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 void Say(const char* text) {
   std::size_t n = 0;
   while (text[n]) ++n;
@@ -124,7 +119,7 @@ void OnForcedBreak(int) {
 void* WatchMain(void*) {
   bool forced = false;
   for (;;) {
-    const uint64_t now = MonoNs();
+    const uint64_t now = MonotonicNs();
     uint64_t next = dev::ScriptWatch(now);  // 0: no time-out to watch
     const uint64_t since = W.breakSinceNs.load();
     if (since != 0) {
@@ -146,7 +141,7 @@ void* WatchMain(void*) {
       }
       continue;
     }
-    timespec at{static_cast<time_t>(next / 1000000000u), static_cast<long>(next % 1000000000u)};
+    timespec at{static_cast<time_t>(next / kNsPerSecond), static_cast<long>(next % kNsPerSecond)};
     sem_clockwait(&W.wake, CLOCK_MONOTONIC, &at);
   }
   return nullptr;
@@ -200,7 +195,7 @@ FaultAddr FaultAddrOf(const void* codeAddr) {
 void RequestBreak() {
   g_breakPending.store(true);
   uint64_t none = 0;
-  W.breakSinceNs.compare_exchange_strong(none, MonoNs());
+  W.breakSinceNs.compare_exchange_strong(none, MonotonicNs());
   WakeBreakWatch();
 }
 

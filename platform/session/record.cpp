@@ -61,7 +61,6 @@ namespace plat {
 
 namespace {
 
-constexpr uint64_t kTimerHz = 1193182, kTimerDivisor = 65536;  // ticks = ms * Hz / (D * 1000)
 constexpr uint64_t kTypePauseTicks = 18;  // a longer pause (about a second) splits a `type` line
 constexpr int16_t kStartX = 320, kStartY = 240;  // the mouse driver's pointer at start
 // Every recording's first line begins so; a file that does not is no recording.
@@ -115,11 +114,11 @@ void Write(const std::string& line) {
 void Emit(const std::string& line, uint64_t from, uint64_t to) {
   if (from > Rec.lastEnd) {
     const uint64_t ticks = Rec.waitedTicks + (from - Rec.lastEnd);
-    const uint64_t atMs = (ticks * kTimerDivisor * 1000 + kTimerHz - 1) / kTimerHz;
+    const uint64_t atMs = MsOfTick(ticks);
     uint64_t ms = atMs - Rec.waitedMs;
     if (Rec.maxWaitMs != 0 && ms > Rec.maxWaitMs) ms = Rec.maxWaitMs;
     Rec.waitedMs += ms;
-    Rec.waitedTicks = Rec.waitedMs * kTimerHz / (kTimerDivisor * 1000);
+    Rec.waitedTicks = TicksInMs(Rec.waitedMs);
     Write("wait " + std::to_string(ms));
   }
   Write(line);

@@ -95,14 +95,6 @@ struct TimeoutWatch {
 TimeoutWatch T;
 SnapshotHook gSnapshot = nullptr;
 
-uint64_t RealNowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-constexpr uint64_t kTickNs = 65536ull * 1000000000ull / 1193182ull;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -374,7 +366,7 @@ bool ParseAll(std::string_view text, std::vector<Command>& out, int& lineNo, std
 void PublishDeadline() {
   uint64_t d = 0;
   if (R.loaded && !dev::HasPollHook())
-    d = R.progressNs + static_cast<uint64_t>(dev::CurrentSettings().scriptTimeoutS) * 1000000000u +
+    d = R.progressNs + static_cast<uint64_t>(dev::CurrentSettings().scriptTimeoutS) * kNsPerSecond +
         R.extraNs;
   // Called at every interrupt point: stores only what changed.
   const bool finished = R.next >= R.commands.size();
@@ -407,7 +399,7 @@ void Start(std::vector<Command>&& commands, std::string file) {
   for (; leading < R.commands.size() && R.commands[leading].op == Op::TimeOfDay; ++leading)
     SetVirtualTimeOfDay(R.commands[leading].ms);
   R.commands.erase(R.commands.begin(), R.commands.begin() + static_cast<std::ptrdiff_t>(leading));
-  R.progressNs = RealNowNs();
+  R.progressNs = MonotonicNs();
   T.timedOut = false;
   StartBreakWatch();
   PublishDeadline();
@@ -578,7 +570,7 @@ bool ScriptStep(bool again) {
     // interrupt point; the program takes it before the clock moves on.
     const uint32_t step = ClockAdvanceToNextTick(R.waitLeftMs);
     R.waitLeftMs = step == 0 ? 0 : R.waitLeftMs - step;  // 0: the clock became real
-    R.progressNs = RealNowNs();
+    R.progressNs = MonotonicNs();
     PublishDeadline();
     return true;
   }
@@ -588,7 +580,7 @@ bool ScriptStep(bool again) {
   }
   R.started = true;
   Execute(R.commands[R.next]);
-  R.progressNs = RealNowNs();
+  R.progressNs = MonotonicNs();
   if (R.waitUntilNs == 0) R.extraNs = 0;
   PublishDeadline();
   return true;
@@ -598,7 +590,7 @@ void ScriptCheckTimeout() {
   if (!R.loaded || T.timedOut) return;
   PublishDeadline();
   const uint64_t d = T.deadlineNs.load();
-  if (d != 0 && RealNowNs() >= d) FireTimeout();
+  if (d != 0 && MonotonicNs() >= d) FireTimeout();
 }
 
 void ScriptPublishDeadline() {
