@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "abi/le.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define OMBRIX_FB_AVX2 1
@@ -58,16 +60,6 @@ struct Rect {
 
 inline int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 inline int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
-
-inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline void PutWord(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline uint32_t Word32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Where drawing may land: the viewport cut to the screen.
 Rect Clip(const Engine& e) {
@@ -220,7 +212,7 @@ class Bracket {
  public:
   Bracket(Engine& e, uint8_t* image, bool draws = true) : e_(e), image_(image) {
     if (e_.host && e_.host->farCall) {
-      if (uint32_t t = Word32(image_ + vdi::kHideMouseSlot)) e_.host->farCall(t);
+      if (uint32_t t = le::Get32(image_ + vdi::kHideMouseSlot)) e_.host->farCall(t);
     }
     if (e_.cursorShown) {
       lifted_ = true;
@@ -233,7 +225,7 @@ class Bracket {
   ~Bracket() {
     if (lifted_) CursorDraw(e_, x_, y_);
     if (e_.host && e_.host->farCall) {
-      if (uint32_t t = Word32(image_ + vdi::kShowMouseSlot)) e_.host->farCall(t);
+      if (uint32_t t = le::Get32(image_ + vdi::kShowMouseSlot)) e_.host->farCall(t);
     }
   }
   Bracket(const Bracket&) = delete;
@@ -535,8 +527,8 @@ void GetImage(Engine& e, uint8_t*, int16_t rx1, int16_t ry1, int16_t rx2, int16_
   if (!buf) return;
   const int32_t x1 = e.vx1 + rx1, y1 = e.vy1 + ry1;
   const int32_t w = rx2 - rx1 + 1, h = ry2 - ry1 + 1;
-  PutWord(buf, static_cast<uint16_t>(w - 1));
-  PutWord(buf + 2, static_cast<uint16_t>(h - 1));
+  le::Put16(buf, static_cast<uint16_t>(w - 1));
+  le::Put16(buf + 2, static_cast<uint16_t>(h - 1));
   if (w <= 0 || h <= 0) return;
   const int32_t bpr = (w + 1) / 2;
   uint8_t* out = buf + kImageHeader;
@@ -567,8 +559,8 @@ void GetImage(Engine& e, uint8_t*, int16_t rx1, int16_t ry1, int16_t rx2, int16_
 // GetImage read it, also a saved window that reached above the desktop.
 void PutImage(Engine& e, uint8_t*, int16_t px, int16_t py, const uint8_t* buf, uint16_t mode) {
   if (!buf) return;
-  const int32_t w = static_cast<int16_t>(Word(buf)) + 1,
-                h = static_cast<int16_t>(Word(buf + 2)) + 1;
+  const int32_t w = static_cast<int16_t>(le::Get16(buf)) + 1,
+                h = static_cast<int16_t>(le::Get16(buf + 2)) + 1;
   if (w <= 0 || h <= 0) return;
   const int32_t x0 = e.vx1 + px, y0 = e.vy1 + py;
   const Rect c = {0, 0, e.width - 1, e.height - 1};

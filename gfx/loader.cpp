@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/le.h"
 #include "base/errors.h"
 #include "config/ini.h"
 #include "input/event.h"
@@ -59,12 +60,6 @@ struct GraphicsState {
   bool cursorUp = false;       // VdiCursorInit has run; VdiCursorDone is owed
 };
 GraphicsState G;
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void PutWord32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // Directory (or the current directory), separator, name and extension. A
 // failing name lookup turns 5 into nameMissing and 6 into 2; 1 stays.
@@ -151,8 +146,8 @@ bool OpenChecked(const std::string& path, const FileKind& kind, plat::File& f, u
   }
   const bool whole = ReadHeader(f, header);
   const uint8_t* m = header + vdi::kMagicOffset;
-  const bool magic = whole && Word(m) == kind.magic1 && Word(m + 2) == kind.magic2;
-  if (magic && kind.versionOk(Word(m + 4))) return true;
+  const bool magic = whole && le::Get16(m) == kind.magic1 && le::Get16(m + 2) == kind.magic2;
+  if (magic && kind.versionOk(le::Get16(m + 4))) return true;
   plat::FileClose(f);
   SetKernelError(magic ? kind.badVersion : kind.badMagic);
   SetErrorPath(static_cast<ErrorCode>(KernelError), path);
@@ -312,8 +307,8 @@ bool LoadVideoDriver() {
   G.driverBlock = image;
   G.driverBlockSize = driver.blockSize;
   // 5: the drawing bracket as far-call tokens.
-  PutWord32(image + vdi::kHideMouseSlot, HideMouseToken());
-  PutWord32(image + vdi::kShowMouseSlot, ShowMouseToken());
+  le::Put32(image + vdi::kHideMouseSlot, HideMouseToken());
+  le::Put32(image + vdi::kShowMouseSlot, ShowMouseToken());
   // The driver takes its cell size from the font at VdiInit, so the font goes in first.
   vdi::DriverState* state = StateOf(image);
   *state = vdi::DriverState{};

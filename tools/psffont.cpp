@@ -12,14 +12,11 @@
 #include <cstring>
 
 #include "abi/cp437.h"
+#include "abi/le.h"
 #include "abi/vdi_abi.h"
 
 namespace mkfnt {
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 void AddCode(ConsoleFont& font, char32_t cp, uint32_t glyph, bool primary) {
   const auto [it, added] = font.map.try_emplace(cp, ConsoleFont::Claim{glyph, primary});
@@ -40,7 +37,7 @@ bool ParsePsf1(const uint8_t* data, size_t size, ConsoleFont& font, std::string&
     bool inSequence = false, first = true;
     for (;;) {
       if (pos + 2 > size) return error = "truncated Unicode table", false;
-      const uint16_t v = data[pos] | (data[pos + 1] << 8);
+      const uint16_t v = le::Get16(data + pos);
       pos += 2;
       if (v == 0xFFFF) break;
       if (v == 0xFFFE) {
@@ -74,8 +71,10 @@ bool DecodeUtf8(const uint8_t* data, size_t end, size_t& pos, char32_t& cp) {
 
 bool ParsePsf2(const uint8_t* data, size_t size, ConsoleFont& font, std::string& error) {
   if (size < 32) return error = "truncated header", false;
-  const uint32_t headerSize = Le32(data + 8), flags = Le32(data + 12), count = Le32(data + 16);
-  const uint32_t charSize = Le32(data + 20), height = Le32(data + 24), width = Le32(data + 28);
+  const uint32_t headerSize = le::Get32(data + 8), flags = le::Get32(data + 12),
+                 count = le::Get32(data + 16);
+  const uint32_t charSize = le::Get32(data + 20), height = le::Get32(data + 24),
+                 width = le::Get32(data + 28);
   if (!(flags & 0x01)) return error = "the font has no Unicode table", false;
   if (width < 1 || width > 8 || height < 1 || height > 32)
     return error = "glyphs must be 1 to 8 pixels wide and 1 to 32 high", false;
@@ -253,7 +252,7 @@ bool BitRun(uint8_t bits, int width, int& x0, int& x1) {
 bool ParsePsf(const uint8_t* data, size_t size, ConsoleFont& font, std::string& error) {
   font = ConsoleFont{};
   if (size >= 4 && data[0] == 0x36 && data[1] == 0x04) return ParsePsf1(data, size, font, error);
-  if (size >= 4 && Le32(data) == 0x864AB572) return ParsePsf2(data, size, font, error);
+  if (size >= 4 && le::Get32(data) == 0x864AB572) return ParsePsf2(data, size, font, error);
   error = "not a PSF console font";
   return false;
 }

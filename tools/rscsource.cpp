@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/le.h"
 #include "abi/vdi_abi.h"
 #include "config/upcase.h"
 #include "menus/menubar.h"
@@ -575,7 +576,7 @@ bool ReadRsc(std::string_view bytes, std::vector<Record>& out, std::string& erro
     Record r;
     r.flags = p[0];
     r.hotKey = p[1];
-    r.command = static_cast<uint16_t>(p[2] | (p[3] << 8));
+    r.command = le::Get16(p + 2);
     const uint8_t len = p[4] > kMenuLabelMax ? static_cast<uint8_t>(kMenuLabelMax) : p[4];
     r.label.assign(reinterpret_cast<const char*>(p + 5), len);
     out.push_back(std::move(r));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/le.h"
 #include "abi/vdi_abi.h"
 #include "platform/binding/vdicheck.h"
 
@@ -58,12 +59,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
-}
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void PutWord(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 bool Number(const char* s, long& out) {
@@ -112,9 +107,9 @@ int ReadFont(const std::string& path, std::vector<uint8_t>& image) {
   std::vector<uint8_t> fnt;
   if (!ReadFile(path, fnt)) return Fail("cannot read font %s", path.c_str());
   if (fnt.size() < vdi::kFileHeaderSize + sizeof(vdi::FontHeader) ||
-      Word(&fnt[vdi::kMagicOffset]) != vdi::kFntMagic1 ||
-      Word(&fnt[vdi::kMagicOffset + 2]) != vdi::kFntMagic2 ||
-      Word(&fnt[vdi::kMagicOffset + 4]) < vdi::kFntVersion)
+      le::Get16(&fnt[vdi::kMagicOffset]) != vdi::kFntMagic1 ||
+      le::Get16(&fnt[vdi::kMagicOffset + 2]) != vdi::kFntMagic2 ||
+      le::Get16(&fnt[vdi::kMagicOffset + 4]) < vdi::kFntVersion)
     return Fail("%s is no .FNT font file (mkfnt writes them)", path.c_str());
   vdi::FontHeader fh;
   std::memcpy(&fh, &fnt[vdi::kFileHeaderSize], sizeof fh);
@@ -195,9 +190,9 @@ int Pack(const Options& o) {
   std::vector<uint8_t> file(fileSize, 0);
   const char banner[] = "Ombrix video driver\r\n\x1a";
   std::memcpy(file.data(), banner, sizeof banner - 1);
-  PutWord(&file[vdi::kMagicOffset], vdi::kVdiMagic1);
-  PutWord(&file[vdi::kMagicOffset + 2], vdi::kVdiMagic2);
-  PutWord(&file[vdi::kMagicOffset + 4], vdi::kVdiVersion);
+  le::Put16(&file[vdi::kMagicOffset], vdi::kVdiMagic1);
+  le::Put16(&file[vdi::kMagicOffset + 2], vdi::kVdiMagic2);
+  le::Put16(&file[vdi::kMagicOffset + 4], vdi::kVdiVersion);
 
   uint8_t* image = file.data() + vdi::kFileHeaderSize;
   vdi::Descriptor d{};
