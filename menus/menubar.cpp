@@ -8,6 +8,7 @@
 #include "config/ini.h"
 #include "dialogs/msgbox.h"
 #include "gfx/draw.h"
+#include "gfx/layout.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
 #include "video/vdi.h"
@@ -22,6 +23,14 @@ constexpr uint16_t kVmBlockMax = 0xFFFF;  // VmAlloc takes a 16-bit size
 
 int16_t Cw() { return CharWidth; }
 int16_t Ch() { return CharHeight; }
+
+// The bar's rows: frame lines at 0, 1 and the last two rows, the title row
+// between them down to TitleRowBottom().
+int16_t TitleRowBottom() { return I16(MenuBarBottom() - 2); }
+
+// The top of entry i's row in the open pull-down, where its label is drawn;
+// the row's box, the redraw of one entry and the hit test count from here.
+int EntryRowTop(int i) { return Ch() * i + 13; }
 
 // Drawing here is in screen coordinates; the caller's viewport comes back afterwards.
 class ScreenViewport {
@@ -56,8 +65,7 @@ int16_t PullDownWidth(const MenuRecord* title) {
 
 void DrawSeparator(const PullDownGeometry& g, int16_t i) {
   const int16_t y = I16(Ch() * (i + 1) + 4);
-  DrawLine(I16(g.Left * Cw() - 3), y, I16((g.Left + g.Width + 4) * Cw()), y,
-           ColorScheme[MenueText]);
+  DrawLine(I16(g.Left * Cw() - 3), y, g.Frame.x2, y, ColorScheme[MenueText]);
 }
 
 // Entry i of the open pull-down; padded to the pull-down's width when redrawn alone.
@@ -74,7 +82,7 @@ void DrawEntryRecord(const PullDownGeometry& g, MenuRecord* entry, int16_t i, bo
     uint8_t fg = ColorScheme[highlighted ? HighText : MenueText];
     const uint8_t bg = ColorScheme[highlighted ? HighBkGnd : MenueBkGnd];
     if (entry->IsDisabled()) fg = ColorScheme[DisableText];
-    const int16_t y = I16(Ch() * i + 13);
+    const int16_t y = I16(EntryRowTop(i));
     VdiBar(I16(g.Left * Cw()), I16(y - 1), I16(VisibleLength(s) * Cw() + (g.Left + 1) * Cw() - 4),
            I16(y + Ch() - 1), bg);
     DrawHotkeyText(I16((g.Left + 1) * Cw()), y, s, fg);
@@ -234,7 +242,7 @@ PullDownGeometry PullDownOf(MenuRecord* root, int16_t k) {
   // Moved left when the right frame edge, (L + w + 4) * cw, would leave the screen.
   if ((g.Left + g.Width + 4) * Cw() > VdiMaxX())
     g.Left = I16(g.Left - (g.Left + g.Width + 5 - MenuColumns()));
-  g.Frame = {I16(g.Left * Cw() - 4), I16(Ch() + 8), I16((g.Left + g.Width + 4) * Cw()),
+  g.Frame = {I16(g.Left * Cw() - 4), DesktopTop(), I16((g.Left + g.Width + 4) * Cw()),
              I16(Ch() * (g.Count + 1) + 16)};
   return g;
 }
@@ -245,9 +253,9 @@ void DrawMenuBar(MenuRecord* root) {
   Menu.HelpTitleIndex = I16(TitleCount(root) + 1);
   const MenuBarText b = BuildMenuBarText(root);
   const int16_t maxX = VdiMaxX();
-  for (int y : {0, 1, Ch() + 6, Ch() + 7})
+  for (int y : {0, 1, MenuBarBottom() - 1, int{MenuBarBottom()}})
     DrawLine(0, I16(y), maxX, I16(y), ColorScheme[MenueFrame]);
-  VdiBar(0, 2, maxX, I16(Ch() + 5), ColorScheme[MenueBkGnd]);
+  VdiBar(0, 2, maxX, TitleRowBottom(), ColorScheme[MenueBkGnd]);
   DrawHotkeyText(0, 4, b, ColorScheme[MenueText]);
   ShowMouse();
 }
@@ -258,7 +266,7 @@ void DrawTitle(int16_t k, bool highlighted) {
   ScreenViewport screen;
   const TitleSpan c = TitleColumns(Menu.MenuRoot, k);
   const uint8_t line = ColorScheme[highlighted ? MenueFrame : MenueBkGnd];
-  const int16_t x1 = I16(c.Start * Cw() - 4), x2 = I16(c.End * Cw() - 6), y2 = I16(Ch() + 5);
+  const int16_t x1 = I16(c.Start * Cw() - 4), x2 = I16(c.End * Cw() - 6), y2 = TitleRowBottom();
   DrawLine(x1, 2, x1, y2, line);
   DrawLine(x2, 2, x2, y2, line);
   VdiBar(I16(x1 + 1), 2, I16(x2 - 1), y2, ColorScheme[highlighted ? HighBkGnd : MenueBkGnd]);
@@ -279,8 +287,8 @@ void OpenTitle(int16_t k) {
   if (!help) {
     const PullDownGeometry g = PullDownOf(Menu.MenuRoot, k);
     SaveBackground(g.Frame);
-    VdiBar(I16(g.Left * Cw() - 3), I16(Ch() + 9), g.Frame.x2, I16(Ch() * (g.Count + 1) + 15),
-           ColorScheme[MenueBkGnd]);
+    VdiBar(I16(g.Left * Cw() - 3), I16(DesktopTop() + 1), g.Frame.x2,
+           I16(Ch() * (g.Count + 1) + 15), ColorScheme[MenueBkGnd]);
     const uint8_t mode = VdiGetMode();
     VdiSetMode(0);
     DrawFrame(g.Frame.x1, g.Frame.y1, g.Frame.x2, g.Frame.y2, ColorScheme[MenueFrame]);
@@ -346,10 +354,10 @@ EntryHit PullDownHit(const Event& e) {
   if (Menu.OpenTitleRecord == nullptr) return hit;
   if (e.Class != MouseEvent && e.Class != MouseOutside) return hit;
   const PullDownGeometry g = PullDownOf(Menu.MenuRoot, Menu.OpenTitleIndex);
-  if (e.X < (g.Left + 1) * Cw() || e.X > (g.Left + g.Width + 4) * Cw()) return hit;
+  if (e.X < (g.Left + 1) * Cw() || e.X > g.Frame.x2) return hit;
   int16_t i = 1;
   for (const MenuRecord* r = Menu.OpenTitleRecord->FirstEntry(); r; r = r->NextEntry(), ++i) {
-    if (e.Y >= Ch() * i + 13 && e.Y <= Ch() * i + Ch() + 13)
+    if (e.Y >= EntryRowTop(i) && e.Y <= EntryRowTop(i) + Ch())
       hit = r->IsSeparator() ? EntryHit{-2, 0} : EntryHit{i, r->Command};
   }
   return hit;

@@ -65,7 +65,7 @@ struct PullDownGeometry {
 };
 PullDownGeometry PullDownOf(MenuRecord* root, int16_t k);
 
-// Draws the whole bar (covers y 0 to CharHeight + 7) and sets HelpTitleIndex.
+// Draws the whole bar (covers y 0 to MenuBarBottom()) and sets HelpTitleIndex.
 void DrawMenuBar(MenuRecord* root);
 // Title k of Menu.MenuRoot, highlighted or normal.
 void DrawTitle(int16_t k, bool highlighted);
