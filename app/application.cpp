@@ -49,26 +49,40 @@ namespace {
 
 constexpr char kNoticeButton[] = "Ja, ich werde bestellen!";
 
+// A dialog's inner area begins one pixel inside its frame: a dialog at
+// desktop (x, y) has it from screen (x + kInsideFrame, DesktopOriginY() + y +
+// kInsideFrame) on, before it is drawn.
+constexpr int kInsideFrame = 1;
+
 // The main client with a vertical strip at the right and a horizontal one at
 // the bottom, each a frameless client window over a NoSave dialog that holds
-// the scroll bar. my is the last row they may take.
+// the scroll bar. my is the last row they may take. A strip is its dialog's
+// inner area, 2W thick: the vertical one from the first inner row of a dialog
+// at desktop row 0 down to the horizontal one, which runs from the left edge
+// to the column before the vertical one. The main client keeps one column
+// clear of the vertical strip and two rows clear of the horizontal one.
 void RegisterWithScrollBars(EventHandler handler, uint16_t flags, int16_t my) {
   ApplicationState& a = Application;
-  const int w = CharWidth, h = CharHeight, mx = VdiMaxX();
+  const int thick = 2 * CharWidth;
+  const int vLeft = VdiMaxX() - thick - 1;  // the vertical strip's first column
+  const int hTop = my - thick;              // the horizontal strip's first row
+  const int innerTop = DesktopOriginY() + kInsideFrame;
   SetMainClient(RegisterClient(handler, KindApplication, flags, a.Name, 0, DesktopTop(),
-                               I16(mx - 2 * w - 3), I16(my - 2 * w - 3)));
+                               I16(vLeft - 2), I16(hTop - 3)));
 
-  a.VScrollDialog = new Dialog(I16(2 * w), I16(my - h - 2 * w - 10), Dialog::NoSave, handler);
+  const int vHeight = hTop - innerTop;
+  a.VScrollDialog = new Dialog(I16(thick), I16(vHeight), Dialog::NoSave, handler);
   if (a.VScrollDialog != nullptr) {
-    a.VScrollDialog->MoveTo(I16(mx - 2 * w - 2), 0);
-    const int16_t len = I16(my - h - 2 * w - 12);
+    a.VScrollDialog->MoveTo(I16(vLeft - kInsideFrame), 0);
+    const int16_t len = I16(vHeight - 2);  // two rows short of its strip
     a.VScrollItem = new DlgVScrollBar(0, 0, len, len, kScrollRange, kVScrollItemId);
     a.VScrollDialog->Insert(a.VScrollItem);
   }
-  a.HScrollDialog = new Dialog(I16(mx - 2 * w - 3), I16(2 * w), Dialog::NoSave, handler);
+  const int hWidth = vLeft - 1 - kInsideFrame;
+  a.HScrollDialog = new Dialog(I16(hWidth), I16(thick), Dialog::NoSave, handler);
   if (a.HScrollDialog != nullptr) {
-    a.HScrollDialog->MoveTo(0, I16(my - 2 * w - h - 10));
-    const int16_t len = I16(mx - 2 * w - 4);
+    a.HScrollDialog->MoveTo(0, I16(hTop - innerTop));
+    const int16_t len = I16(hWidth - 1);  // one column short of its strip
     a.HScrollItem = new DlgHScrollBar(0, 0, len, len, kScrollRange, kHScrollItemId);
     a.HScrollDialog->Insert(a.HScrollItem);
   }
