@@ -24,7 +24,7 @@ struct KernelState {
   bool initialised = false;
   plat::ExitProcFn savedExitProc = nullptr;  // the procedure registered before ours
 };
-KernelState K;
+KernelState Kernel;
 
 }  // namespace
 
@@ -39,12 +39,12 @@ std::string HexWord(uint16_t value) {
 }
 
 void KernelInit() {
-  if (K.initialised) return;
-  K.initialised = true;
+  if (Kernel.initialised) return;
+  Kernel.initialised = true;
   plat::PlatformInit();
   MouseKernelInit();
   GraphicsKernelInit();
-  K.savedExitProc = plat::GetExitProc();
+  Kernel.savedExitProc = plat::GetExitProc();
   plat::SetExitProc(KernelExitProc);
   TimerKernelInit();
   InitProgramDir();
@@ -67,7 +67,7 @@ void KernelExitProc() {
     }
     plat::ClearErrorAddr();
   }
-  plat::SetExitProc(K.savedExitProc);
+  plat::SetExitProc(Kernel.savedExitProc);
 }
 
 }  // namespace ombrix

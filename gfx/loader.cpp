@@ -59,7 +59,7 @@ struct GraphicsState {
   bool driverStarted = false;  // VdiInit has run; VdiDone is owed
   bool cursorUp = false;       // VdiCursorInit has run; VdiCursorDone is owed
 };
-GraphicsState G;
+GraphicsState Graphics;
 
 // Directory (or the current directory), separator, name and extension. A
 // failing name lookup turns 5 into nameMissing and 6 into 2; 1 stays.
@@ -242,7 +242,7 @@ void BringUpMouse() {
   SetMousePos(static_cast<int16_t>((VdiMaxX() + 1) / 2), static_cast<int16_t>((VdiMaxY() + 1) / 2));
   FlushEvents();
   VdiCursorInit(Mouse.DrawnX, Mouse.DrawnY);
-  G.cursorUp = true;
+  Graphics.cursorUp = true;
   PointerDrawn();
   UnlockMouse();
 }
@@ -268,7 +268,7 @@ void GraphicsKernelInit() {
   SetStandbyVideoDriver();
   FontImage = nullptr;
   DriverLoaded = false;
-  G = GraphicsState{};
+  Graphics = GraphicsState{};
 }
 
 bool LoadFont() {
@@ -281,9 +281,9 @@ bool LoadFont() {
     return false;
   }
   // The previous font stays while a driver may still draw with it.
-  if (G.fontBlock && !DriverLoaded) plat::HeapRelease(G.fontBlock);
-  G.fontBlock = font.block;
-  G.fontBlockSize = font.blockSize;
+  if (Graphics.fontBlock && !DriverLoaded) plat::HeapRelease(Graphics.fontBlock);
+  Graphics.fontBlock = font.block;
+  Graphics.fontBlockSize = font.blockSize;
   FontImage = font.block;
   return true;
 }
@@ -304,8 +304,8 @@ bool LoadVideoDriver() {
     SetErrorPath(11, driver.path);
     return false;
   }
-  G.driverBlock = image;
-  G.driverBlockSize = driver.blockSize;
+  Graphics.driverBlock = image;
+  Graphics.driverBlockSize = driver.blockSize;
   // 5: the drawing bracket as far-call tokens.
   le::Put32(image + vdi::kHideMouseSlot, HideMouseToken());
   le::Put32(image + vdi::kShowMouseSlot, ShowMouseToken());
@@ -316,7 +316,7 @@ bool LoadVideoDriver() {
   // 6: start the driver.
   SetVideoDriverEntry(entry, image);
   VdiInit();
-  G.driverStarted = true;
+  Graphics.driverStarted = true;
   CharWidth = static_cast<uint8_t>(VdiCharWidth());
   CharHeight = static_cast<uint8_t>(VdiCharHeight());
   // 7-8: colours, then the cleared screen.
@@ -347,26 +347,26 @@ bool LoadVideoDriver() {
 // it was drawn all the same, and leaving the hide count at 0 would let a later
 // HideMouse call the stand-by entry.
 void CloseGraphics() {
-  if (Mouse.MouseHandlerInstalled || G.cursorUp) {
+  if (Mouse.MouseHandlerInstalled || Graphics.cursorUp) {
     LockMouse();
-    if (G.cursorUp && G.driverStarted) VdiCursorDone(Mouse.DrawnX, Mouse.DrawnY);
-    G.cursorUp = false;
+    if (Graphics.cursorUp && Graphics.driverStarted) VdiCursorDone(Mouse.DrawnX, Mouse.DrawnY);
+    Graphics.cursorUp = false;
     PointerTakenDown();
     if (Mouse.MouseHandlerInstalled) {
       RemoveMouseHandler();
       ResetMouse();
     }
   }
-  if (G.driverStarted) {
+  if (Graphics.driverStarted) {
     VdiDone();
-    G.driverStarted = false;
+    Graphics.driverStarted = false;
   }
-  if (G.driverBlock) {
+  if (Graphics.driverBlock) {
     SetStandbyVideoDriver();
-    plat::UnbindVideoDriver(G.driverBlock);
-    plat::HeapRelease(G.driverBlock);
-    G.driverBlock = nullptr;
-    G.driverBlockSize = 0;
+    plat::UnbindVideoDriver(Graphics.driverBlock);
+    plat::HeapRelease(Graphics.driverBlock);
+    Graphics.driverBlock = nullptr;
+    Graphics.driverBlockSize = 0;
   }
   DriverLoaded = false;
   RemoveTimerHook();  // nothing when it is not installed

@@ -45,7 +45,7 @@ struct ClockState {
   std::condition_variable idleCv;
   std::atomic<bool> wake{false};  // set under idleLock; cleared without it
 };
-ClockState C;
+ClockState Clock;
 
 // The tick routine of the "BIOS": there is no system clock to keep, so a
 // chain that ends here just returns.
@@ -62,27 +62,27 @@ uint64_t TickTimeNs(uint64_t n) {
   return static_cast<uint64_t>((num + kTimerHz - 1) / kTimerHz);
 }
 
-uint64_t VirtualDue() { return C.virtualTicks + TicksInMs(C.virtualMs); }
+uint64_t VirtualDue() { return Clock.virtualTicks + TicksInMs(Clock.virtualMs); }
 
 // Ticks to deliver now; moves the clock's account past them.
 uint64_t TakeDueTicks() {
-  if (C.kind == ClockKind::Virtual) {
+  if (Clock.kind == ClockKind::Virtual) {
     const uint64_t due = VirtualDue();
-    const uint64_t n = due - C.virtualDone;
-    C.virtualDone = due;
+    const uint64_t n = due - Clock.virtualDone;
+    Clock.virtualDone = due;
     return n;
   }
-  const uint64_t due = TicksAt(C.source() - C.realStart);
-  if (due <= C.realDone) return 0;
-  uint64_t n = due - C.realDone;
+  const uint64_t due = TicksAt(Clock.source() - Clock.realStart);
+  if (due <= Clock.realDone) return 0;
+  uint64_t n = due - Clock.realDone;
   if (n > kMaxCatchUpTicks) n = kMaxCatchUpTicks;  // the rest is skipped
-  C.realDone = due;
+  Clock.realDone = due;
   return n;
 }
 
 void StartRealClock() {
-  C.realStart = C.source();
-  C.realDone = 0;
+  Clock.realStart = Clock.source();
+  Clock.realDone = 0;
 }
 
 }  // namespace
@@ -95,78 +95,79 @@ uint64_t MonotonicNs() {
 
 namespace dev {
 
-uint64_t NowNs() { return C.source(); }
+uint64_t NowNs() { return Clock.source(); }
 
 void ClockReset() {
-  C.kind = CurrentSettings().virtualClock ? ClockKind::Virtual : ClockKind::Real;
-  C.virtualMs = C.virtualTicks = C.virtualDone = 0;
+  Clock.kind = CurrentSettings().virtualClock ? ClockKind::Virtual : ClockKind::Real;
+  Clock.virtualMs = Clock.virtualTicks = Clock.virtualDone = 0;
   StartRealClock();
-  C.elapsed = 0;
-  C.dayMsSet = 0;
-  C.daySetAtNs = 0;
-  C.hook = nullptr;
-  C.hookCtx = nullptr;
-  C.delivered = false;
+  Clock.elapsed = 0;
+  Clock.dayMsSet = 0;
+  Clock.daySetAtNs = 0;
+  Clock.hook = nullptr;
+  Clock.hookCtx = nullptr;
+  Clock.delivered = false;
   ClearWake();
   RegisterFarAt(kBiosTickToken, BiosTick);
   SetIntVec(kIntTimerTick, kBiosTickToken);
 }
 
-bool HasPollHook() { return C.hook != nullptr; }
+bool HasPollHook() { return Clock.hook != nullptr; }
 
 bool TakeDelivered() {
-  const bool d = C.delivered;
-  C.delivered = false;
+  const bool d = Clock.delivered;
+  Clock.delivered = false;
   return d;
 }
 
 void ClearWake() {
   // Input posted before this is already in its buffer, so a wake-up lost here
   // only means the caller finds that input itself.
-  C.wake = false;
+  Clock.wake = false;
 }
 
 }  // namespace dev
 
-void SetTimeSourceForTests(TimeSourceNs source) { C.source = source ? source : MonotonicNs; }
+void SetTimeSourceForTests(TimeSourceNs source) { Clock.source = source ? source : MonotonicNs; }
 
 void SetClockKind(ClockKind kind) {
-  if (kind == C.kind) return;
-  C.kind = kind;
+  if (kind == Clock.kind) return;
+  Clock.kind = kind;
   if (kind == ClockKind::Real) {
     StartRealClock();
   } else {
-    C.virtualDone = VirtualDue();  // nothing falls due from the switch itself
+    Clock.virtualDone = VirtualDue();  // nothing falls due from the switch itself
   }
 }
 
-ClockKind GetClockKind() { return C.kind; }
+ClockKind GetClockKind() { return Clock.kind; }
 
 void ClockAdvance(uint32_t ticks) {
-  if (C.kind == ClockKind::Virtual) C.virtualTicks += ticks;
+  if (Clock.kind == ClockKind::Virtual) Clock.virtualTicks += ticks;
 }
 
 void ClockAdvanceMs(uint32_t ms) {
-  if (C.kind == ClockKind::Virtual) C.virtualMs += ms;
+  if (Clock.kind == ClockKind::Virtual) Clock.virtualMs += ms;
 }
 
 uint32_t ClockAdvanceToNextTick(uint32_t maxMs) {
-  if (C.kind != ClockKind::Virtual || maxMs == 0) return 0;
+  if (Clock.kind != ClockKind::Virtual || maxMs == 0) return 0;
   // The first whole millisecond at which tick VirtualDue() + 1 falls due.
-  const uint64_t ticks = VirtualDue() + 1 - C.virtualTicks;
+  const uint64_t ticks = VirtualDue() + 1 - Clock.virtualTicks;
   const uint64_t atMs = MsOfTick(ticks);
-  uint64_t step = atMs > C.virtualMs ? atMs - C.virtualMs : 1;
+  uint64_t step = atMs > Clock.virtualMs ? atMs - Clock.virtualMs : 1;
   if (step > maxMs) step = maxMs;
-  C.virtualMs += step;
+  Clock.virtualMs += step;
   return static_cast<uint32_t>(step);
 }
 
 uint64_t ProgramTimeNs() {
-  if (C.kind == ClockKind::Virtual) return C.virtualMs * 1000000 + TickTimeNs(C.virtualTicks);
-  return C.source() - C.realStart;
+  if (Clock.kind == ClockKind::Virtual)
+    return Clock.virtualMs * 1000000 + TickTimeNs(Clock.virtualTicks);
+  return Clock.source() - Clock.realStart;
 }
 
-uint64_t TicksElapsed() { return C.elapsed; }
+uint64_t TicksElapsed() { return Clock.elapsed; }
 
 namespace {
 
@@ -188,15 +189,15 @@ uint32_t DayMinus(uint32_t ms, uint64_t back) {
 }  // namespace
 
 uint32_t TimeOfDayMs() {
-  if (C.kind == ClockKind::Real) return HostTimeOfDayMs();
-  const uint64_t since = (ProgramTimeNs() - C.daySetAtNs) / 1000000;
-  return static_cast<uint32_t>((C.dayMsSet + since % kDayMs) % kDayMs);
+  if (Clock.kind == ClockKind::Real) return HostTimeOfDayMs();
+  const uint64_t since = (ProgramTimeNs() - Clock.daySetAtNs) / 1000000;
+  return static_cast<uint32_t>((Clock.dayMsSet + since % kDayMs) % kDayMs);
 }
 
 void SetVirtualTimeOfDay(uint32_t ms) {
-  if (C.kind != ClockKind::Virtual) return;
-  C.dayMsSet = ms % kDayMs;
-  C.daySetAtNs = ProgramTimeNs();
+  if (Clock.kind != ClockKind::Virtual) return;
+  Clock.dayMsSet = ms % kDayMs;
+  Clock.daySetAtNs = ProgramTimeNs();
 }
 
 uint32_t TimeOfDayAtTickMs() {
@@ -207,54 +208,54 @@ uint32_t TimeOfDayAtTickMs() {
 
 void InterruptPoint() {
   // A routine that itself calls a keyboard service gets no nested delivery.
-  if (C.inPoint) return;
-  C.inPoint = true;
-  if (C.hook) C.hook(C.hookCtx, 0);
+  if (Clock.inPoint) return;
+  Clock.inPoint = true;
+  if (Clock.hook) Clock.hook(Clock.hookCtx, 0);
   const uint64_t ticks = TakeDueTicks();
   for (uint64_t i = 0; i < ticks; ++i) {
     CallFar(GetIntVec(kIntTimerTick));
-    ++C.elapsed;
+    ++Clock.elapsed;
   }
   const int mouse = dev::MouseDeliver();
-  if (ticks != 0 || mouse != 0) C.delivered = true;
+  if (ticks != 0 || mouse != 0) Clock.delivered = true;
   dev::ScriptCheckTimeout();
-  C.inPoint = false;
+  Clock.inPoint = false;
   CheckBreak();
 }
 
 void IdleWait() {
-  if (C.kind == ClockKind::Virtual) return;
-  const uint64_t now = C.source() - C.realStart;
-  const uint64_t next = TickTimeNs(C.realDone + 1);
+  if (Clock.kind == ClockKind::Virtual) return;
+  const uint64_t now = Clock.source() - Clock.realStart;
+  const uint64_t next = TickTimeNs(Clock.realDone + 1);
   if (next <= now) return;  // a tick is already due: deliver it first
   uint64_t waitNs = next - now;
   const uint64_t period = TickTimeNs(1);
   if (waitNs > period) waitNs = period;
   if (const uint64_t wake = dev::ScriptWakeNs(); wake != 0) {  // a script's wait ends sooner
-    const uint64_t at = C.source();
+    const uint64_t at = Clock.source();
     if (wake <= at) return;
     if (wake - at < waitNs) waitNs = wake - at;
   }
-  if (C.hook) {
-    C.hook(C.hookCtx, static_cast<uint32_t>((waitNs + 999999) / 1000000));
+  if (Clock.hook) {
+    Clock.hook(Clock.hookCtx, static_cast<uint32_t>((waitNs + 999999) / 1000000));
     return;
   }
-  std::unique_lock<std::mutex> l(C.idleLock);
-  C.idleCv.wait_for(l, std::chrono::nanoseconds(waitNs), [] { return C.wake.load(); });
-  C.wake = false;
+  std::unique_lock<std::mutex> l(Clock.idleLock);
+  Clock.idleCv.wait_for(l, std::chrono::nanoseconds(waitNs), [] { return Clock.wake.load(); });
+  Clock.wake = false;
 }
 
 void WakeIdle() {
   {
-    std::lock_guard<std::mutex> g(C.idleLock);
-    C.wake = true;
+    std::lock_guard<std::mutex> g(Clock.idleLock);
+    Clock.wake = true;
   }
-  C.idleCv.notify_one();
+  Clock.idleCv.notify_one();
 }
 
 void SetPollHook(PollHook hook, void* ctx) {
-  C.hook = hook;
-  C.hookCtx = ctx;
+  Clock.hook = hook;
+  Clock.hookCtx = ctx;
   dev::ScriptPublishDeadline();
 }
 

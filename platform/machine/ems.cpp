@@ -82,23 +82,23 @@ struct EmsState {
   uint8_t* frame = nullptr;
   uint8_t header[32]{};
 };
-EmsState E;
+EmsState Ems;
 
 void NoDriver(Regs&) {}
 
 void Release() {
-  if (E.frame) munmap(E.frame, kFrameSize);
-  if (E.pool) munmap(E.pool, E.poolSize);
-  if (E.fd >= 0) close(E.fd);
-  E.frame = E.pool = nullptr;
-  E.poolSize = 0;
-  E.fd = -1;
-  for (Handle& h : E.handles) {
+  if (Ems.frame) munmap(Ems.frame, kFrameSize);
+  if (Ems.pool) munmap(Ems.pool, Ems.poolSize);
+  if (Ems.fd >= 0) close(Ems.fd);
+  Ems.frame = Ems.pool = nullptr;
+  Ems.poolSize = 0;
+  Ems.fd = -1;
+  for (Handle& h : Ems.handles) {
     h.used = false;
     h.pages.clear();
   }
-  for (FramePage& f : E.page) f = FramePage{};
-  E.installed = false;
+  for (FramePage& f : Ems.page) f = FramePage{};
+  Ems.installed = false;
   UnmapSegment(kFrameSeg);
   UnmapSegment(kDriverSeg);
 }
@@ -111,18 +111,18 @@ void* MapAnonymous(void* at, size_t size) {
 // The pool as a memory file mapped whole; false leaves nothing behind.
 bool SetUpSharedPool() {
   const long hostPage = sysconf(_SC_PAGESIZE);
-  if (E.forceNoSharing || hostPage <= 0 || kPage % static_cast<uint32_t>(hostPage) != 0)
+  if (Ems.forceNoSharing || hostPage <= 0 || kPage % static_cast<uint32_t>(hostPage) != 0)
     return false;
-  E.fd = memfd_create("ombrix-ems", MFD_CLOEXEC);
+  Ems.fd = memfd_create("ombrix-ems", MFD_CLOEXEC);
   void* pool = MAP_FAILED;
-  if (E.fd >= 0 && ftruncate(E.fd, static_cast<off_t>(E.poolSize)) == 0)
-    pool = mmap(nullptr, E.poolSize, PROT_READ | PROT_WRITE, MAP_SHARED, E.fd, 0);
+  if (Ems.fd >= 0 && ftruncate(Ems.fd, static_cast<off_t>(Ems.poolSize)) == 0)
+    pool = mmap(nullptr, Ems.poolSize, PROT_READ | PROT_WRITE, MAP_SHARED, Ems.fd, 0);
   if (pool == MAP_FAILED) {
-    if (E.fd >= 0) close(E.fd);
-    E.fd = -1;
+    if (Ems.fd >= 0) close(Ems.fd);
+    Ems.fd = -1;
     return false;
   }
-  E.pool = static_cast<uint8_t*>(pool);
+  Ems.pool = static_cast<uint8_t*>(pool);
   return true;
 }
 
@@ -131,26 +131,26 @@ bool SetUpSharedPool() {
 bool SetUp(uint16_t pages) {
   void* frame = MapAnonymous(nullptr, kFrameSize);
   if (frame == MAP_FAILED) return false;
-  E.frame = static_cast<uint8_t*>(frame);
-  E.poolSize = static_cast<size_t>(pages) * kPage;
-  E.sharing = SetUpSharedPool();
-  if (!E.sharing) {
-    void* pool = MapAnonymous(nullptr, E.poolSize);
+  Ems.frame = static_cast<uint8_t*>(frame);
+  Ems.poolSize = static_cast<size_t>(pages) * kPage;
+  Ems.sharing = SetUpSharedPool();
+  if (!Ems.sharing) {
+    void* pool = MapAnonymous(nullptr, Ems.poolSize);
     if (pool == MAP_FAILED) return false;
-    E.pool = static_cast<uint8_t*>(pool);
+    Ems.pool = static_cast<uint8_t*>(pool);
   }
-  E.total = E.unallocated = pages;
-  E.pageUsed.assign(pages, false);
+  Ems.total = Ems.unallocated = pages;
+  Ems.pageUsed.assign(pages, false);
   return true;
 }
 
-uint8_t* FrameAt(int phys) { return E.frame + phys * kPage; }
-uint8_t* PoolAt(int32_t poolPage) { return E.pool + static_cast<size_t>(poolPage) * kPage; }
+uint8_t* FrameAt(int phys) { return Ems.frame + phys * kPage; }
+uint8_t* PoolAt(int32_t poolPage) { return Ems.pool + static_cast<size_t>(poolPage) * kPage; }
 
 // The frame page's copy goes back to its pool page, and the frame page holds
 // no copy any more. The copy of a released page is dropped.
 void WriteBack(FramePage& f, int phys) {
-  if (f.held != kNoPage && E.pageUsed[static_cast<size_t>(f.held)])
+  if (f.held != kNoPage && Ems.pageUsed[static_cast<size_t>(f.held)])
     std::memcpy(PoolAt(f.held), FrameAt(phys), kPage);
   f.held = kNoPage;
 }
@@ -172,7 +172,7 @@ bool MapFilePage(FramePage& f, int phys, int32_t poolPage) {
   if (f.mapped == poolPage) return true;
   WriteBack(f, phys);
   if (mmap(FrameAt(phys), kPage, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE,
-           E.fd, static_cast<off_t>(poolPage) * kPage) == MAP_FAILED) {
+           Ems.fd, static_cast<off_t>(poolPage) * kPage) == MAP_FAILED) {
     f.mapped = kUnknown;  // what the frame page shows now is not known
     return false;
   }
@@ -206,20 +206,20 @@ uint8_t Unmap(FramePage& f, int phys) {
 // after the other copies went back to the pool; they stay separate copies.
 uint8_t ShowSecondCopy(int phys, int32_t poolPage) {
   for (int q = 0; q < kFramePages; ++q)
-    if (q != phys && E.page[q].held == poolPage) std::memcpy(PoolAt(poolPage), FrameAt(q), kPage);
-  return ShowCopy(E.page[phys], phys, poolPage);
+    if (q != phys && Ems.page[q].held == poolPage) std::memcpy(PoolAt(poolPage), FrameAt(q), kPage);
+  return ShowCopy(Ems.page[phys], phys, poolPage);
 }
 
 // Every frame page showing the pool page maps it, this one too.
 uint8_t ShowShared(int phys, int32_t poolPage) {
   for (int q = 0; q < kFramePages; ++q) {
-    FramePage& o = E.page[q];
+    FramePage& o = Ems.page[q];
     if (q != phys && o.shown == poolPage && !MapFilePage(o, q, poolPage)) {
       o.shown = kNoPage;
       return kDriverFault;
     }
   }
-  FramePage& f = E.page[phys];
+  FramePage& f = Ems.page[phys];
   f.shown = kNoPage;
   if (!MapFilePage(f, phys, poolPage)) return kDriverFault;
   f.shown = poolPage;
@@ -227,11 +227,11 @@ uint8_t ShowShared(int phys, int32_t poolPage) {
 }
 
 uint8_t Map(int phys, int32_t poolPage) {
-  FramePage& f = E.page[phys];
+  FramePage& f = Ems.page[phys];
   if (poolPage == kNoPage) return Unmap(f, phys);
   bool twice = false;
   for (int q = 0; q < kFramePages; ++q) {
-    FramePage& o = E.page[q];
+    FramePage& o = Ems.page[q];
     if (q == phys) continue;
     if (o.shown == poolPage) {
       twice = true;
@@ -242,29 +242,29 @@ uint8_t Map(int phys, int32_t poolPage) {
     }
   }
   if (!twice) return ShowCopy(f, phys, poolPage);
-  return E.sharing ? ShowShared(phys, poolPage) : ShowSecondCopy(phys, poolPage);
+  return Ems.sharing ? ShowShared(phys, poolPage) : ShowSecondCopy(phys, poolPage);
 }
 
 Handle* FindHandle(uint16_t h) {
-  return h <= kHandles && E.handles[h].used ? &E.handles[h] : nullptr;
+  return h <= kHandles && Ems.handles[h].used ? &Ems.handles[h] : nullptr;
 }
 
 uint8_t Allocate(uint16_t count, uint16_t& handle) {
-  if (count > E.total) return kMoreThanExist;
-  if (count > E.unallocated) return kNotEnoughFree;
+  if (count > Ems.total) return kMoreThanExist;
+  if (count > Ems.unallocated) return kNotEnoughFree;
   if (count == 0) return kZeroPages;
   int h = 1;
-  while (h <= kHandles && E.handles[h].used) ++h;
+  while (h <= kHandles && Ems.handles[h].used) ++h;
   if (h > kHandles) return kNoHandles;
-  Handle& hd = E.handles[h];
+  Handle& hd = Ems.handles[h];
   hd.used = true;
   hd.pages.clear();
-  for (uint16_t p = 0; p < E.total && hd.pages.size() < count; ++p)
-    if (!E.pageUsed[p]) {
-      E.pageUsed[p] = true;
+  for (uint16_t p = 0; p < Ems.total && hd.pages.size() < count; ++p)
+    if (!Ems.pageUsed[p]) {
+      Ems.pageUsed[p] = true;
       hd.pages.push_back(p);
     }
-  E.unallocated = static_cast<uint16_t>(E.unallocated - count);
+  Ems.unallocated = static_cast<uint16_t>(Ems.unallocated - count);
   handle = static_cast<uint16_t>(h);
   return kOk;
 }
@@ -273,13 +273,13 @@ uint8_t Free(uint16_t handle) {
   Handle* hd = FindHandle(handle);
   if (hd == nullptr) return kBadHandle;
   for (uint16_t p : hd->pages) {
-    E.pageUsed[p] = false;
+    Ems.pageUsed[p] = false;
     // Frame pages keep their copies, which count again only if the page is
     // allocated again (WriteBack).
-    for (FramePage& f : E.page)
+    for (FramePage& f : Ems.page)
       if (f.shown == p) f.shown = kNoPage;
   }
-  E.unallocated = static_cast<uint16_t>(E.unallocated + hd->pages.size());
+  Ems.unallocated = static_cast<uint16_t>(Ems.unallocated + hd->pages.size());
   hd->used = false;
   hd->pages.clear();
   return kOk;
@@ -307,26 +307,26 @@ void EmsReset() {
     SetIntVec(kIntEms, kNoDriverToken);
     return;
   }
-  E.installed = true;
-  std::memset(E.header, 0, sizeof E.header);
-  std::memset(E.header, 0xFF, 4);  // no next device
-  E.header[5] = 0xC0;              // character device with I/O control
-  std::memcpy(E.header + 10, "EMMXXXX0", 8);
-  MapSegment(kDriverSeg, E.header, sizeof E.header);
-  MapSegment(kFrameSeg, E.frame, kFrameSize);
+  Ems.installed = true;
+  std::memset(Ems.header, 0, sizeof Ems.header);
+  std::memset(Ems.header, 0xFF, 4);  // no next device
+  Ems.header[5] = 0xC0;              // character device with I/O control
+  std::memcpy(Ems.header + 10, "EMMXXXX0", 8);
+  MapSegment(kDriverSeg, Ems.header, sizeof Ems.header);
+  MapSegment(kFrameSeg, Ems.frame, kFrameSize);
   SetIntVec(kIntEms, kEmsToken);
 }
 
 void EmsService(Regs& r) {
-  if (!E.installed) return;
+  if (!Ems.installed) return;
   uint8_t status = kOk;
   switch (r.ah()) {
     case 0x41:
       r.bx = kFrameSeg;
       break;
     case 0x42:
-      r.bx = E.unallocated;
-      r.dx = E.total;
+      r.bx = Ems.unallocated;
+      r.dx = Ems.total;
       break;
     case 0x43: {
       uint16_t handle = 0;
@@ -347,8 +347,8 @@ void EmsService(Regs& r) {
   r.set_ah(status);
 }
 
-void EmsForceNoSharingForTests(bool on) { E.forceNoSharing = on; }
-bool EmsSharesPages() { return E.sharing; }
+void EmsForceNoSharingForTests(bool on) { Ems.forceNoSharing = on; }
+bool EmsSharesPages() { return Ems.sharing; }
 
 }  // namespace dev
 

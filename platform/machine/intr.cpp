@@ -48,7 +48,7 @@ struct IntrState {
   Area areas[kAreas]{};
   bool inited = false;
 };
-IntrState S;
+IntrState Interrupts;
 
 dev::Settings gSettings;
 
@@ -75,7 +75,7 @@ void ReadSettings() {
 
 void ResetDevices() {
   dev::RecordStop();  // first: what it still holds back needs the devices as they are
-  for (FarToken& v : S.vectors) v = 0;
+  for (FarToken& v : Interrupts.vectors) v = 0;
   dev::ClockReset();
   dev::KeyboardReset();
   dev::MouseReset();
@@ -85,7 +85,7 @@ void ResetDevices() {
 }
 
 void EnsureInit() {
-  if (!S.inited) PlatformInit();
+  if (!Interrupts.inited) PlatformInit();
 }
 
 }  // namespace
@@ -95,25 +95,25 @@ namespace dev {
 const Settings& CurrentSettings() { return gSettings; }
 
 void RegisterFarAt(FarToken token, FarProc proc) {
-  for (int i = 0; i < S.fixedCount; ++i)
-    if (S.fixed[i].token == token) {
-      S.fixed[i].proc = proc;
+  for (int i = 0; i < Interrupts.fixedCount; ++i)
+    if (Interrupts.fixed[i].token == token) {
+      Interrupts.fixed[i].proc = proc;
       return;
     }
-  if (S.fixedCount == kFixedSlots) RunError(kRunErrRangeCheck);
-  S.fixed[S.fixedCount++] = FixedFar{token, proc};
+  if (Interrupts.fixedCount == kFixedSlots) RunError(kRunErrRangeCheck);
+  Interrupts.fixed[Interrupts.fixedCount++] = FixedFar{token, proc};
 }
 
 }  // namespace dev
 
 FarToken RegisterFar(FarProc proc) {
   if (proc == nullptr) return 0;
-  for (int i = 0; i < S.farCount; ++i)
-    if (S.far[i] == proc) return MakeToken(kFarSeg, static_cast<uint16_t>((i + 1) * 4));
-  if (S.farCount == kFarSlots) RunError(kRunErrRangeCheck);
-  S.far[S.farCount] = proc;
-  ++S.farCount;
-  return MakeToken(kFarSeg, static_cast<uint16_t>(S.farCount * 4));
+  for (int i = 0; i < Interrupts.farCount; ++i)
+    if (Interrupts.far[i] == proc) return MakeToken(kFarSeg, static_cast<uint16_t>((i + 1) * 4));
+  if (Interrupts.farCount == kFarSlots) RunError(kRunErrRangeCheck);
+  Interrupts.far[Interrupts.farCount] = proc;
+  ++Interrupts.farCount;
+  return MakeToken(kFarSeg, static_cast<uint16_t>(Interrupts.farCount * 4));
 }
 
 FarProc FarProcOf(FarToken token) {
@@ -122,10 +122,10 @@ FarProc FarProcOf(FarToken token) {
     const uint16_t ofs = TokenOfs(token);
     if (ofs % 4 != 0) return nullptr;
     const int i = ofs / 4 - 1;
-    return i >= 0 && i < S.farCount ? S.far[i] : nullptr;
+    return i >= 0 && i < Interrupts.farCount ? Interrupts.far[i] : nullptr;
   }
-  for (int i = 0; i < S.fixedCount; ++i)
-    if (S.fixed[i].token == token) return S.fixed[i].proc;
+  for (int i = 0; i < Interrupts.fixedCount; ++i)
+    if (Interrupts.fixed[i].token == token) return Interrupts.fixed[i].proc;
   return nullptr;
 }
 
@@ -140,22 +140,22 @@ void CallFar(FarToken token) {
 
 FarToken GetIntVec(uint8_t vector) {
   EnsureInit();
-  return S.vectors[vector];
+  return Interrupts.vectors[vector];
 }
 
 void SetIntVec(uint8_t vector, FarToken token) {
   EnsureInit();
-  S.vectors[vector] = token;
+  Interrupts.vectors[vector] = token;
 }
 
 void Intr(uint8_t vector, Regs& r) {
   EnsureInit();
-  CallFar(S.vectors[vector], r);
+  CallFar(Interrupts.vectors[vector], r);
 }
 
 uint8_t* SegPtr(uint16_t seg, uint16_t ofs) {
   const uint32_t linear = static_cast<uint32_t>(seg) * 16 + ofs;
-  for (const Area& a : S.areas)
+  for (const Area& a : Interrupts.areas)
     if (a.host != nullptr && linear >= a.linear && linear - a.linear < a.size)
       return a.host + (linear - a.linear);
   return nullptr;
@@ -163,7 +163,7 @@ uint8_t* SegPtr(uint16_t seg, uint16_t ofs) {
 
 void MapSegment(uint16_t seg, uint8_t* host, uint32_t size) {
   UnmapSegment(seg);
-  for (Area& a : S.areas)
+  for (Area& a : Interrupts.areas)
     if (a.host == nullptr) {
       a = Area{static_cast<uint32_t>(seg) * 16, size, host, seg};
       return;
@@ -172,13 +172,13 @@ void MapSegment(uint16_t seg, uint8_t* host, uint32_t size) {
 }
 
 void UnmapSegment(uint16_t seg) {
-  for (Area& a : S.areas)
+  for (Area& a : Interrupts.areas)
     if (a.host != nullptr && a.seg == seg) a = Area{};
 }
 
 void PlatformInit() {
-  if (S.inited) return;
-  S.inited = true;  // first: the device resets below use the vector table
+  if (Interrupts.inited) return;
+  Interrupts.inited = true;  // first: the device resets below use the vector table
   ReadSettings();
   ResetDevices();
   InstallBreakHandlers();
@@ -186,7 +186,7 @@ void PlatformInit() {
 }
 
 void PlatformResetForTests() {
-  S.inited = true;
+  Interrupts.inited = true;
   ReadSettings();
   ResetDevices();
   dev::ScriptLoadFromSettings();

@@ -40,7 +40,7 @@ struct KeyboardState {
   std::atomic<uint8_t> shiftFlags{0};
   int emptyStreak = 0;  // quiet empty tests in a row (main thread only)
 };
-KeyboardState K;
+KeyboardState Keyboard;
 
 // Extended keystrokes (character 0) that an 84-key keyboard's BIOS knows.
 bool StandardKnows(uint8_t scan) {
@@ -65,11 +65,11 @@ bool ServiceView(uint16_t key, bool extended, uint16_t& out) {
 
 // Front keystroke in the service's view, dropping those the standard set skips.
 bool Front(bool extended, bool remove, uint16_t& out) {
-  if (K.keys.Empty()) return false;
-  std::lock_guard<std::mutex> g(K.keys.lock);
-  while (!K.keys.Empty()) {
-    const bool shown = ServiceView(K.keys.Front(), extended, out);
-    if (!shown || remove) K.keys.Pop();
+  if (Keyboard.keys.Empty()) return false;
+  std::lock_guard<std::mutex> g(Keyboard.keys.lock);
+  while (!Keyboard.keys.Empty()) {
+    const bool shown = ServiceView(Keyboard.keys.Front(), extended, out);
+    if (!shown || remove) Keyboard.keys.Pop();
     if (shown) return true;
   }
   return false;
@@ -83,9 +83,9 @@ bool OnEmpty() {
   // the program takes it before any wait.
   if (dev::TakeDelivered()) return true;
   dev::RecordIdle();
-  if (dev::ScriptStep(K.emptyStreak >= 1)) return false;
-  if (K.emptyStreak < 2) ++K.emptyStreak;
-  if (K.emptyStreak >= 2) IdleWait();
+  if (dev::ScriptStep(Keyboard.emptyStreak >= 1)) return false;
+  if (Keyboard.emptyStreak < 2) ++Keyboard.emptyStreak;
+  if (Keyboard.emptyStreak >= 2) IdleWait();
   return true;
 }
 
@@ -99,7 +99,7 @@ void Test(Regs& r, bool extended) {
       return;
     }
   }
-  K.emptyStreak = 0;
+  Keyboard.emptyStreak = 0;
   r.ax = key;
   r.zf = false;
 }
@@ -109,7 +109,7 @@ void Read(Regs& r, bool extended) {
     dev::ClearWake();
     uint16_t key;
     if (Front(extended, true, key)) {
-      K.emptyStreak = 0;
+      Keyboard.emptyStreak = 0;
       r.ax = key;
       return;
     }
@@ -123,16 +123,16 @@ void Read(Regs& r, bool extended) {
 namespace dev {
 
 void KeyboardReset() {
-  K.keys.Reset();
-  K.shiftFlags = 0;
-  K.emptyStreak = 0;
+  Keyboard.keys.Reset();
+  Keyboard.shiftFlags = 0;
+  Keyboard.emptyStreak = 0;
   RegisterFarAt(MakeToken(0xF000, 0xE82E), KeyboardService);
   SetIntVec(kIntKeyboard, MakeToken(0xF000, 0xE82E));
 }
 
 int KeyboardFree() {
-  std::lock_guard<std::mutex> g(K.keys.lock);
-  return kSlots - 1 - K.keys.Used();
+  std::lock_guard<std::mutex> g(Keyboard.keys.lock);
+  return kSlots - 1 - Keyboard.keys.Used();
 }
 
 void KeyboardService(Regs& r) {
@@ -152,7 +152,7 @@ void KeyboardService(Regs& r) {
       break;
     case 0x02:
     case 0x12:  // 12h: the same low byte; the extended high byte is not modelled
-      r.set_al(K.shiftFlags);
+      r.set_al(Keyboard.shiftFlags);
       if (r.ah() == 0x12) r.set_ah(0);
       break;
     default:
@@ -164,9 +164,9 @@ void KeyboardService(Regs& r) {
 
 void dev::BufferKeystroke(uint8_t ch, uint8_t scan) {
   {
-    std::lock_guard<std::mutex> g(K.keys.lock);
+    std::lock_guard<std::mutex> g(Keyboard.keys.lock);
     // Full: dropped, as the BIOS drops it.
-    if (!K.keys.Push(static_cast<uint16_t>((scan << 8) | ch))) return;
+    if (!Keyboard.keys.Push(static_cast<uint16_t>((scan << 8) | ch))) return;
   }
   WakeIdle();
 }
@@ -182,6 +182,6 @@ void PostUserBreak() {
   WakeIdle();
 }
 
-void SetShiftFlags(uint8_t flags) { K.shiftFlags = flags; }
+void SetShiftFlags(uint8_t flags) { Keyboard.shiftFlags = flags; }
 
 }  // namespace plat

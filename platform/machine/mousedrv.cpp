@@ -38,7 +38,7 @@ struct Change {
   int32_t dx, dy;
 };
 
-struct MouseDriver {
+struct MouseDriverState {
   HostRing<Change, kRing> changes;  // its lock guards the ring only
   // Main thread only.
   uint16_t mickeyX = 0, mickeyY = 0;
@@ -47,7 +47,7 @@ struct MouseDriver {
   uint16_t callMask = 0;
   FarToken routine = 0;
 };
-MouseDriver M;
+MouseDriverState MouseDriver;
 
 int16_t Clamp(int32_t v, int16_t hi) { return static_cast<int16_t>(v < 0 ? 0 : v > hi ? hi : v); }
 
@@ -65,40 +65,40 @@ uint16_t ButtonConditions(uint8_t before, uint8_t after) {
 void Apply(const Change& c) {
   uint16_t mask = 0;
   if (c.isButtons) {
-    mask = ButtonConditions(M.buttons, c.buttons);
-    M.buttons = c.buttons;
+    mask = ButtonConditions(MouseDriver.buttons, c.buttons);
+    MouseDriver.buttons = c.buttons;
   } else {
-    M.mickeyX = static_cast<uint16_t>(M.mickeyX + c.dx);
-    M.mickeyY = static_cast<uint16_t>(M.mickeyY + c.dy);
-    M.x = Clamp(M.x + c.dx, kMaxX);
-    M.y = Clamp(M.y + c.dy, kMaxY);
+    MouseDriver.mickeyX = static_cast<uint16_t>(MouseDriver.mickeyX + c.dx);
+    MouseDriver.mickeyY = static_cast<uint16_t>(MouseDriver.mickeyY + c.dy);
+    MouseDriver.x = Clamp(MouseDriver.x + c.dx, kMaxX);
+    MouseDriver.y = Clamp(MouseDriver.y + c.dy, kMaxY);
     if (c.dx != 0 || c.dy != 0) mask = 1;
   }
-  mask &= M.callMask;
-  if (mask == 0 || M.routine == 0) return;
+  mask &= MouseDriver.callMask;
+  if (mask == 0 || MouseDriver.routine == 0) return;
   Regs r;
   r.ax = mask;
-  r.bx = M.buttons;
-  r.cx = static_cast<uint16_t>(M.x);
-  r.dx = static_cast<uint16_t>(M.y);
-  r.si = M.mickeyX;
-  r.di = M.mickeyY;
-  CallFar(M.routine, r);
+  r.bx = MouseDriver.buttons;
+  r.cx = static_cast<uint16_t>(MouseDriver.x);
+  r.dx = static_cast<uint16_t>(MouseDriver.y);
+  r.si = MouseDriver.mickeyX;
+  r.di = MouseDriver.mickeyY;
+  CallFar(MouseDriver.routine, r);
 }
 
 // What every reset does: no user routine, the driver's pointer at the centre.
 void ForgetRoutineAndCentre() {
-  M.callMask = 0;
-  M.routine = 0;
-  M.x = kCentreX;
-  M.y = kCentreY;
+  MouseDriver.callMask = 0;
+  MouseDriver.routine = 0;
+  MouseDriver.x = kCentreX;
+  MouseDriver.y = kCentreY;
 }
 
 void Post(const Change& c) {
   {
-    std::lock_guard<std::mutex> g(M.changes.lock);
-    if (!c.isButtons && !M.changes.Empty()) {
-      Change& last = M.changes.Back();
+    std::lock_guard<std::mutex> g(MouseDriver.changes.lock);
+    if (!c.isButtons && !MouseDriver.changes.Empty()) {
+      Change& last = MouseDriver.changes.Back();
       if (!last.isButtons) {  // merge with the motion still waiting
         last.dx += c.dx;
         last.dy += c.dy;
@@ -106,7 +106,7 @@ void Post(const Change& c) {
       }
     }
     // Full only after hundreds of button changes without one interrupt point.
-    if (!M.changes.Push(c)) return;
+    if (!MouseDriver.changes.Push(c)) return;
   }
   WakeIdle();
 }
@@ -116,9 +116,9 @@ void Post(const Change& c) {
 namespace dev {
 
 void MouseReset() {
-  M.changes.Reset();
-  M.mickeyX = M.mickeyY = 0;
-  M.buttons = 0;
+  MouseDriver.changes.Reset();
+  MouseDriver.mickeyX = MouseDriver.mickeyY = 0;
+  MouseDriver.buttons = 0;
   ForgetRoutineAndCentre();
   RegisterFarAt(kMouseToken, MouseService);
   SetIntVec(kIntMouse, kMouseToken);
@@ -126,15 +126,15 @@ void MouseReset() {
 
 int MouseDeliver() {
   int taken = 0;
-  if (M.changes.Empty()) return 0;
+  if (MouseDriver.changes.Empty()) return 0;
   const bool present = CurrentSettings().mousePresent;
   for (;;) {
     Change c;
     {
-      std::lock_guard<std::mutex> g(M.changes.lock);
-      if (M.changes.Empty()) break;
-      c = M.changes.Front();
-      M.changes.Pop();
+      std::lock_guard<std::mutex> g(MouseDriver.changes.lock);
+      if (MouseDriver.changes.Empty()) break;
+      c = MouseDriver.changes.Front();
+      MouseDriver.changes.Pop();
     }
     ++taken;
     if (present) Apply(c);  // without a mouse the host's changes go nowhere
@@ -142,13 +142,13 @@ int MouseDeliver() {
   return taken;
 }
 
-bool MouseIdle() { return M.changes.Empty(); }
+bool MouseIdle() { return MouseDriver.changes.Empty(); }
 
 void PointerTarget(int16_t& x, int16_t& y) {
-  int32_t px = M.x, py = M.y;
-  std::lock_guard<std::mutex> g(M.changes.lock);
-  for (int i = M.changes.head; i != M.changes.tail; i = (i + 1) % kRing) {
-    const Change& c = M.changes.slots[i];
+  int32_t px = MouseDriver.x, py = MouseDriver.y;
+  std::lock_guard<std::mutex> g(MouseDriver.changes.lock);
+  for (int i = MouseDriver.changes.head; i != MouseDriver.changes.tail; i = (i + 1) % kRing) {
+    const Change& c = MouseDriver.changes.slots[i];
     if (c.isButtons) continue;
     px = Clamp(px + c.dx, kMaxX);
     py = Clamp(py + c.dy, kMaxY);
@@ -158,8 +158,8 @@ void PointerTarget(int16_t& x, int16_t& y) {
 }
 
 void MousePosition(int16_t& x, int16_t& y) {
-  x = M.x;
-  y = M.y;
+  x = MouseDriver.x;
+  y = MouseDriver.y;
 }
 
 void MouseService(Regs& r) {
@@ -176,10 +176,10 @@ void MouseService(Regs& r) {
       r.bx = 2;
       return;
     case 0x0014: {
-      const uint16_t oldMask = M.callMask;
-      const FarToken oldRoutine = M.routine;
-      M.callMask = r.cx;
-      M.routine = MakeToken(r.es, r.dx);
+      const uint16_t oldMask = MouseDriver.callMask;
+      const FarToken oldRoutine = MouseDriver.routine;
+      MouseDriver.callMask = r.cx;
+      MouseDriver.routine = MakeToken(r.es, r.dx);
       r.cx = oldMask;
       r.es = TokenSeg(oldRoutine);
       r.dx = TokenOfs(oldRoutine);

@@ -98,7 +98,7 @@ struct BreakWatch {
   pthread_t mainThread{};
   pid_t pid = 0;  // the process whose thread runs (a forked child starts its own)
 };
-BreakWatch W;
+BreakWatch Watch;
 
 int ForceSignal() { return SIGRTMIN + 2; }
 
@@ -121,9 +121,9 @@ void* WatchMain(void*) {
   for (;;) {
     const uint64_t now = MonotonicNs();
     uint64_t next = dev::ScriptWatch(now);  // 0: no time-out to watch
-    const uint64_t since = W.breakSinceNs.load();
+    const uint64_t since = Watch.breakSinceNs.load();
     if (since != 0) {
-      const uint64_t grace = W.graceNs.load();
+      const uint64_t grace = Watch.graceNs.load();
       if (now >= since + 2 * grace) {
         Say("break: the program did not end in time; ending it now\n");
         _exit(255);
@@ -131,18 +131,18 @@ void* WatchMain(void*) {
       if (!forced && now >= since + grace && !g_halting.load()) {
         forced = true;
         Say("break: the program reached no interrupt point in time; ending it\n");
-        pthread_kill(W.mainThread, ForceSignal());
+        pthread_kill(Watch.mainThread, ForceSignal());
       }
       const uint64_t step = now >= since + grace ? since + 2 * grace : since + grace;
       if (next == 0 || step < next) next = step;
     }
     if (next == 0) {
-      while (sem_wait(&W.wake) != 0 && errno == EINTR) {
+      while (sem_wait(&Watch.wake) != 0 && errno == EINTR) {
       }
       continue;
     }
     timespec at{static_cast<time_t>(next / kNsPerSecond), static_cast<long>(next % kNsPerSecond)};
-    sem_clockwait(&W.wake, CLOCK_MONOTONIC, &at);
+    sem_clockwait(&Watch.wake, CLOCK_MONOTONIC, &at);
   }
   return nullptr;
 }
@@ -195,19 +195,19 @@ FaultAddr FaultAddrOf(const void* codeAddr) {
 void RequestBreak() {
   g_breakPending.store(true);
   uint64_t none = 0;
-  W.breakSinceNs.compare_exchange_strong(none, MonotonicNs());
+  Watch.breakSinceNs.compare_exchange_strong(none, MonotonicNs());
   WakeBreakWatch();
 }
 
 void WakeBreakWatch() {
-  if (W.ready.load()) sem_post(&W.wake);
+  if (Watch.ready.load()) sem_post(&Watch.wake);
 }
 
 void StartBreakWatch() {
-  if (W.pid == getpid()) return;
-  W.ready = false;
-  if (sem_init(&W.wake, 0, 0) != 0) return;
-  W.mainThread = pthread_self();
+  if (Watch.pid == getpid()) return;
+  Watch.ready = false;
+  if (sem_init(&Watch.wake, 0, 0) != 0) return;
+  Watch.mainThread = pthread_self();
   struct sigaction sa {};
   sa.sa_handler = OnForcedBreak;
   sigemptyset(&sa.sa_mask);
@@ -224,11 +224,11 @@ void StartBreakWatch() {
     return;
   }
   pthread_detach(thread);
-  W.pid = getpid();
-  W.ready = true;
+  Watch.pid = getpid();
+  Watch.ready = true;
 }
 
-void SetBreakGraceForTests(uint32_t ms) { W.graceNs = static_cast<uint64_t>(ms) * kNsPerMs; }
+void SetBreakGraceForTests(uint32_t ms) { Watch.graceNs = static_cast<uint64_t>(ms) * kNsPerMs; }
 bool BreakPending() { return g_breakPending.load(); }
 
 void CheckBreak() {

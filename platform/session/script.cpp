@@ -83,7 +83,7 @@ struct Runner {
   bool heldShiftFlags = false;  // the last keystroke set the BIOS shift flags
   bool started = false;         // the first command ran
 };
-Runner R;
+Runner Script;
 
 // What the break watch reads from its own thread: when the time-out falls
 // due (0: none to watch) and how far the script got.
@@ -92,7 +92,7 @@ struct TimeoutWatch {
   std::atomic<bool> finished{false};
   std::atomic<bool> timedOut{false};
 };
-TimeoutWatch T;
+TimeoutWatch Timeout;
 SnapshotHook gSnapshot = nullptr;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -365,24 +365,25 @@ bool ParseAll(std::string_view text, std::vector<Command>& out, int& lineNo, std
 // The time-out as the main thread knows it, for the watch.
 void PublishDeadline() {
   uint64_t d = 0;
-  if (R.loaded && !dev::HasPollHook())
-    d = R.progressNs + static_cast<uint64_t>(dev::CurrentSettings().scriptTimeoutS) * kNsPerSecond +
-        R.extraNs;
+  if (Script.loaded && !dev::HasPollHook())
+    d = Script.progressNs +
+        static_cast<uint64_t>(dev::CurrentSettings().scriptTimeoutS) * kNsPerSecond +
+        Script.extraNs;
   // Called at every interrupt point: stores only what changed.
-  const bool finished = R.next >= R.commands.size();
-  if (T.finished.load(std::memory_order_relaxed) != finished) T.finished = finished;
-  const uint64_t old = T.deadlineNs.load();
+  const bool finished = Script.next >= Script.commands.size();
+  if (Timeout.finished.load(std::memory_order_relaxed) != finished) Timeout.finished = finished;
+  const uint64_t old = Timeout.deadlineNs.load();
   if (old == d) return;
-  T.deadlineNs = d;
+  Timeout.deadlineNs = d;
   if (d != 0 && (old == 0 || d < old)) WakeBreakWatch();
 }
 
 // Either thread: the first to see the time-out due reports it and posts the break.
 void FireTimeout() {
-  if (T.timedOut.exchange(true)) return;
-  T.deadlineNs = 0;
+  if (Timeout.timedOut.exchange(true)) return;
+  Timeout.deadlineNs = 0;
   std::fprintf(stderr, "script: %s after %u s, user break\n",
-               T.finished ? "program still running" : "no progress",
+               Timeout.finished ? "program still running" : "no progress",
                static_cast<unsigned>(dev::CurrentSettings().scriptTimeoutS));
   // Not PostUserBreak: the time-out is no input of the user's, a recording leaves it out.
   RequestBreak();
@@ -390,22 +391,24 @@ void FireTimeout() {
 }
 
 void Start(std::vector<Command>&& commands, std::string file) {
-  R = Runner{};
-  R.loaded = true;
-  R.file = std::move(file);
-  R.commands = std::move(commands);
+  Script = Runner{};
+  Script.loaded = true;
+  Script.file = std::move(file);
+  Script.commands = std::move(commands);
   // The time of day the script starts with holds from the program's start.
   size_t leading = 0;
-  for (; leading < R.commands.size() && R.commands[leading].op == Op::TimeOfDay; ++leading)
-    SetVirtualTimeOfDay(R.commands[leading].ms);
-  R.commands.erase(R.commands.begin(), R.commands.begin() + static_cast<std::ptrdiff_t>(leading));
-  R.progressNs = MonotonicNs();
-  T.timedOut = false;
+  for (; leading < Script.commands.size() && Script.commands[leading].op == Op::TimeOfDay;
+       ++leading)
+    SetVirtualTimeOfDay(Script.commands[leading].ms);
+  Script.commands.erase(Script.commands.begin(),
+                        Script.commands.begin() + static_cast<std::ptrdiff_t>(leading));
+  Script.progressNs = MonotonicNs();
+  Timeout.timedOut = false;
   StartBreakWatch();
   PublishDeadline();
 }
 
-// Carries out the command at R.next (or the next part of a `type`).
+// Carries out the command at Script.next (or the next part of a `type`).
 void Execute(const Command& c) {
   bool finished = true;
   switch (c.op) {
@@ -415,16 +418,16 @@ void Execute(const Command& c) {
         SetShiftFlags(static_cast<uint8_t>(((c.mods & kModShift) ? 0x02 : 0) |
                                            ((c.mods & kModCtrl) ? 0x04 : 0) |
                                            ((c.mods & kModAlt) ? 0x08 : 0)));
-        R.heldShiftFlags = true;
+        Script.heldShiftFlags = true;
       }
       dev::RecordKey(c.ch, c.scan, c.mods);
       dev::BufferKeystroke(c.ch, c.scan);
       break;
     case Op::Type: {
       int room = dev::KeyboardFree();
-      while (room-- > 0 && R.typed < c.text.size())
-        PostTypedChar(static_cast<uint8_t>(c.text[R.typed++]));
-      finished = R.typed == c.text.size();
+      while (room-- > 0 && Script.typed < c.text.size())
+        PostTypedChar(static_cast<uint8_t>(c.text[Script.typed++]));
+      finished = Script.typed == c.text.size();
       break;
     }
     case Op::Move:
@@ -433,34 +436,35 @@ void Execute(const Command& c) {
       dev::MousePosition(x, y);
       PostMouseMotion(static_cast<int16_t>(c.x - x), static_cast<int16_t>(c.y - y));
       if (c.op == Op::Click) {
-        PostMouseButtons(static_cast<uint8_t>(R.buttons | 1));
-        PostMouseButtons(static_cast<uint8_t>(R.buttons & ~1));
-        R.buttons = static_cast<uint8_t>(R.buttons & ~1);
+        PostMouseButtons(static_cast<uint8_t>(Script.buttons | 1));
+        PostMouseButtons(static_cast<uint8_t>(Script.buttons & ~1));
+        Script.buttons = static_cast<uint8_t>(Script.buttons & ~1);
       }
       break;
     }
     case Op::Press:
-      R.buttons = static_cast<uint8_t>(R.buttons | c.button);
-      PostMouseButtons(R.buttons);
+      Script.buttons = static_cast<uint8_t>(Script.buttons | c.button);
+      PostMouseButtons(Script.buttons);
       break;
     case Op::Release:
-      R.buttons = static_cast<uint8_t>(R.buttons & ~c.button);
-      PostMouseButtons(R.buttons);
+      Script.buttons = static_cast<uint8_t>(Script.buttons & ~c.button);
+      PostMouseButtons(Script.buttons);
       break;
     case Op::Wait:
       if (GetClockKind() == ClockKind::Virtual) {
         // Time passes tick by tick at the following idle tests (ScriptStep).
-        R.waitLeftMs = c.ms;
+        Script.waitLeftMs = c.ms;
       } else {
         // From the end of the previous wait if the commands since took less
         // than a tick: the small delays of carrying them out do not add up
         // over a recorded session, whose waits put each input after the tick
         // it came after. A slower program's wait counts from now.
         const uint64_t now = dev::NowNs();
-        const bool onTime = R.lastWaitEndNs != 0 && now - R.lastWaitEndNs < kTickNs;
-        R.waitUntilNs = (onTime ? R.lastWaitEndNs : now) + static_cast<uint64_t>(c.ms) * 1000000u;
-        R.lastWaitEndNs = R.waitUntilNs;
-        R.extraNs = static_cast<uint64_t>(c.ms) * 1000000u;
+        const bool onTime = Script.lastWaitEndNs != 0 && now - Script.lastWaitEndNs < kTickNs;
+        Script.waitUntilNs =
+            (onTime ? Script.lastWaitEndNs : now) + static_cast<uint64_t>(c.ms) * 1000000u;
+        Script.lastWaitEndNs = Script.waitUntilNs;
+        Script.extraNs = static_cast<uint64_t>(c.ms) * 1000000u;
       }
       break;
     case Op::Snap:
@@ -470,7 +474,7 @@ void Execute(const Command& c) {
         // A picture that a test would compare is missing: the run must not pass.
         const std::string why = errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : "";
         std::fprintf(stderr, "%s:%d: snap %s: the picture could not be written%s; user break\n",
-                     R.file.c_str(), c.line, c.text.c_str(), why.c_str());
+                     Script.file.c_str(), c.line, c.text.c_str(), why.c_str());
         RequestBreak();
         WakeIdle();
       }
@@ -484,8 +488,8 @@ void Execute(const Command& c) {
       break;
   }
   if (finished) {
-    ++R.next;
-    R.typed = 0;
+    ++Script.next;
+    Script.typed = 0;
   }
 }
 
@@ -532,8 +536,8 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& why
 namespace dev {
 
 void ScriptReset() {
-  R = Runner{};
-  T.timedOut = false;
+  Script = Runner{};
+  Timeout.timedOut = false;
   PublishDeadline();
 }
 
@@ -556,51 +560,52 @@ void ScriptLoadFromSettings() {
 }
 
 bool ScriptStep(bool again) {
-  if (!R.loaded || (R.next >= R.commands.size() && R.waitLeftMs == 0)) return false;
-  if (!R.started && !again) return false;
-  if (R.waitUntilNs != 0) {
-    if (NowNs() < R.waitUntilNs) return false;
-    R.waitUntilNs = 0;
-    R.lastWaitEndNs = NowNs() - R.lastWaitEndNs < kTickNs ? R.lastWaitEndNs : 0;
+  if (!Script.loaded || (Script.next >= Script.commands.size() && Script.waitLeftMs == 0))
+    return false;
+  if (!Script.started && !again) return false;
+  if (Script.waitUntilNs != 0) {
+    if (NowNs() < Script.waitUntilNs) return false;
+    Script.waitUntilNs = 0;
+    Script.lastWaitEndNs = NowNs() - Script.lastWaitEndNs < kTickNs ? Script.lastWaitEndNs : 0;
   }
   // All earlier input taken: nothing in the BIOS buffer, nothing for the mouse driver.
   if (KeyboardFree() != 15 || !MouseIdle()) return false;
-  if (R.waitLeftMs != 0) {
+  if (Script.waitLeftMs != 0) {
     // A virtual-clock wait: up to the next tick, delivered at the next
     // interrupt point; the program takes it before the clock moves on.
-    const uint32_t step = ClockAdvanceToNextTick(R.waitLeftMs);
-    R.waitLeftMs = step == 0 ? 0 : R.waitLeftMs - step;  // 0: the clock became real
-    R.progressNs = MonotonicNs();
+    const uint32_t step = ClockAdvanceToNextTick(Script.waitLeftMs);
+    Script.waitLeftMs = step == 0 ? 0 : Script.waitLeftMs - step;  // 0: the clock became real
+    Script.progressNs = MonotonicNs();
     PublishDeadline();
     return true;
   }
-  if (R.heldShiftFlags) {  // the keystroke was taken: its modifiers are let go
+  if (Script.heldShiftFlags) {  // the keystroke was taken: its modifiers are let go
     SetShiftFlags(0);
-    R.heldShiftFlags = false;
+    Script.heldShiftFlags = false;
   }
-  R.started = true;
-  Execute(R.commands[R.next]);
-  R.progressNs = MonotonicNs();
-  if (R.waitUntilNs == 0) R.extraNs = 0;
+  Script.started = true;
+  Execute(Script.commands[Script.next]);
+  Script.progressNs = MonotonicNs();
+  if (Script.waitUntilNs == 0) Script.extraNs = 0;
   PublishDeadline();
   return true;
 }
 
 void ScriptCheckTimeout() {
-  if (!R.loaded || T.timedOut) return;
+  if (!Script.loaded || Timeout.timedOut) return;
   PublishDeadline();
-  const uint64_t d = T.deadlineNs.load();
+  const uint64_t d = Timeout.deadlineNs.load();
   if (d != 0 && MonotonicNs() >= d) FireTimeout();
 }
 
 void ScriptPublishDeadline() {
-  if (!T.timedOut) PublishDeadline();
+  if (!Timeout.timedOut) PublishDeadline();
 }
 
-uint64_t ScriptWakeNs() { return R.loaded ? R.waitUntilNs : 0; }
+uint64_t ScriptWakeNs() { return Script.loaded ? Script.waitUntilNs : 0; }
 
 uint64_t ScriptWatch(uint64_t nowNs) {
-  const uint64_t d = T.deadlineNs.load();
+  const uint64_t d = Timeout.deadlineNs.load();
   if (d == 0 || nowNs < d) return d;
   FireTimeout();
   return 0;
@@ -624,7 +629,7 @@ bool ScriptCheckLine(std::string_view line, std::string& error) {
   return ParseLine(line, c, has, error);
 }
 
-bool ScriptActive() { return R.loaded; }
+bool ScriptActive() { return Script.loaded; }
 
 std::string ScriptKeyName(uint8_t ch, uint8_t scan, uint8_t mods) {
   const uint8_t tries[] = {
@@ -656,7 +661,9 @@ std::string ScriptTimeOfDayLine(uint32_t dayMs) {
   return buf;
 }
 
-bool ScriptDone() { return !R.loaded || (R.next >= R.commands.size() && R.waitLeftMs == 0); }
+bool ScriptDone() {
+  return !Script.loaded || (Script.next >= Script.commands.size() && Script.waitLeftMs == 0);
+}
 
 bool ScriptLoadText(std::string_view text, std::string& error) {
   std::vector<Command> commands;
