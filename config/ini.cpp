@@ -288,7 +288,6 @@ IniSeries::~IniSeries() { --Cache.series; }
 
 void SetIniStampFeedForTests(IniStampFeed feed) { Cache.feed = feed; }
 
-// The host layer's DOS upper case: names compare there as they do here.
 bool IniParseNumber(std::string_view token, int32_t& value) {
   value = 0;
   std::size_t i = 0;

@@ -15,8 +15,10 @@
 // from the program. Reload keeps the highlighted entry and the chosen text
 // while the new list still holds their texts.
 //
-// Rows scroll with VdiCopyRect where the driver has it; without it the rows
-// are redrawn from the entries, which gives the same picture.
+// Rows scroll with VdiCopyRect where the driver has it; without it they move
+// through an image (VdiGetImage, VdiPutImage), which gives the same picture,
+// and only when the heap has no room for that image are they redrawn from the
+// entries.
 #pragma once
 #include <cstdint>
 
