@@ -4,8 +4,9 @@
 # builds with find_package(Ombrix) and links Ombrix::ombrix.
 #
 #   P/lib/libombrix.a, libombrix_platform.a
-#   P/include/ombrix/<folder>/*.h     (included as "dialogs/dialog.h"; of
-#                                      platform/ its public headers alone)
+#   P/include/ombrix/ombrix.h         (the whole toolkit: <ombrix/ombrix.h>)
+#   P/include/ombrix/<folder>/*.h     (<ombrix/dialogs/dialog.h>; of platform/
+#                                      its public headers alone)
 #   P/share/ombrix/*.VDI, STANDARD.FNT (the application's VDIDir and FontDir)
 #   P/share/ombrix/modules/headless.so, sdl.so (driver modules for vdipack)
 #   P/share/ombrix/template/           (a project to copy: CMakeLists.txt, main.cpp, ...)
@@ -19,21 +20,21 @@ set(OMBRIX_INSTALL_INCLUDE ${CMAKE_INSTALL_INCLUDEDIR}/ombrix)
 set(OMBRIX_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ombrix)
 set(OMBRIX_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/Ombrix)
 
-target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
+# An application includes <ombrix/...> from P/include; the headers include
+# each other as "dialogs/dialog.h", from P/include/ombrix.
+target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+                                                     $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
 install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # The interface headers of the toolkit and of the layers it exposes; of the
-# platform only its public face (OMBRIX_PLATFORM_PUBLIC), each in its room.
-foreach(dir abi ${OMBRIX_TOOLKIT_DIRS})
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir}
-          FILES_MATCHING PATTERN "*.h")
+# platform only its public face (OMBRIX_PLATFORM_PUBLIC), each in its room:
+# the list that the tree's forwarding folder holds too (include.cmake).
+foreach(header ${OMBRIX_INSTALLED_HEADERS})
+  get_filename_component(dir ${header} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir})
 endforeach()
-foreach(header ${OMBRIX_PLATFORM_PUBLIC})
-  get_filename_component(room ${header} DIRECTORY)
-  install(FILES ${CMAKE_SOURCE_DIR}/platform/${header}
-          DESTINATION ${OMBRIX_INSTALL_INCLUDE}/platform/${room})
-endforeach()
+install(FILES ${OMBRIX_UMBRELLA} DESTINATION ${OMBRIX_INSTALL_INCLUDE})
 
 # Drivers and the font, as the build left them in the bin folder.
 install(FILES ${OMBRIX_BIN_DIR}/HEADLESS.VDI ${OMBRIX_BIN_DIR}/HEADL4.VDI

@@ -2,21 +2,12 @@
 // dialog, "Speichern" a name with the save dialog (which asks before it
 // overwrites) and writes a note there, "Einstellungen" chooses the size of
 // the writing with radio buttons, and "Ende" asks before the program ends.
+#include <ombrix/ombrix.h>
+#include <ombrix/platform/dos/console.h>
+#include <ombrix/platform/dos/files.h>
+
 #include <optional>
 #include <string>
-
-#include "app/application.h"
-#include "app/kernel.h"
-#include "dialogs/askbox.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dialogs/filedlg.h"
-#include "dialogs/msgbox.h"
-#include "dialogs/radio.h"
-#include "dispatch/dispatch.h"
-#include "gfx/loader.h"
-#include "platform/dos/console.h"
-#include "platform/dos/files.h"
 using namespace ombrix;
 
 enum : uint16_t { kCmdEnd = 0, kCmdOpen = 101, kCmdSave = 102, kCmdSettings = 103 };

@@ -1,12 +1,7 @@
 // Help: F1 in the dialog shows its topic of ONLINE.HLP, F1 in a pull-down
 // the topic of the highlighted entry, and the help title "F1=Hilfe" on the
 // bar (or F1 elsewhere) the keyword dialog of the application's own app.HLP.
-#include "app/application.h"
-#include "app/kernel.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dispatch/dispatch.h"
-#include "gfx/loader.h"
+#include <ombrix/ombrix.h>
 using namespace ombrix;
 
 bool running = true;

@@ -1,15 +1,9 @@
 // A list box of the program's own entries (more than it shows, so its scroll
 // bar appears), a check box that narrows the list, and a static text that
 // shows the chosen entry.
-#include <iterator>
+#include <ombrix/ombrix.h>
 
-#include "app/application.h"
-#include "app/kernel.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dialogs/listbox.h"
-#include "dispatch/dispatch.h"
-#include "gfx/loader.h"
+#include <iterator>
 using namespace ombrix;
 
 enum : int16_t { kIdList = 1, kIdShort = 2, kIdChosen = 3, kIdOk = 4 };

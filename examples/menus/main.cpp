@@ -1,15 +1,9 @@
 // A menu with checked, disabled and separator entries (app.mnu): each
 // command changes the status line; "Raster" and "Lineal" switch their check
 // marks, "Drucken" is disabled and cannot be chosen.
-#include <string>
+#include <ombrix/ombrix.h>
 
-#include "app/application.h"
-#include "app/kernel.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dispatch/dispatch.h"
-#include "gfx/loader.h"
-#include "menus/menuman.h"
+#include <string>
 using namespace ombrix;
 
 enum : uint16_t { kCmdEnd = 0, kCmdGrid = 201, kCmdRuler = 202, kCmdPrint = 203, kCmdAbout = 301 };

@@ -2,22 +2,12 @@
 // there by a Panel (no dialog, no loop of its own), a status line with key
 // hints and the position in the list, and a dialog that adds or changes an
 // entry; the list keeps its place across every change.
+#include <ombrix/ombrix.h>
+
 #include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "app/application.h"
-#include "app/kernel.h"
-#include "app/statusline.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dialogs/editline.h"
-#include "dialogs/listbox.h"
-#include "dialogs/msgbox.h"
-#include "dispatch/dispatch.h"
-#include "dispatch/panel.h"
-#include "gfx/loader.h"
 using namespace ombrix;
 
 enum : uint16_t { kCmdEnd = 0, kCmdHelp = 102, kCmdNew = 103, kCmdChange = 104 };

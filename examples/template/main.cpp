@@ -1,17 +1,6 @@
-#include <cstdio>
+#include <ombrix/ombrix.h>  // the whole toolkit; <ombrix/dialogs/dialog.h> names one header
 
-#include "app/application.h"     // OpenMainApplication, ReportStartError, CloseMainApplication
-#include "app/kernel.h"          // KernelInit
-#include "base/narrow.h"         // I16: int to a 16-bit coordinate, checked
-#include "dialogs/background.h"  // SetBackgroundHandler: timers while a dialog or menu is open
-#include "dialogs/controls.h"    // DlgStaticText, DlgButton, DlgCheckBox
-#include "dialogs/dialog.h"      // Dialog
-#include "dialogs/editline.h"    // DlgEditLine
-#include "dialogs/msgbox.h"      // MessageBox
-#include "dispatch/dispatch.h"   // DispatchEvent, clients
-#include "gfx/loader.h"          // CharWidth, CharHeight: the text cell
-#include "input/timeofday.h"     // GetTimeOfDay: the clock in use, replayed too
-#include "input/timer.h"         // CreateTimer
+#include <cstdio>
 using namespace ombrix;
 
 bool running = true;

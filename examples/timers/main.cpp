@@ -3,19 +3,10 @@
 // of a permanent panel. The background handler keeps them running while a
 // message box (Datei/Hinweis) is open, and the program ends without the
 // closing notice.
+#include <ombrix/ombrix.h>
+
 #include <cstdio>
 #include <string>
-
-#include "app/application.h"
-#include "app/kernel.h"
-#include "dialogs/background.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dialogs/msgbox.h"
-#include "dispatch/dispatch.h"
-#include "gfx/loader.h"
-#include "input/timeofday.h"
-#include "input/timer.h"
 using namespace ombrix;
 
 constexpr uint16_t kSecondTimer = 10, kAlarmTimer = 11;  // ids 0 and 1 are the toolkit's

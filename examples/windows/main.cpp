@@ -1,14 +1,8 @@
 // A second client window: a framed area of its own on the main area, with a
 // handler that counts the clicks into it and shows the count.
-#include <string>
+#include <ombrix/ombrix.h>
 
-#include "app/application.h"
-#include "app/kernel.h"
-#include "base/geometry.h"  // Coord16
-#include "dispatch/dispatch.h"
-#include "gfx/draw.h"
-#include "gfx/loader.h"
-#include "input/mouse.h"
+#include <string>
 using namespace ombrix;
 
 bool running = true;

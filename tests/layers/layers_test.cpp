@@ -1,5 +1,7 @@
 // The folders' layers: every #include "folder/..." line outside tests/ and
-// bench/ names the file's own folder or a lower layer. The order is
+// bench/ names the file's own folder or a lower layer; so does one with the
+// application's prefix, <ombrix/folder/...>, and <ombrix/ombrix.h> counts as
+// an include of app/ (it holds the whole toolkit). The order is
 // OMBRIX_LAYERS of the top CMakeLists.txt, lowest first, one layer a list
 // entry, folders of one layer separated by commas.
 //
@@ -113,7 +115,9 @@ void CheckRooms(const fs::path& root, const PlatformFace& face, std::vector<Viol
 
 std::vector<Violation> Check(const fs::path& root, const std::map<std::string, int>& rank,
                              const PlatformFace& face = {}) {
-  static const std::regex include(R"re(^\s*#\s*include\s*"([A-Za-z0-9_]+)/([^"]*)")re");
+  static const std::regex include(
+      R"re(^\s*#\s*include\s*(?:"|<ombrix/)([A-Za-z0-9_]+)/([^">]*)[">])re");
+  static const std::regex umbrella(R"re(^\s*#\s*include\s*<ombrix/ombrix\.h>)re");
   const bool platform = rank.count("platform") > 0;
   std::vector<Violation> out;
   for (const auto& [folder, layer] : rank) {
@@ -127,9 +131,15 @@ std::vector<Violation> Check(const fs::path& root, const std::map<std::string, i
       std::string line;
       for (int n = 1; std::getline(in, line); n++) {
         std::smatch m;
-        if (!std::regex_search(line, m, include)) continue;
-        std::string rule = Rule(rank, folder, m[1].str());
-        if (rule.empty() && platform && m[1].str() == "platform")
+        std::string rule;
+        if (std::regex_search(line, m, umbrella)) {
+          rule = Rule(rank, folder, "app");
+        } else if (!std::regex_search(line, m, include)) {
+          continue;
+        } else {
+          rule = Rule(rank, folder, m[1].str());
+        }
+        if (rule.empty() && platform && m.size() > 2 && m[1].str() == "platform")
           rule = PlatformRule(rank, face, folder, inFolder, m[2].str());
         if (!rule.empty())
           out.push_back({fs::relative(entry.path(), root).string() + ":" + std::to_string(n),
@@ -155,8 +165,9 @@ TEST(Layers, EveryIncludeRunsDownward) {
 }
 
 // The check itself, on a small tree: an upward include, a sibling include, a
-// driver reaching into the platform and an include of a driver are caught;
-// the file's own folder and lower layers pass.
+// driver reaching into the platform and an include of a driver are caught,
+// also when written with the prefix (<ombrix/top/t.h>, <ombrix/ombrix.h>
+// below app/); the file's own folder and lower layers pass.
 TEST(Layers, CheckFindsEachKindOfWrongInclude) {
   const fs::path root = fs::temp_directory_path() / ("ombrix_layers_" + std::to_string(getpid()));
   fs::remove_all(root);
@@ -168,13 +179,17 @@ TEST(Layers, CheckFindsEachKindOfWrongInclude) {
   write("mid/m.cpp", "#include \"low/a.h\"\n  #include \"top/t.h\"\n");
   write("top/t.cpp", "#include \"mid/m.h\"\n#include \"side/s.h\"\n#include \"drivers/d.h\"\n");
   write("side/s.cpp", "#include \"top/t.h\"\n");
+  write("app/a.cpp", "#include <ombrix/ombrix.h>\n#include <ombrix/low/a.h>\n");
+  write("mid/p.cpp",
+        "#include <ombrix/low/a.h>\n#include <ombrix/top/t.h>\n#include <ombrix/ombrix.h>\n");
   write("drivers/d.cpp", "#include \"low/a.h\"\n#include \"abi/x.h\"\n");
-  const auto found = Check(root, ParseLayers("abi;low,drivers;mid;top,side"));
+  const auto found = Check(root, ParseLayers("abi;low,drivers;mid;top,side;app"));
   std::vector<std::string> where;
   for (const Violation& v : found) where.push_back(v.where);
   std::sort(where.begin(), where.end());
-  EXPECT_EQ(where, (std::vector<std::string>{"drivers/d.cpp:1", "mid/m.cpp:2", "side/s.cpp:1",
-                                             "top/t.cpp:2", "top/t.cpp:3"}));
+  EXPECT_EQ(where, (std::vector<std::string>{"drivers/d.cpp:1", "mid/m.cpp:2", "mid/p.cpp:2",
+                                             "mid/p.cpp:3", "side/s.cpp:1", "top/t.cpp:2",
+                                             "top/t.cpp:3"}));
   fs::remove_all(root);
 }
 
@@ -199,7 +214,9 @@ TEST(Layers, CheckFindsPrivatePlatformIncludesAndFlatFiles) {
   write("platform/flat.cpp", "");
   write("platform/flat.h", "");
   write("platform/notes.txt", "");
-  write("top/t.cpp", "#include \"platform/dos/pub.h\"\n#include \"platform/dos/priv.h\"\n");
+  write("top/t.cpp",
+        "#include \"platform/dos/pub.h\"\n#include \"platform/dos/priv.h\"\n"
+        "#include <ombrix/platform/dos/pub.h>\n#include <ombrix/platform/dos/priv.h>\n");
   const PlatformFace face{{"dos"}, {"dos/pub.h", "dos/pub2.h", "dos/gone.h"}};
   const auto found = Check(root, ParseLayers("abi;platform;top"), face);
   std::vector<std::string> where;
@@ -207,7 +224,7 @@ TEST(Layers, CheckFindsPrivatePlatformIncludesAndFlatFiles) {
   std::sort(where.begin(), where.end());
   EXPECT_EQ(where, (std::vector<std::string>{"platform/clock/", "platform/dos/gone.h",
                                              "platform/dos/pub.h:2", "platform/flat.cpp",
-                                             "platform/flat.h", "top/t.cpp:2"}));
+                                             "platform/flat.h", "top/t.cpp:2", "top/t.cpp:4"}));
   fs::remove_all(root);
 }
 

@@ -50,13 +50,19 @@ work="${2:?usage: run.sh --installed WORK}"
 prefix="$work/prefix"
 
 # The installed headers stand on their own: one file that includes every one
-# of them compiles with nothing but the prefix (a header that includes one
-# left out of the package fails here).
-(cd "$prefix/include/ombrix" && find . -name '*.h' | sort | sed 's|^\./\(.*\)|#include "\1"|') >"$work/all.cpp"
-[ -s "$work/all.cpp" ] || { echo "no headers installed" >&2; exit 1; }
-"${CXX:-c++}" -std=c++20 -fsyntax-only -I"$prefix/include/ombrix" "$work/all.cpp" ||
+# of them as an application does, <ombrix/...>, compiles with nothing but the
+# prefix's include folders (a header that includes one left out of the
+# package fails here).
+(cd "$prefix/include/ombrix" && find . -name '*.h' | sort | sed 's|^\./\(.*\)|#include <ombrix/\1>|') >"$work/all.cpp"
+[ -s "$work/all.cpp" ] && grep -qx '#include <ombrix/ombrix.h>' "$work/all.cpp" ||
+  { echo "no headers installed, or no ombrix/ombrix.h" >&2; exit 1; }
+"${CXX:-c++}" -std=c++20 -fsyntax-only -I"$prefix/include" -I"$prefix/include/ombrix" "$work/all.cpp" ||
   { echo "the installed headers do not compile on their own" >&2; exit 1; }
 echo "package: the $(wc -l <"$work/all.cpp") installed headers compile with nothing but the prefix"
+# The build tree's <ombrix/...> (its forwarding folder) holds just what is installed.
+forwarded="$(cd "$build/include/ombrix" && find . -type f | sort)"
+[ "$forwarded" = "$(cd "$prefix/include/ombrix" && find . -type f | sort)" ] ||
+  { echo "the build's include/ombrix differs from the installed headers" >&2; exit 1; }
 # Of the platform, its public headers (cmake/platform.cmake) and no other.
 printf 'include(%s)\nforeach(h ${OMBRIX_PLATFORM_PUBLIC})\n  message("${h}")\nendforeach()\n' \
   "$here/../../cmake/platform.cmake" >"$work/public.cmake"

@@ -2,14 +2,7 @@
 // installed package with nothing but find_package(Ombrix) and Ombrix::ombrix
 // (its files placed by the package test): a menu command opens a dialog with a
 // static text, an edit line and a button, then a message box shows the name.
-#include "app/application.h"    // OpenMainApplication, CloseMainApplication
-#include "app/kernel.h"         // KernelInit
-#include "dialogs/controls.h"   // DlgStaticText, DlgButton, DlgCheckBox
-#include "dialogs/dialog.h"     // Dialog
-#include "dialogs/editline.h"   // DlgEditLine
-#include "dialogs/msgbox.h"     // MessageBox
-#include "dispatch/dispatch.h"  // DispatchEvent, clients
-#include "gfx/loader.h"         // CharWidth, CharHeight: the text cell
+#include <ombrix/ombrix.h>  // the whole toolkit, as installed
 using namespace ombrix;
 
 bool running = true;
