@@ -29,6 +29,10 @@ if [ "${1:-}" != --installed ]; then
   work="$(mktemp -d)"
   [ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  # The build tree's <ombrix/...> (its forwarding folder) holds just what is installed.
+  [ "$(cd "$build/include/ombrix" && find . -type f | sort)" = \
+    "$(cd "$work/prefix/include/ombrix" && find . -type f | sort)" ] ||
+    { echo "the build's include/ombrix differs from the installed headers" >&2; exit 1; }
   mkdir -p "$work/package/tests" "$work/package/cmake"
   cp -r "$here" "$work/package/tests/package"
   cp "$src/cmake/platform.cmake" "$work/package/cmake/"
@@ -59,10 +63,6 @@ prefix="$work/prefix"
 "${CXX:-c++}" -std=c++20 -fsyntax-only -I"$prefix/include" -I"$prefix/include/ombrix" "$work/all.cpp" ||
   { echo "the installed headers do not compile on their own" >&2; exit 1; }
 echo "package: the $(wc -l <"$work/all.cpp") installed headers compile with nothing but the prefix"
-# The build tree's <ombrix/...> (its forwarding folder) holds just what is installed.
-forwarded="$(cd "$build/include/ombrix" && find . -type f | sort)"
-[ "$forwarded" = "$(cd "$prefix/include/ombrix" && find . -type f | sort)" ] ||
-  { echo "the build's include/ombrix differs from the installed headers" >&2; exit 1; }
 # Of the platform, its public headers (cmake/platform.cmake) and no other.
 printf 'include(%s)\nforeach(h ${OMBRIX_PLATFORM_PUBLIC})\n  message("${h}")\nendforeach()\n' \
   "$here/../../cmake/platform.cmake" >"$work/public.cmake"
