@@ -1,17 +1,9 @@
 // A text view showing a licence and a memo for a note of at most six lines,
 // every text written in UTF-8 (u8"...", converted to code page 437 once).
 // The note is kept between the dialogs; "Ok" reports how many lines it has.
-#include <string>
+#include <ombrix/ombrix.h>
 
-#include "app/application.h"
-#include "app/kernel.h"
-#include "dialogs/controls.h"
-#include "dialogs/dialog.h"
-#include "dialogs/memo.h"
-#include "dialogs/msgbox.h"
-#include "dialogs/textview.h"
-#include "dispatch/dispatch.h"
-#include "gfx/loader.h"
+#include <string>
 using namespace ombrix;
 
 enum : int16_t { kIdText = 1, kIdLabel = 2, kIdOk = 3, kIdCancel = 4 };
