@@ -11,7 +11,7 @@
 namespace ombrix {
 
 template <std::integral T>
-[[gnu::always_inline]] inline int16_t I16(T v) {
+[[gnu::always_inline]] constexpr int16_t I16(T v) {
   if (!std::in_range<int16_t>(v)) [[unlikely]]
     plat::RangeCheckFailed();
   return static_cast<int16_t>(v);

@@ -3,21 +3,22 @@
 #pragma once
 #include <cstdint>
 
+#include "base/narrow.h"
+
 namespace ombrix {
 
 struct Rect {
   int16_t x1, y1, x2, y2;
 
-  constexpr int16_t Width() const { return static_cast<int16_t>(x2 - x1 + 1); }
-  constexpr int16_t Height() const { return static_cast<int16_t>(y2 - y1 + 1); }
+  constexpr int16_t Width() const { return I16(x2 - x1 + 1); }
+  constexpr int16_t Height() const { return I16(y2 - y1 + 1); }
   constexpr bool Empty() const { return x2 < x1 || y2 < y1; }
   // Both edges count as inside.
   constexpr bool Holds(int16_t x, int16_t y) const {
     return x >= x1 && x <= x2 && y >= y1 && y <= y2;
   }
   constexpr Rect Moved(int16_t dx, int16_t dy) const {
-    return {static_cast<int16_t>(x1 + dx), static_cast<int16_t>(y1 + dy),
-            static_cast<int16_t>(x2 + dx), static_cast<int16_t>(y2 + dy)};
+    return {I16(x1 + dx), I16(y1 + dy), I16(x2 + dx), I16(y2 + dy)};
   }
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
