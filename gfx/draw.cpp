@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "base/narrow.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
 #include "video/vdi.h"
@@ -51,8 +52,7 @@ Rect GetViewport() {
 
 void ClearViewport() {
   const Rect v = GetViewport();
-  VdiBar(0, 0, static_cast<int16_t>(v.Width() - 1), static_cast<int16_t>(v.Height() - 1),
-         ColorScheme[ScrnBkGnd]);
+  VdiBar(0, 0, I16(v.Width() - 1), I16(v.Height() - 1), ColorScheme[ScrnBkGnd]);
   ResetPosition();
 }
 
@@ -126,9 +126,7 @@ void InvertFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t thickne
   };
   HideMouse();
   for (const auto& b : bands)
-    if (b[2] >= b[0] && b[3] >= b[1])
-      VdiInvertBar(static_cast<int16_t>(b[0]), static_cast<int16_t>(b[1]),
-                   static_cast<int16_t>(b[2]), static_cast<int16_t>(b[3]));
+    if (b[2] >= b[0] && b[3] >= b[1]) VdiInvertBar(I16(b[0]), I16(b[1]), I16(b[2]), I16(b[3]));
   ShowMouse();
 }
 
@@ -138,8 +136,8 @@ void DrawBitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t byt
 }
 
 void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t colour) {
-  const int16_t x = static_cast<int16_t>(column * CharWidth + 8);
-  const int16_t y = static_cast<int16_t>(row * CharHeight + 2);
+  const int16_t x = I16(column * CharWidth + 8);
+  const int16_t y = I16(row * CharHeight + 2);
   HideMouse();
   VdiText(x, y, text.substr(0, kMaxText), colour, 0);
   ShowMouse();
