@@ -5,6 +5,7 @@
 #include "mem/winstack.h"
 
 #include "base/errors.h"
+#include "base/narrow.h"
 #include "gfx/draw.h"
 #include "gfx/layout.h"
 #include "gfx/loader.h"
@@ -37,8 +38,8 @@ void SaveStrips(int16_t x1, int16_t y1, int16_t x2, int16_t rows, int32_t bytesP
     if (h == -1) StopProgram(40);
     void* p = VmLock(h);
     if (p == nullptr) StopProgram(41);
-    const int16_t top = static_cast<int16_t>(y1 + r);
-    VdiGetImage(x1, top, x2, static_cast<int16_t>(top + n - 1), p);
+    const int16_t top = I16(y1 + r);
+    VdiGetImage(x1, top, x2, I16(top + n - 1), p);
 
     WindowEntry& e = WindowStack.Entries[WindowStack.Level];
     e.totalSize = rows * bytesPerRow;
@@ -59,7 +60,7 @@ void OpenWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t flags, 
   SetDesktopViewport();
 
   const int32_t size = VdiImageSize(x1, y1, x2, y2);
-  const int16_t rows = static_cast<int16_t>(y2 - y1 + 1);
+  const int16_t rows = I16(y2 - y1 + 1);
   // The driver's size less 4 header bytes for each started 65536 bytes.
   const int32_t data = size - (size / 65536 + 1) * 4;
 
@@ -76,8 +77,8 @@ void OpenWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t flags, 
   DrawFrame(x1, y1, x2, y2, ColorScheme[DlgFrame]);
   VdiSetMode(mode);
   // The inside of the frame, on the screen.
-  SetViewport(static_cast<int16_t>(x1 + 1), static_cast<int16_t>(DesktopToScreenY(y1) + 1),
-              static_cast<int16_t>(x2 - 1), static_cast<int16_t>(DesktopToScreenY(y2) - 1));
+  SetViewport(I16(x1 + 1), I16(DesktopToScreenY(y1) + 1), I16(x2 - 1),
+              I16(DesktopToScreenY(y2) - 1));
   ShowMouse();
 }
 
