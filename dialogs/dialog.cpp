@@ -8,6 +8,7 @@
 #include "dialogs/dialog.h"
 
 #include "base/expect.h"
+#include "base/narrow.h"
 #include "dialogs/background.h"
 #include "gfx/draw.h"
 #include "gfx/layout.h"
@@ -33,7 +34,7 @@ void DrawBracketed(DlgItem* item) {
 }
 
 // The caption bar's height above the frame.
-int16_t CaptionHeight() { return static_cast<int16_t>(CharHeight + 2); }
+int16_t CaptionHeight() { return I16(CharHeight + 2); }
 
 // A dialog with a caption keeps its caption bar on the desktop.
 int16_t KeepCaptionOnDesktop(int16_t y, uint16_t flags) {
@@ -43,16 +44,15 @@ int16_t KeepCaptionOnDesktop(int16_t y, uint16_t flags) {
 // The inside of the frame of a dialog at desktop (x, y), on the screen, as the
 // window stack will make it the viewport (Draw takes the real one from there).
 Rect InsideFrame(int16_t x, int16_t y, int16_t width, int16_t height) {
-  const int16_t top = static_cast<int16_t>(DesktopToScreenY(y) + 1);
-  return {static_cast<int16_t>(x + 1), top, static_cast<int16_t>(x + 1 + width),
-          static_cast<int16_t>(top + height)};
+  const int16_t top = I16(DesktopToScreenY(y) + 1);
+  return {I16(x + 1), top, I16(x + 1 + width), I16(top + height)};
 }
 
 }  // namespace
 
 Dialog::Dialog(int16_t width, int16_t height, uint16_t options, EventHandler handler)
-    : X(static_cast<int16_t>(VdiMaxX() / 2 - width / 2)),
-      Y(static_cast<int16_t>(VdiMaxY() / 2 - height / 2 - DesktopTop())),
+    : X(I16(VdiMaxX() / 2 - width / 2)),
+      Y(I16(VdiMaxY() / 2 - height / 2 - DesktopTop())),
       Width(width),
       Height(height),
       Flags(options),
@@ -68,7 +68,7 @@ Dialog::Dialog(int16_t width, int16_t height, uint16_t options, EventHandler han
       SavedMode(0),
       WindowsOpened(0),
       EnterTaken(false) {
-  if ((options & HasCaption) != 0) Height = static_cast<int16_t>(Height + CaptionHeight());
+  if ((options & HasCaption) != 0) Height = I16(Height + CaptionHeight());
   Y = KeepCaptionOnDesktop(Y, options);
   ClientRect = InsideFrame(X, Y, Width, Height);
 }
@@ -104,17 +104,14 @@ void Dialog::Draw() {
   SavedMode = VdiGetMode();
   VdiSetMode(0);
   if ((Flags & HasCaption) != 0) {
-    OpenSavedWindow(X, static_cast<int16_t>(Y - CaptionHeight()), static_cast<int16_t>(X + Width),
-                    static_cast<int16_t>(Y - 1));
+    OpenSavedWindow(X, I16(Y - CaptionHeight()), I16(X + Width), I16(Y - 1));
     ++WindowsOpened;
-    VdiBar(0, 0, Width, static_cast<int16_t>(CaptionHeight() - 1), ColorScheme[DlgCaptionBar]);
-    const int16_t tx =
-        static_cast<int16_t>(Width / 2 - (CharWidth * static_cast<int>(Caption.size())) / 2);
+    VdiBar(0, 0, Width, I16(CaptionHeight() - 1), ColorScheme[DlgCaptionBar]);
+    const int16_t tx = I16(Width / 2 - (CharWidth * static_cast<int>(Caption.size())) / 2);
     VdiText(tx, 0, Caption.view(), ColorScheme[DlgCaptionText], 0);
   }
   const bool save = (Flags & NoSave) == 0;
-  OpenWindow(X, Y, static_cast<int16_t>(X + Width), static_cast<int16_t>(Y + Height), save ? 3 : 1,
-             0);
+  OpenWindow(X, Y, I16(X + Width), I16(Y + Height), save ? 3 : 1, 0);
   if (save) ++WindowsOpened;
   if (Background != ColorScheme[DlgBkGnd]) VdiBar(0, 0, Width, Height, Background);
   if (save) ClientRect = GetViewport();
@@ -191,15 +188,15 @@ void Dialog::GetDialogEvent(Event& e) {
   PassToBackground(e);  // every loop of a dialog fetches here, press tracking too
   if (e.Class != MouseEvent) return;
   const Rect& r = ClientRect;
-  const int16_t capTop = static_cast<int16_t>(r.y1 - CaptionHeight());
+  const int16_t capTop = I16(r.y1 - CaptionHeight());
   if (r.Holds(e.X, e.Y)) {
-    e.X = static_cast<int16_t>(e.X - r.x1);
-    e.Y = static_cast<int16_t>(e.Y - r.y1);
+    e.X = I16(e.X - r.x1);
+    e.Y = I16(e.Y - r.y1);
   } else if (e.X >= r.x1 && e.X <= r.x2 && e.Y >= capTop && e.Y < r.y1) {
     // On the caption bar only a press is converted; other events stay as they came.
     if (IsLeftPress(e)) {
-      e.X = static_cast<int16_t>(e.X - r.x1);
-      e.Y = static_cast<int16_t>(e.Y - capTop);
+      e.X = I16(e.X - r.x1);
+      e.Y = I16(e.Y - capTop);
       e.Class = CaptionEvent;
     }
   } else {
