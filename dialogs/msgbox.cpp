@@ -2,6 +2,7 @@
 // "OK" button and the warning icon, run to its end and destroyed in one call.
 #include "dialogs/msgbox.h"
 
+#include "base/narrow.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "gfx/draw.h"
@@ -81,10 +82,9 @@ void MessageBoxPrepare(Dialog& box, int16_t x, int16_t y, std::string_view text)
   box.MoveTo(x, y);
   box.SetBackground(ColorScheme[ErrorBkGnd]);
   // The static text keeps 64 characters; a longer line starts one column in.
-  box.Insert(new DlgStaticText(static_cast<int16_t>(CharWidth * (w - len) / 2), kTextY, kTextId,
-                               line.view()));
-  auto* ok = new DlgButton(static_cast<int16_t>(CharWidth * w / 2 - kButtonW / 2), kButtonY,
-                           kButtonW, kButtonH, kButtonId, "OK");
+  box.Insert(new DlgStaticText(I16(CharWidth * (w - len) / 2), kTextY, kTextId, line.view()));
+  auto* ok = new DlgButton(I16(CharWidth * w / 2 - kButtonW / 2), kButtonY, kButtonW, kButtonH,
+                           kButtonId, "OK");
   box.Insert(ok);
   if (ok != nullptr) ok->SetDefault();  // no room for the button: Enter still confirms
   box.Draw();
@@ -94,7 +94,7 @@ void MessageBoxPrepare(Dialog& box, int16_t x, int16_t y, std::string_view text)
 }
 
 void MessageBox(int16_t x, int16_t y, std::string_view text) {
-  Dialog box(static_cast<int16_t>(CharWidth * MessageBoxColumns(text.size())), kMessageBoxHeight, 0,
+  Dialog box(I16(CharWidth * MessageBoxColumns(text.size())), kMessageBoxHeight, 0,
              MessageBoxHandler);
   MessageBoxPrepare(box, x, y, text);
   box.Run();
