@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/geometry.h"
+#include "base/narrow.h"
 #include "dialogs/item.h"
 #include "input/event.h"
 
@@ -36,7 +37,7 @@ struct DlgScrollBar : DlgItem {
 
   // Limited to Range - Page, then to at least 0; redraws when drawn and changed.
   void SetValue(int16_t v);
-  int16_t GetValue() const { return static_cast<int16_t>(Value); }
+  int16_t GetValue() const { return I16(Value); }
   // New Range: elevator size again (minimum 2), Value pulled back to Range -
   // Page (negative until the next SetValue when Page exceeds Range); redrawn when drawn.
   void SetRange(int16_t r);
