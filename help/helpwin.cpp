@@ -8,6 +8,7 @@
 // than the box are wrapped to its columns (NextHelpRow), rows below it are
 // not drawn, so nothing lands outside the window. The topic is still read to
 // its end, which closes the file.
+#include "base/narrow.h"
 #include "config/ini.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
@@ -54,14 +55,13 @@ constexpr int16_t kListX = 10, kListY = 10, kListColumns = 36, kListRows = 14;
 // end of the topic whatever fits, so HelpFile is closed afterwards.
 void WriteTopicLines(const Dialog& d, const HelpWindowLayout& l) {
   const int16_t cw = CharWidth, ch = CharHeight;
-  const int16_t right = static_cast<int16_t>(cw * l.boxColumns + kBoxLeft);
-  const int16_t bottom = static_cast<int16_t>(ch * l.boxRows + kBoxTop);
+  const int16_t right = I16(cw * l.boxColumns + kBoxLeft);
+  const int16_t bottom = I16(ch * l.boxRows + kBoxTop);
   int16_t saved[4];
   VdiGetViewport(saved);
   HideMouse();
   const int16_t ox = d.ClientRect.x1, oy = d.ClientRect.y1;
-  SetViewport(static_cast<int16_t>(ox + kBoxLeft), static_cast<int16_t>(oy + kBoxTop),
-              static_cast<int16_t>(ox + right), static_cast<int16_t>(oy + bottom));
+  SetViewport(I16(ox + kBoxLeft), I16(oy + kBoxTop), I16(ox + right), I16(oy + bottom));
   HelpShownLine line;
   bool atEnd = false;
   int16_t row = 0;  // counts the rows drawn; the rest of a long topic is read, not drawn
@@ -71,8 +71,8 @@ void WriteTopicLines(const Dialog& d, const HelpWindowLayout& l) {
     do {
       const std::string_view text = NextHelpRow(rest, static_cast<std::size_t>(l.boxColumns));
       if (row >= l.boxRows) break;
-      VdiText(kTextLeft - kBoxLeft, static_cast<int16_t>(ch * row + kTextTop - kBoxTop), text,
-              ColorScheme[DlgMsg], 0);
+      VdiText(kTextLeft - kBoxLeft, I16(ch * row + kTextTop - kBoxTop), text, ColorScheme[DlgMsg],
+              0);
       row++;
     } while (!rest.empty());
   }
@@ -83,19 +83,18 @@ void WriteTopicLines(const Dialog& d, const HelpWindowLayout& l) {
 void ShowTopic(std::string_view topic, const HelpWindowLayout& l) {
   if (!FindHelpTopic(topic)) return;
   const int16_t cw = CharWidth, ch = CharHeight;
-  const int16_t width = static_cast<int16_t>(cw * l.columns);
-  Dialog d(width, static_cast<int16_t>(ch * l.rows), 0, HelpWindowHandler);
+  const int16_t width = I16(cw * l.columns);
+  Dialog d(width, I16(ch * l.rows), 0, HelpWindowHandler);
   if (l.moved) d.MoveTo(l.x, l.y);
-  DlgButton* ok = new DlgButton(static_cast<int16_t>(width - l.buttonFromRight), kButtonY,
-                                l.buttonWidth, kButtonHeight, kOkButtonId, "OK");
+  DlgButton* ok = new DlgButton(I16(width - l.buttonFromRight), kButtonY, l.buttonWidth,
+                                kButtonHeight, kOkButtonId, "OK");
   d.Insert(ok);
   if (ok != nullptr) ok->SetDefault();
   d.Draw();
-  const int16_t right = static_cast<int16_t>(cw * l.boxColumns + kBoxLeft);
-  const int16_t bottom = static_cast<int16_t>(ch * l.boxRows + kBoxTop);
+  const int16_t right = I16(cw * l.boxColumns + kBoxLeft);
+  const int16_t bottom = I16(ch * l.boxRows + kBoxTop);
   VdiBar(kBoxLeft, kBoxTop, right, bottom, kBoxFill);
-  DrawFrame(kBoxLeft - 1, kBoxTop - 1, static_cast<int16_t>(right + 1),
-            static_cast<int16_t>(bottom + 1), kBoxFrame);
+  DrawFrame(kBoxLeft - 1, kBoxTop - 1, I16(right + 1), I16(bottom + 1), kBoxFrame);
   WriteTopicLines(d, l);
   d.Run();
   d.Done(false);
@@ -122,13 +121,12 @@ void HelpWindowHandler(Event e) {
 void HelpKeywordDialog() {
   if (!SelectHelpFile(AppName)) return;
   const int16_t cw = CharWidth, ch = CharHeight;
-  const int16_t width = static_cast<int16_t>(cw * kKeywordColumns);
-  Dialog d(width, static_cast<int16_t>(ch * kKeywordRows), Dialog::HasCaption,
-           KeywordDialogHandler);
+  const int16_t width = I16(cw * kKeywordColumns);
+  Dialog d(width, I16(ch * kKeywordRows), Dialog::HasCaption, KeywordDialogHandler);
   d.MoveTo(kKeywordX, kKeywordY);
   d.SetCaption("Stichwort:");
-  DlgButton* end = new DlgButton(static_cast<int16_t>(width - kEndFromRight), kEndY, kEndWidth,
-                                 kButtonHeight, kEndButtonId, "Ende");
+  DlgButton* end = new DlgButton(I16(width - kEndFromRight), kEndY, kEndWidth, kButtonHeight,
+                                 kEndButtonId, "Ende");
   d.Insert(end);
   if (end != nullptr) end->SetDefault();
   d.Insert(new DlgListBox(kListX, kListY, kListColumns, kListRows, kTopicListId, FirstHelpTopic,
