@@ -4,6 +4,7 @@
 #include "dispatch/dispatch.h"
 
 #include "base/expect.h"
+#include "base/narrow.h"
 #include "dialogs/msgbox.h"
 #include "dispatch/panel.h"
 #include "gfx/draw.h"
@@ -72,8 +73,8 @@ void ClipEventToClient(int16_t id, Event& e) {
   if (e.Class != MouseEvent) return;
   const Rect r = GetClientRect(id);
   if (r.Holds(e.X, e.Y)) {
-    e.X = static_cast<int16_t>(e.X - r.x1);
-    e.Y = static_cast<int16_t>(e.Y - r.y1);
+    e.X = I16(e.X - r.x1);
+    e.Y = I16(e.Y - r.y1);
   } else {
     e.Class = MouseOutside;
   }
@@ -197,9 +198,8 @@ int16_t OpenClientWindow(EventHandler handler, uint16_t flags, std::string_view 
     VdiSetMode(0);
     DrawFrame(x1, y1, x2, y2, ColorScheme[WinFrame]);
     VdiSetMode(mode);
-    n = RegisterClient(handler, KindWindow, flags, kept, static_cast<int16_t>(x1 + 1),
-                       static_cast<int16_t>(y1 + 1), static_cast<int16_t>(x2 - 1),
-                       static_cast<int16_t>(y2 - 1));
+    n = RegisterClient(handler, KindWindow, flags, kept, I16(x1 + 1), I16(y1 + 1), I16(x2 - 1),
+                       I16(y2 - 1));
   }
   // With a full table there is no client to clear: SetClientClip(-1) keeps
   // the whole screen as viewport, so nothing is cleared rather than all of it.
