@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "base/expect.h"
+#include "base/narrow.h"
 #include "dispatch/dispatch.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
@@ -48,8 +49,8 @@ Panel::Panel(int16_t client, EventHandler handler)
   if (Handler == nullptr) Handler = GetClientHandler(client);
   ClientRect = GetClientRect(client);
   X = ClientRect.x1;
-  Width = static_cast<int16_t>(ClientRect.x2 - ClientRect.x1);
-  Height = static_cast<int16_t>(ClientRect.y2 - ClientRect.y1);
+  Width = I16(ClientRect.x2 - ClientRect.x1);
+  Height = I16(ClientRect.y2 - ClientRect.y1);
   Background = ColorScheme[ScrnBkGnd];
   AttachPanel(client, this);
   Attached = true;
