@@ -5,6 +5,7 @@
 #include "menus/menuman.h"
 
 #include "base/errors.h"
+#include "base/narrow.h"
 #include "dialogs/background.h"
 #include "dispatch/dispatch.h"
 #include "gfx/draw.h"
@@ -123,7 +124,7 @@ void AltInput(const Event& e) {
 // One step of the highlight with wrapping from m to 1 and 1 to m.
 int16_t Step(int16_t i, int16_t delta) {
   const int16_t m = Menu.EntryCount;
-  i = static_cast<int16_t>(i + delta);
+  i = I16(i + delta);
   if (i < 1) return m;
   if (i > m) return 1;
   return i;
@@ -146,10 +147,10 @@ void UpDown(int16_t delta) {
 // Left and Right run over the titles 1 to n and never reach the help title.
 void Neighbour(int16_t delta) {
   const int16_t k = Menu.OpenTitleIndex;
-  const int16_t n = static_cast<int16_t>(Menu.HelpTitleIndex - 1);
+  const int16_t n = I16(Menu.HelpTitleIndex - 1);
   if (k < 1 || k > n) return;
   CloseTitle(k);
-  int16_t next = static_cast<int16_t>(k + delta);
+  int16_t next = I16(k + delta);
   if (next < 1) next = n;
   if (next > n) next = 1;
   OpenTitle(next);
