@@ -107,7 +107,7 @@ void Store(const Person& p) {
                        [](const Person& a, const Person& b) { return a.name < b.name; });
   const auto index = std::distance(book.begin(), book.insert(at, p));
   list->Reload();
-  list->Select(static_cast<int16_t>(index));
+  list->Select(I16(index));
   ShowPosition();
 }
 
@@ -157,8 +157,7 @@ int main() {
   const int columns = (area.x2 - area.x1 + 1 - 8 - 2) / W - 2;
   const int rows = (area.y2 - area.y1 + 1 - 8 - 1) / H;
   panel = new Panel(GetMainClient(), MainHandler);
-  list = new DlgListBox(4, 4, static_cast<int16_t>(columns), static_cast<int16_t>(rows), kIdList,
-                        FirstPerson, NextPerson);
+  list = new DlgListBox(4, 4, I16(columns), I16(rows), kIdList, FirstPerson, NextPerson);
   panel->Insert(list);
   panel->Draw();
   ShowPosition();
