@@ -159,6 +159,7 @@ void MouseCallback(plat::Regs& r) {
   if (Mouse.MouseLock != 0) return;
 
   const uint8_t buttons = static_cast<uint8_t>(r.bx & (kLeft | kRight | kMiddle));
+  // SI and DI hold the counters' 16 bits, read as signed (a deliberate wrap).
   const int16_t sx = static_cast<int16_t>(r.si);
   const int16_t sy = static_cast<int16_t>(r.di);
   // The driver's counters wrap at 16 bits; the difference read as signed survives the wrap.

@@ -314,6 +314,7 @@ void ReadMemoryConfig() {
   int32_t v = 0;
   if (IniGetNumber("memory", "HeapMin", v)) Vm.HeapMin = v;
   if (IniGetNumber("memory", "DiskMin", v)) Vm.DiskMin = v;
+  // A 16-bit field takes the number's low word (a deliberate wrap, as a word store would).
   if (IniGetNumber("memory", "EMSPagesMin", v))
     Vm.EMSPagesMin = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
 }
