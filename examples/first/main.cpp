@@ -1,7 +1,4 @@
-#include "app/application.h"    // OpenMainApplication, ReportStartError, CloseMainApplication
-#include "app/kernel.h"         // KernelInit
-#include "dialogs/msgbox.h"     // MessageBox
-#include "dispatch/dispatch.h"  // DispatchEvent
+#include <ombrix/ombrix.h>  // the whole toolkit: KernelInit, OpenMainApplication, MessageBox, ...
 using namespace ombrix;
 
 bool running = true;
