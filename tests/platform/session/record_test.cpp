@@ -99,19 +99,27 @@ TEST_F(SessionRecordTest, MovesFoldAndAPressWithItsReleaseAtOnePlaceIsAClick) {
   MoveTo(416, 169);
   plat::PostMouseButtons(1);
   plat::PostMouseButtons(0);  // in the same tick: a click
+  MoveTo(320, 169);           // back to the column the pointer had before the click
+  plat::PostHostKey(plat::HostKey::Esc, 0);
   MoveTo(100, 100);
   plat::PostMouseButtons(1);
   MoveTo(120, 100);  // dragged: no click
   plat::PostMouseButtons(0);
   plat::PostMouseButtons(2);
   plat::PostMouseButtons(0);
+  plat::PostMouseButtons(4);
+  plat::PostMouseButtons(0);
+  plat::PostMouseButtons(1);
+  Type("x");  // typed while the button is held: after the press, and no click
+  plat::PostMouseButtons(0);
   MoveTo(630, 470);
   Type("a");
   MoveTo(630, 470);  // no motion: nothing
   MoveTo(5, 6);      // at the end: written when the recording closes
   EXPECT_EQ(Lines(),
-            "click 416 169\nmove 100 100\npress\nmove 120 100\nrelease\npress right\n"
-            "release right\nmove 630 470\ntype a\nmove 5 6\n");
+            "click 416 169\nmove 320 169\nkey esc\nmove 100 100\npress\nmove 120 100\nrelease\n"
+            "press right\nrelease right\npress middle\nrelease middle\npress\ntype x\nrelease\n"
+            "move 630 470\ntype a\nmove 5 6\n");
 }
 
 // Waits count the ticks the program received: a replay on the virtual clock
@@ -124,35 +132,52 @@ TEST_F(SessionRecordTest, TicksBetweenInputsBecomeWaitsAndAHoldStaysAPress) {
   Ticks(1);
   plat::PostHostKey(plat::HostKey::Esc, 0);
   Type("ab");
-  Ticks(16);  // a typing pause of less than a second
+  Ticks(18);  // a typing pause of a second at most
   Type("c");
   Ticks(20);  // a longer one ends the line, which stands at its last character
   Type("d");
   plat::PostMouseButtons(1);
   Ticks(5);  // held: the press is no click (held buttons repeat)
   plat::PostMouseButtons(0);
+  Ticks(3);
+  MoveTo(10, 20);  // a move stands at its last motion, after the ticks before it
+  Ticks(2);
+  MoveTo(30, 40);
+  Ticks(4);
+  plat::PostHostKey(plat::HostKey::Esc, 0);
   EXPECT_EQ(Lines(),
-            "wait 1483\nkey esc\nkey esc\nwait 55\nkey esc\nwait 879\ntype abc\nwait 1099\ntype d\n"
-            "press\nwait 274\nrelease\n");
+            "wait 1483\nkey esc\nkey esc\nwait 55\nkey esc\nwait 989\ntype abc\nwait 1099\ntype d\n"
+            "press\nwait 274\nrelease\nwait 275\nmove 30 40\nwait 220\nkey esc\n");
 }
 
+// A capped wait lets fewer ticks pass than the session had: the waits after
+// it count from what the capped one let pass.
 TEST_F(SessionRecordTest, MaxWaitCapsTheWaits) {
-  Start("250");
+  Start("2000");
   Ticks(200);
   plat::PostHostKey(plat::HostKey::Esc, 0);
-  EXPECT_EQ(Lines(), "wait 250\nkey esc\n");
+  Ticks(27);
+  plat::PostHostKey(plat::HostKey::Esc, 0);
+  EXPECT_EQ(Lines(), "wait 2000\nkey esc\nwait 1461\nkey esc\n");
 }
 
 // Time counts from the first idle moment, where a replay's first command
-// comes: ticks of the start-up are none of the session's.
+// comes: ticks of the start-up are none of the session's, not even after
+// keys typed ahead during it; later idle moments change nothing.
 TEST_F(SessionRecordTest, TicksBeforeTheFirstIdleMomentDoNotCount) {
+  Ticks(5);
+  Type("ab");  // typed ahead
   Ticks(10);
+  EXPECT_EQ(Kbd(0x10).al(), 'a');
+  EXPECT_EQ(Kbd(0x10).al(), 'b');
   EXPECT_TRUE(Kbd(0x01).zf);  // answers at once after the delivery
   EXPECT_TRUE(Kbd(0x01).zf);  // the first quiet test: idle
   Ticks(27);
+  EXPECT_TRUE(Kbd(0x01).zf);
+  EXPECT_TRUE(Kbd(0x01).zf);  // idle again: within the session
   plat::PostHostKey(plat::HostKey::Esc, 0);
   // The time of day a replay starts with: the one at the tick before the idle moment.
-  EXPECT_EQ(Lines(), "timeofday 00:00:00.549\nwait 1483\nkey esc\n");
+  EXPECT_EQ(Lines(), "timeofday 00:00:00.823\ntype ab\nwait 1483\nkey esc\n");
 }
 
 // The recording starts with the time of day where a replay's clock starts:
