@@ -253,6 +253,20 @@ TEST_F(ScriptTest, KeystrokeWithModifiersHoldsTheShiftFlags) {
   EXPECT_EQ(Kbd(0x02).al(), 0);
 }
 
+// Every letter and digit with Alt (the menus' hot keys) has a name that a
+// script takes back, so a recording keeps it.
+TEST(ScriptKeyNames, LettersAndDigitsWithAltAreNamed) {
+  ResetPlatform();
+  for (const char* k = "abcdefghijklmnopqrstuvwxyz0123456789"; *k; ++k) {
+    uint8_t ch = 0, scan = 0;
+    ASSERT_TRUE(plat::TranslateHostKey(plat::CharHostKey(*k), plat::kModAlt, ch, scan)) << *k;
+    const std::string name = plat::ScriptKeyName(ch, scan, plat::kModAlt);
+    EXPECT_EQ(name, std::string("alt+") + *k);
+    std::string error;
+    EXPECT_TRUE(plat::ScriptCheckLine("key " + name, error)) << name << ": " << error;
+  }
+}
+
 void InstallRoutine() {
   gCalls.clear();
   Mouse(0);
