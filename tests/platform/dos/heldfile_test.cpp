@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/platform/core_support.h"
 
@@ -136,6 +138,26 @@ TEST_F(HeldFileTest, SweepRemovesOnlyTheFilesNobodyHolds) {
   EXPECT_FALSE(coretest::HostExists(dir / "OWN.HELD"));
   EXPECT_TRUE(coretest::HostExists(dir / "OWN.MINE"));
   HeldRemove(mine);
+}
+
+// A creation shares the folder's lock between making a file and locking it:
+// a sweep meanwhile must not take the new file for a left-over one, and waits
+// for a creation that ends within a moment.
+TEST_F(HeldFileTest, SweepLeavesAFolderBusyWithACreationAloneOrWaitsForIt) {
+  const int creating = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(creating, 0);
+  ASSERT_EQ(flock(creating, LOCK_SH), 0);
+  ASSERT_TRUE(WriteFile(dir / "OWN.NEW", ""));  // made, not yet locked
+  EXPECT_EQ(RemoveUnheld(folder, OursForTest), 0);
+  EXPECT_TRUE(coretest::HostExists(dir / "OWN.NEW"));
+  std::thread done([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    flock(creating, LOCK_UN);
+  });
+  EXPECT_EQ(RemoveUnheld(folder, OursForTest), 1);  // once the folder is free
+  done.join();
+  close(creating);
+  EXPECT_FALSE(coretest::HostExists(dir / "OWN.NEW"));
 }
 
 TEST_F(HeldFileTest, ProbeLeavesExistingFilesAlone) {
