@@ -306,10 +306,11 @@ TEST_F(VmTest, SwapFileNamesAreNumberedAndDistinct) {
   EXPECT_EQ(SwapFiles(temp).size(), 40u);
 }
 
+// A name counts as taken in any case of its letters, as a DOS program sees it.
 TEST_F(VmTest, TenTakenNumbersGiveTheErrorNameOnlyOnce) {
   SetSwapDir(swap);
   for (int n = 0; n <= 9998; ++n) {
-    int fd = open((swap + "/VMP" + std::to_string(n) + ".SWP").c_str(), O_CREAT | O_WRONLY, 0644);
+    int fd = open((swap + "/vmp" + std::to_string(n) + ".swp").c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
     close(fd);
   }
@@ -399,6 +400,9 @@ TEST_F(VmTest, AStartRemovesTheSwapFilesThatNoRunningProgramHolds) {
   // Names that are not this program's spelling of a swap file stay too.
   const char* others[] = {"vmp12.swp", "VMP12.SWP.old", "VMPX.SWP", "VMP01.SWP", "VMP9999.SWP"};
   for (const char* n : others) testsupport::WriteFile(temp + "/" + n, "user data");
+  // Left-overs of every length of the names, and of the error name.
+  const char* leftOvers[] = {"VMP0.SWP", "VMP9.SWP", "VMP9998.SWP", "VMPerror.swp"};
+  for (const char* n : leftOvers) testsupport::WriteFile(temp + "/" + n, "");
   ASSERT_EQ(mkdir((temp + "/VMP77.SWP").c_str(), 0755), 0);
 
   Start(32, 450000);  // a start in the same folder
@@ -409,8 +413,8 @@ TEST_F(VmTest, AStartRemovesTheSwapFilesThatNoRunningProgramHolds) {
   }
   EXPECT_TRUE(mtest::fs::is_directory(temp + "/VMP77.SWP"));
   now.erase("VMP77.SWP");
-  EXPECT_EQ(now, held);
-  SetSwapDir(temp);  // so does a SwapDir setting naming the folder
+  EXPECT_EQ(now, held);  // the left-overs are gone
+  SetSwapDir(temp);      // so does a SwapDir setting naming the folder
   EXPECT_EQ(static_cast<std::size_t>(std::distance(mtest::fs::directory_iterator(temp), {})),
             held.size() + std::size(others) + 1);
 
@@ -589,6 +593,13 @@ TEST_F(VmTest, SwapFileDeletedBehindTheProgramsBackFailsTheLock) {
   testsupport::ChildResult r = mtest::RunChild([&] {
     KernelInit();
     VmFree(a);
+  });
+  EXPECT_EQ(r.code, plat::kDosFileNotFound) << r.out;
+  EXPECT_NE(r.out.find("Laufzeitfehler Nummer 2 bei "), std::string::npos) << r.out;
+  // So does the end of the manager.
+  r = mtest::RunChild([&] {
+    KernelInit();
+    DoneVirtualMemory();
   });
   EXPECT_EQ(r.code, plat::kDosFileNotFound) << r.out;
   EXPECT_NE(r.out.find("Laufzeitfehler Nummer 2 bei "), std::string::npos) << r.out;
