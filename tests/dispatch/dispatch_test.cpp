@@ -266,6 +266,20 @@ TEST_F(DispatchTest, AClientWindowOverTheMainClientGetsTheMouse) {
   EXPECT_EQ(got[1].client, kMainRec);
 }
 
+// Without a menu bar in slot 0, every slot from the first to the eighth gets
+// the mouse over its own rectangle.
+TEST_F(DispatchTest, EverySlotGetsTheMouseWithoutAMenuBar) {
+  ClearClients();
+  for (int16_t n = 0; n < kClientSlots; ++n) {
+    const int16_t x1 = static_cast<int16_t>(n * 80);
+    ASSERT_EQ(RegisterClient(Rec<kExtraRec>, n == 0 ? KindApplication : KindWindow, 0, "W", x1, 0,
+                             static_cast<int16_t>(x1 + 79), 479),
+              n);
+  }
+  for (int16_t n = 0; n < kClientSlots; ++n)
+    EXPECT_EQ(FindClientAt(MouseAt(static_cast<int16_t>(n * 80 + 40), 200)), n);
+}
+
 TEST_F(DispatchTest, NinthClientIsRefusedAndChangesNothing) {
   for (int n = 3; n < kClientSlots; ++n) {
     EXPECT_EQ(RegisterClient(Rec<kExtraRec>, KindWindow, 0, "W", 0, 0, 9, 9), n);
