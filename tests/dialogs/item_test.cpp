@@ -12,9 +12,13 @@ class ItemTest : public DialogTest {};
 // A group child that records what its parent's HandleEvent is given.
 struct RecordingGroup : DlgGroup {
   Notes got;
+  std::vector<Event> others;  // every other event
   using DlgGroup::DlgGroup;
   void HandleEvent(Event e) override {
-    if (e.Class == NotifyEvent) got.push_back({e.ItemId, e.NotifyCode});
+    if (e.Class == NotifyEvent)
+      got.push_back({e.ItemId, e.NotifyCode});
+    else
+      others.push_back(e);
   }
 };
 
@@ -76,6 +80,23 @@ TEST_F(ItemTest, ChildNotifiesItsParentButFollowUpsGoToItsHandler) {
   EXPECT_EQ(Rec.notes, (Notes{{41, NotifyOk}}));
   g.Done(false);  // frees the child; the group itself lives on the stack
   EXPECT_EQ(g.FirstChild, nullptr);
+}
+
+// A static text inside a group (a list box's title) hands its events to the group.
+TEST_F(ItemTest, StaticTextInAGroupHandsItsEventsToTheGroup) {
+  RecordingGroup g(0, 0, 40);
+  auto* text = new DlgStaticText(0, 0, 41, "Titel");
+  g.AddChild(text);
+  g.AdoptChildren();
+  text->ItemHandler = [](Event e) { Rec.others.push_back(e); };
+  text->HandleEvent(KeyOf(CharKey, 'x'));
+  text->HandleEvent(MouseAt(3, 4));
+  ASSERT_EQ(g.others.size(), 2u);
+  EXPECT_EQ(g.others[0].Class, CharKey);
+  EXPECT_EQ(g.others[0].Code, 'x');
+  EXPECT_EQ(g.others[1].Class, MouseEvent);
+  EXPECT_TRUE(Rec.others.empty());  // the group, not the item's handler
+  g.Done(false);
 }
 
 TEST_F(ItemTest, ContainsIsStrict) {
