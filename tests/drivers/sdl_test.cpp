@@ -231,6 +231,34 @@ TEST_F(SdlDriver, PresentsChangedPixelsScaled) {
   EXPECT_EQ(WindowPixel(100 * kScale - 1, 50 * kScale), 0x000000u);
 }
 
+// An exposure (the window was covered, its pixels lost) repaints all of it,
+// also where nothing changed on the screen since the last present.
+TEST_F(SdlDriver, AnExposureRepaintsTheWholeWindow) {
+  Call(vdi::kBar, {100, 50, 109, 59, 4});  // red
+  auto pump = [] {                         // interrupt points for a few display frames
+    const uint32_t start = SDL_GetTicks();
+    while (SDL_GetTicks() - start < 60) {
+      plat::Regs r;
+      r.ax = 0x1100;
+      plat::Intr(plat::kIntKeyboard, r);
+    }
+  };
+  pump();
+  ASSERT_EQ(WindowPixel(100 * kScale, 50 * kScale), 0xAA0000u);
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  ASSERT_NE(s, nullptr);
+  const SDL_Rect lost{0, 0, 640 * kScale, 480 * kScale};
+  ASSERT_EQ(SDL_FillRect(s, &lost, SDL_MapRGB(s->format, 0x12, 0x34, 0x56)), 0);
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_EXPOSED;
+  Push(ev);
+  pump();
+  EXPECT_EQ(WindowPixel(100 * kScale, 50 * kScale), 0xAA0000u);
+  EXPECT_EQ(WindowPixel(0, 0), 0x000000u);
+  EXPECT_EQ(WindowPixel(640 * kScale - 1, 480 * kScale - 1), 0x000000u);
+}
+
 // The window after drawings that change a little and a lot, at scales 1 to 3:
 // every window pixel is the colour of its screen pixel, so presenting only
 // the changed parts shows the same picture as presenting all of it.
