@@ -1,5 +1,7 @@
 // Find first / find next: attribute masks, wildcards, DOS names and aliases.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -125,6 +127,27 @@ TEST_F(FindTest, AttributesSizeAndTime) {
   if (r.code != 77) {
     EXPECT_EQ(r.code, 0);
   }
+}
+
+// On a volume mounted read-only every file is read-only, whoever the user
+// (root included) and whatever its mode.
+TEST_F(FindTest, FilesOnAReadOnlyVolumeAreReadOnly) {
+  auto r = coretest::RunInChild([&] {
+    // A read-only view of the folder in a mount namespace of the child's own.
+    if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(dir.path().c_str(), dir.path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      _exit(77);
+    SearchRec rec;
+    if (FindFirst(P("ALPHA.TXT"), 0, rec) != kDosOk) _exit(1);
+    _exit(rec.Attr() == (kAttrArchive | kAttrReadOnly) ? 0 : 2);
+  });
+  if (r.code == 77) GTEST_SKIP() << "no read-only mount here";
+  EXPECT_EQ(r.code, 0);
+  SearchRec rec;  // the folder itself is writable
+  ASSERT_EQ(FindFirst(P("ALPHA.TXT"), 0, rec), kDosOk);
+  EXPECT_EQ(rec.Attr(), kAttrArchive);
 }
 
 TEST_F(FindTest, DosWildcards) {
