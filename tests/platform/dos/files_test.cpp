@@ -119,6 +119,33 @@ TEST_F(PathTest, FoldedLookupsFollowAFolderThatChanges) {
   dos::SetListingTrustForTests(2'000'000'000);
 }
 
+// Folded look-ups take the kept listings of several folders: once no folder
+// can be listed any more (no descriptor left), names in the folders listed
+// before are still found, and only there.
+TEST_F(PathTest, FoldedLookupsTakeTheKeptListingsOfSeveralFolders) {
+  for (const char* sub : {"A", "B", "C"}) {
+    ASSERT_EQ(mkdir((dir / sub).c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(dir / (std::string(sub) + "/Notes.txt"), sub));
+  }
+  auto r = coretest::RunInChild([&] {
+    dos::SetListingTrustForTests(0);  // every listing kept, however new its folder
+    if (HostPath(dir.path() + "\\A\\notes.txt") != dir / "A/Notes.txt" ||
+        HostPath(dir.path() + "\\B\\notes.txt") != dir / "B/Notes.txt")
+      _exit(1);
+    const int next = dup(0);  // descriptors up to here are in use: no folder can be opened
+    struct rlimit lim {};
+    if (next < 0 || close(next) != 0 || getrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(77);
+    lim.rlim_cur = static_cast<rlim_t>(next);
+    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(77);
+    if (HostPath(dir.path() + "\\C\\notes.txt") != dir / "C/notes.txt") _exit(2);  // unlisted
+    if (HostPath(dir.path() + "\\A\\NOTES.txt") != dir / "A/Notes.txt") _exit(3);
+    if (HostPath(dir.path() + "\\B\\Notes.TXT") != dir / "B/Notes.txt") _exit(4);
+    _exit(0);
+  });
+  if (r.exited && r.code == 77) GTEST_SKIP() << "setrlimit refused";
+  EXPECT_EQ(r.code, 0);
+}
+
 TEST_F(PathTest, FailuresAreDosCodes) {
   File f;
   EXPECT_EQ(FileOpen(dir / "nothere.txt", OpenMode::Read, f), kDosFileNotFound);

@@ -259,6 +259,13 @@ TEST(FindAliases, NumberingIsStableAndAvoidsRealNames) {
                {"AB~1.C", "a.b.c"},
                {"X~1.TOO", "x.toolong"}};
   for (const Case& c : cases) EXPECT_EQ(HostPath(dir.path() + "\\" + c.dos), dir / c.host);
+  // A file that comes later with an alias's exact name takes it; the alias's
+  // file gets a new one.
+  ASSERT_TRUE(WriteFile(dir / "LONGNA~2.HTM", "exact"));
+  EXPECT_EQ(Names(FindAll(dir.path() + "/*.HTM", 0)),
+            (V{"LONGNA~1.HTM", "LONGNA~2.HTM", "LONGNA~3.HTM", "LONGNA~4.HTM"}));
+  EXPECT_EQ(HostPath(dir.path() + "\\LONGNA~2.HTM"), dir / "LONGNA~2.HTM");
+  EXPECT_EQ(HostPath(dir.path() + "\\LONGNA~4.HTM"), dir / "Long Name A.html");
 }
 
 TEST(FindAliases, NationalAndUnmappableNames) {
