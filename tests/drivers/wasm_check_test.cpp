@@ -40,9 +40,10 @@ Bytes Section(uint8_t id, const Bytes& body) {
 
 // What a module is made of; each field one thing a case changes.
 struct Parts {
-  bool dylink = true, dylinkFirst = true;
+  bool dylink = true, dylinkFirst = true, customBefore = false;
   uint32_t memory = 4096, needed = 0;
   Bytes entryParams = {0x7F, 0x7F, 0x7F};  // i32 image, i32 function, i32 args
+  Bytes entryResults = {0x7F};             // i32
   std::string importModule = "env";
   std::string exportName = vdi::kEntrySymbol;
   bool typesTwice = false;
@@ -71,7 +72,8 @@ Bytes BuildModule(const Parts& p) {
   Bytes types{1, 0x60};
   Leb(types, static_cast<uint32_t>(p.entryParams.size()));
   types.insert(types.end(), p.entryParams.begin(), p.entryParams.end());
-  types.insert(types.end(), {1, 0x7F});
+  Leb(types, static_cast<uint32_t>(p.entryResults.size()));
+  types.insert(types.end(), p.entryResults.begin(), p.entryResults.end());
   Bytes imports{1};
   Name(imports, p.importModule);
   Name(imports, "memory");
@@ -84,6 +86,11 @@ Bytes BuildModule(const Parts& p) {
 
   Bytes m{0, 'a', 's', 'm', 1, 0, 0, 0};
   auto add = [&m](const Bytes& s) { m.insert(m.end(), s.begin(), s.end()); };
+  if (p.customBefore) {
+    Bytes custom;
+    Name(custom, "producers");
+    add(Section(0, custom));
+  }
   if (p.dylink && p.dylinkFirst) add(Section(0, dylink));
   add(Section(1, types));
   if (p.typesTwice) add(Section(1, types));
@@ -119,7 +126,11 @@ TEST(WasmCheck, TakesAWholeModuleAndRefusesEachDamage) {
       {"imports from elsewhere", [](Parts& p) { p.importModule = "wasi"; }, nullptr,
        "other than the program"},
       {"no entry", [](Parts& p) { p.exportName = "entry"; }, nullptr, "does not export"},
+      {"dynamic-linking section after another custom one", [](Parts& p) { p.customBefore = true; },
+       nullptr, "is not first"},
       {"entry of another type", [](Parts& p) { p.entryParams = {0x7F}; }, nullptr, "wrong type"},
+      {"entry returning i64", [](Parts& p) { p.entryResults = {0x7E}; }, nullptr, "wrong type"},
+      {"entry returning nothing", [](Parts& p) { p.entryResults = {}; }, nullptr, "wrong type"},
       {"a section twice", [](Parts& p) { p.typesTwice = true; }, nullptr, "repeated section"},
       {"cut short", nullptr, [](Bytes& m) { m.resize(m.size() - 3); }, "beyond its end"},
       {"the last section's length too long", nullptr, [](Bytes& m) { m[m.size() - 7] += 1; },
