@@ -34,3 +34,11 @@ if(TARGET test_tools)
   target_compile_definitions(test_tools PRIVATE OMBRIX_MKTEXT="$<TARGET_FILE:mktext>")
 endif()
 # ---- end of mktext ---------------------------------------------------------------------
+
+# ---- ombrix-replay-check with a stand-in program --------------------------------
+if(TARGET test_tools AND TARGET ombrix-replay-check)
+  find_package(PNG REQUIRED)
+  target_link_libraries(test_tools PRIVATE PNG::PNG)
+  add_dependencies(test_tools ombrix-replay-check)
+endif()
+# ---- end of ombrix-replay-check --------------------------------------------------
