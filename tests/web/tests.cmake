@@ -38,8 +38,12 @@ if(OMBRIX_WEB AND NOT OMBRIX_SANITIZE AND TARGET doc1)
 endif()
 # ---- end of the web build in a real browser ------------------------------------
 
-# ---- the web driver's input side, on the host ------------------------------------
+# ---- the web driver on the host ---------------------------------------------------
+# Its input side, and its frame side with the little it takes from emscripten
+# stood in (host/).
 if(TARGET test_web)
-  target_sources(test_web PRIVATE ${CMAKE_SOURCE_DIR}/drivers/web/web_events.cpp)
+  target_sources(test_web PRIVATE ${CMAKE_SOURCE_DIR}/drivers/web/web_events.cpp
+                                  ${CMAKE_SOURCE_DIR}/drivers/web/web_video.cpp)
+  target_include_directories(test_web PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/web/host)
   target_link_libraries(test_web PRIVATE ombrix_vdi_engine)
 endif()

@@ -20,10 +20,6 @@
 #include "abi/web_shared.h"
 #include "drivers/web/web_driver.h"
 
-namespace webvdi {
-Driver* g = nullptr;  // web_video.cpp's, which needs the web build
-}
-
 namespace {
 
 using hostkey::HostKey;
