@@ -355,4 +355,91 @@ TEST(Readme, LinksLeadToFilesAndHeadings) {
   EXPECT_GT(links, 10) << "the pages link each other";
 }
 
+// The settings table of docs/running.md has a row for exactly the OMBRIX_
+// variables the host layer knows (the list it checks the environment
+// against), and every such name that the host layer or a driver reads is one.
+TEST(Readme, SettingsTableIsTheKnownSettings) {
+  const std::regex name(R"re("(OMBRIX_[A-Z]\w*)")re");
+  const auto names = [&](const std::string& text) {
+    std::set<std::string> found;
+    for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m)
+      found.insert((*m)[1].str());
+    return found;
+  };
+  const std::string intr = testsupport::ReadFile(kSource + "/platform/machine/intr.cpp");
+  std::smatch list;
+  ASSERT_TRUE(std::regex_search(intr, list, std::regex(R"(ReportUnknownSettings\(\{([^}]*)\}\))")))
+      << "no list of known settings in platform/machine/intr.cpp";
+  const std::set<std::string> known = names(list[1].str());
+  ASSERT_GE(known.size(), 5u);
+
+  std::set<std::string> rows;
+  std::istringstream page(testsupport::ReadFile(kSource + "/docs/running.md"));
+  const std::regex row(R"(^\| `(OMBRIX_\w+)` \|)");
+  for (std::string line; std::getline(page, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, row)) rows.insert(m[1].str());
+  }
+  EXPECT_EQ(rows, known) << "docs/running.md's settings against the known settings";
+
+  for (const char* folder : {"platform", "drivers"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(kSource) / folder)) {
+      if (entry.path().extension() != ".cpp") continue;
+      for (const std::string& read : names(testsupport::ReadFile(entry.path().string())))
+        EXPECT_TRUE(rows.count(read)) << entry.path() << " reads " << read << ", no row of it";
+    }
+  }
+}
+
+// The README links every docs page, and docs/application.md lists every
+// example by its folder, and no example that is not there.
+TEST(Readme, EveryPageAndExampleIsListed) {
+  const std::string readme = testsupport::ReadFile(kSource + "/README.md");
+  int pages = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(kSource) / "docs")) {
+    if (entry.path().extension() != ".md") continue;
+    ++pages;
+    EXPECT_NE(readme.find("](docs/" + entry.path().filename().string()), std::string::npos)
+        << "the README links no " << entry.path().filename();
+  }
+  EXPECT_GE(pages, 10);
+
+  std::set<std::string> built, listed;
+  for (const auto& entry : fs::directory_iterator(fs::path(kSource) / "examples"))
+    if (fs::exists(entry.path() / "main.cpp")) built.insert(entry.path().filename().string());
+  const std::string app = testsupport::ReadFile(kSource + "/docs/application.md");
+  const std::size_t from = app.find("\n## Examples\n");
+  ASSERT_NE(from, std::string::npos) << "docs/application.md has no Examples section";
+  std::istringstream lines(app.substr(from));
+  const std::regex item(R"(^- `(\w+)`: )");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, item)) listed.insert(m[1].str());
+  }
+  EXPECT_GE(built.size(), 3u);
+  EXPECT_EQ(listed, built) << "docs/application.md's examples against examples/";
+}
+
+// docs/api.md names every header of the toolkit's folders (OMBRIX_TOOLKIT_DIRS),
+// so none is missing from its tables.
+TEST(Readme, ApiPageNamesEveryToolkitHeader) {
+  const std::string cmake = testsupport::ReadFile(kSource + "/CMakeLists.txt");
+  std::smatch dirs;
+  ASSERT_TRUE(std::regex_search(cmake, dirs, std::regex(R"(set\(OMBRIX_TOOLKIT_DIRS([^)]*)\))")))
+      << "no OMBRIX_TOOLKIT_DIRS in CMakeLists.txt";
+  const std::string api = testsupport::ReadFile(kSource + "/docs/api.md");
+  int headers = 0;
+  std::istringstream folders(dirs[1].str());
+  for (std::string folder; folders >> folder;) {
+    for (const auto& entry : fs::directory_iterator(fs::path(kSource) / folder)) {
+      if (entry.path().extension() != ".h") continue;
+      ++headers;
+      const std::string header = folder + "/" + entry.path().filename().string();
+      EXPECT_NE(api.find("`" + header + "`"), std::string::npos)
+          << "docs/api.md does not name " << header;
+    }
+  }
+  EXPECT_GE(headers, 30);
+}
+
 }  // namespace
