@@ -204,7 +204,8 @@ FILE* OpenRecording(const std::string& path, std::string& why) {
     why = "it is no regular file (a FIFO, a device or a folder); name a file";
     return nullptr;
   }
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  // Owner-only: a recording holds every key the user typed, passwords included.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) {
     why = std::string("the file cannot be written (") + std::strerror(errno) + ")";
     return nullptr;

@@ -57,6 +57,17 @@ class SessionRecordTest : public ::testing::Test {
   int px_ = 320, py_ = 240;
 };
 
+// A new recording is its owner's alone, whatever the umask: it holds every
+// key typed, passwords included.
+TEST_F(SessionRecordTest, ANewRecordingIsReadableByItsOwnerOnly) {
+  const mode_t old = umask(022);
+  Start();
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(SessionRecordTest, KeysByTheirScriptNamesAndTypingAsOneLine) {
   plat::PostHostKey(plat::CharHostKey('D'), plat::kModAlt);  // as the SDL window hands Alt+D
   plat::PostHostKey(plat::HostKey::Enter, 0);
