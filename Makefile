@@ -16,9 +16,10 @@ test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 # Installs the toolkit into a fresh prefix and builds and runs an application
-# outside this tree against it (find_package(Ombrix)).
-package-test: build
-	tests/package/run.sh build
+# outside this tree against it (find_package(Ombrix)); with the web build
+# installed too, the template's page built the same way and loaded in chromium.
+package-test: web-build
+	tests/package/run.sh build build-web
 
 test-sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=ON $(CMAKE_FLAGS)

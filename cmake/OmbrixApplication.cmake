@@ -31,6 +31,13 @@
 # may be the build folder, which holds the build's own files and the tests'
 # output folders.
 #
+# Configured with emscripten against the installed package (emcmake cmake),
+# the application becomes a web page instead: <target>.html and index.html
+# in <build>/site with the program's folder (the compiled menu, the INI file
+# with video=WEB, the help and further files, WEB.VDI and the font) as its
+# file package (ombrix_web_program, OmbrixWeb.cmake); OUTPUT_DIR and
+# RECORDED are not used there (recorded sessions replay natively).
+#
 # Installed, OmbrixConfig.cmake includes this file (after the imported targets
 # Ombrix::ombrix, Ombrix::mkrsc and Ombrix::mktext, with OMBRIX_DATA_DIR the installed drivers);
 # inside the toolkit's own tree the top CMakeLists.txt does, with the same
@@ -51,6 +58,22 @@ function(ombrix_add_application target)
     set(ARG_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   set(out ${ARG_OUTPUT_DIR})
+
+  if(EMSCRIPTEN)
+    add_executable(${target} ${ARG_SOURCES})
+    get_filename_component(menu ${ARG_MENU} ABSOLUTE)
+    get_filename_component(menu_stem ${ARG_MENU} NAME_WE)
+    set(rsc ${CMAKE_CURRENT_BINARY_DIR}/${target}-menu/${menu_stem}.rsc)
+    add_custom_command(OUTPUT ${rsc}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${target}-menu
+                       COMMAND $<TARGET_FILE:Ombrix::mkrsc> ${menu} ${rsc}
+                       DEPENDS ${menu}
+                       COMMENT "Compiling the menu ${menu_stem}.rsc of ${target}" VERBATIM)
+    ombrix_web_program(${target} INDEX INI ${ARG_INI}
+                       FILES ${rsc} ${ARG_HELP} ${ARG_FILES} ${OMBRIX_WEB_PAGE_DIR}/STANDARD.FNT
+                             ${OMBRIX_WEB_PAGE_DIR}/STANDARD.FNT.LICENSE)
+    return()
+  endif()
 
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE Ombrix::ombrix)

@@ -74,8 +74,9 @@ configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixConfig.cmake.in
                               INSTALL_DESTINATION ${OMBRIX_INSTALL_CMAKE}
                               PATH_VARS OMBRIX_INSTALL_DATA)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
-                                 VERSION 1.0 COMPATIBILITY SameMajorVersion)
+                                 VERSION 1.0 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake ${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
               ${CMAKE_SOURCE_DIR}/cmake/OmbrixApplication.cmake
               ${CMAKE_SOURCE_DIR}/cmake/OmbrixRecordedTest.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/OmbrixWeb.cmake
         DESTINATION ${OMBRIX_INSTALL_CMAKE})

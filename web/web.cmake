@@ -12,13 +12,14 @@ foreach(tool vdipack mkrsc STANDARD.FNT)
     message(FATAL_ERROR "${OMBRIX_HOST_BIN}/${tool} missing: build natively first (make build)")
   endif()
 endforeach()
-set(OMBRIX_WEB_SITE ${CMAKE_BINARY_DIR}/site)  # what the server serves
 set(OMBRIX_WEB_SOURCE ${CMAKE_CURRENT_LIST_DIR})
 
 # Everything of the program's side in the worker's shared memory; the C
 # library lacks sem_clockwait, which webcompat.h supplies.
+# Only for the toolkit's own sources (an application's build needs none of it;
+# the installed package has no such header): clang takes -include joined.
 target_compile_options(ombrix_options INTERFACE -pthread
-                       "SHELL:-include ${CMAKE_SOURCE_DIR}/platform/web/webcompat.h")
+                       "$<BUILD_INTERFACE:-include${CMAKE_SOURCE_DIR}/platform/web/webcompat.h>")
 target_link_options(ombrix_options INTERFACE -pthread)
 
 # ---- WEB.VDI ------------------------------------------------------------------
@@ -43,57 +44,11 @@ add_custom_command(
   VERBATIM)
 add_custom_target(ombrix_web_vdi ALL DEPENDS ${OMBRIX_WEB_VDI})
 
-# What a program exports for the driver module and the page.
-set(OMBRIX_WEB_EXPORTS _main _calloc _free _emscripten_get_now _emscripten_futex_wait
-    _emscripten_futex_wake _ombrix_web_attach _ombrix_web_shared)
-list(JOIN OMBRIX_WEB_EXPORTS "," ombrix_web_exports)
-
-# ombrix_web_program(<target> INI <file> [FILES <file>...] [INDEX]): the
-# program <target> (an executable) as the page <target>.html in the site
-# folder, with <target>.js, .wasm, .worker.js and .data: the program's folder
-# /<target> with its INI file (its video= line set to WEB), WEB.VDI and
-# FILES; the page's script ombrix.js beside them. INDEX: the page is also
-# the site's index.html.
-function(ombrix_web_program target)
-  cmake_parse_arguments(W "INDEX" "INI" "FILES" ${ARGN})
-  set(folder ${CMAKE_BINARY_DIR}/${target}-files/${target})
-  string(TOUPPER ${target} upper)
-  set(staged ${folder}/${upper}.INI ${folder}/WEB.VDI ${folder}/${target})
-  add_custom_command(
-    OUTPUT ${staged}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND sed "s/^video=[A-Za-z0-9_]*/video=WEB/" ${W_INI} > ${folder}/${upper}.INI
-    COMMAND ${CMAKE_COMMAND} -E copy ${OMBRIX_WEB_VDI} ${folder}/WEB.VDI
-    # The program's own entry in its folder (the code itself comes with the page).
-    COMMAND ${CMAKE_COMMAND} -E touch ${folder}/${target}
-    DEPENDS ${W_INI} ${OMBRIX_WEB_VDI}
-    VERBATIM)
-  foreach(file ${W_FILES})
-    get_filename_component(name ${file} NAME)
-    add_custom_command(OUTPUT ${folder}/${name}
-                       COMMAND ${CMAKE_COMMAND} -E copy ${file} ${folder}/${name}
-                       DEPENDS ${file} VERBATIM)
-    list(APPEND staged ${folder}/${name})
-  endforeach()
-  add_custom_target(${target}_web_files DEPENDS ${staged})
-  add_dependencies(${target} ${target}_web_files)
-
-  target_link_libraries(${target} PRIVATE ombrix ombrix_options)
-  target_link_options(${target} PRIVATE -O2 -Wno-experimental -sPROXY_TO_PTHREAD
-                      -sMAIN_MODULE=2 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=64MB
-                      -sEXPORTED_FUNCTIONS=${ombrix_web_exports}
-                      -sEXPORTED_RUNTIME_METHODS=ENV,FS,addFunction -sALLOW_TABLE_GROWTH
-                      "SHELL:--pre-js ${OMBRIX_WEB_SOURCE}/pre.js"
-                      "SHELL:--preload-file ${folder}@/${target}")
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OMBRIX_WEB_SITE}
-                        LINK_DEPENDS "${staged};${OMBRIX_WEB_SOURCE}/pre.js")
-  set(OMBRIX_PROGRAM ${target})
-  configure_file(${OMBRIX_WEB_SOURCE}/index.html ${OMBRIX_WEB_SITE}/${target}.html @ONLY)
-  if(W_INDEX)
-    configure_file(${OMBRIX_WEB_SOURCE}/index.html ${OMBRIX_WEB_SITE}/index.html @ONLY)
-  endif()
-  configure_file(${OMBRIX_WEB_SOURCE}/ombrix.js ${OMBRIX_WEB_SITE}/ombrix.js COPYONLY)
-endfunction()
+# The page of a program (cmake/OmbrixWeb.cmake, installed with the web build).
+set(OMBRIX_WEB_PAGE_DIR ${OMBRIX_WEB_SOURCE})
+set(OMBRIX_WEB_VDI_TARGET ombrix_web_vdi)
+add_library(Ombrix::ombrix ALIAS ombrix)
+include(${CMAKE_SOURCE_DIR}/cmake/OmbrixWeb.cmake)
 
 # ---- the example doc1 ------------------------------------------------------------
 set(doc1_rsc ${CMAKE_BINARY_DIR}/doc1.rsc)
@@ -110,7 +65,49 @@ ombrix_web_program(doc1 INDEX INI ${CMAKE_SOURCE_DIR}/data/DOC1.INI
 # Folders outside this tree whose CMakeLists.txt builds a program and calls
 # ombrix_web_program (docs/web.md: "An application for the web").
 set(OMBRIX_WEB_APPS "" CACHE STRING "Folders of further programs for the web build")
+# They build with the warnings they ask for: -Werror is the toolkit's own.
+get_directory_property(ombrix_app_options COMPILE_OPTIONS)
+list(REMOVE_ITEM ombrix_app_options -Werror)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${ombrix_app_options}")
 foreach(dir ${OMBRIX_WEB_APPS})
   get_filename_component(name ${dir} NAME)
   add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/apps/${name})
 endforeach()
+
+# ---- the web parts of the package -------------------------------------------------
+# `cmake --install build-web --prefix P` beside the native build's install:
+#   P/lib/ombrix-web/libombrix.a, libombrix_platform.a   (WebAssembly)
+#   P/share/ombrix/web/   the page (index.html, ombrix.js, pre.js), serve.py,
+#                         WEB.VDI, STANDARD.FNT with its licence
+#   P/lib/cmake/Ombrix/OmbrixWebTargets.cmake, OmbrixWeb.cmake
+# An application configured with emcmake finds them through find_package(Ombrix).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+set(OMBRIX_INSTALL_INCLUDE ${CMAKE_INSTALL_INCLUDEDIR}/ombrix)
+set(OMBRIX_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ombrix)
+set(OMBRIX_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/Ombrix)
+target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
+install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixWebTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/ombrix-web)
+foreach(dir abi platform ${OMBRIX_TOOLKIT_DIRS})
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir}
+          FILES_MATCHING PATTERN "*.h")
+endforeach()
+install(FILES ${OMBRIX_WEB_SOURCE}/index.html ${OMBRIX_WEB_SOURCE}/ombrix.js
+              ${OMBRIX_WEB_SOURCE}/pre.js ${OMBRIX_WEB_VDI} ${OMBRIX_HOST_BIN}/STANDARD.FNT
+              ${OMBRIX_HOST_BIN}/STANDARD.FNT.LICENSE
+        DESTINATION ${OMBRIX_INSTALL_DATA}/web)
+install(PROGRAMS ${OMBRIX_WEB_SOURCE}/serve.py DESTINATION ${OMBRIX_INSTALL_DATA}/web)
+install(EXPORT OmbrixWebTargets NAMESPACE Ombrix:: DESTINATION ${OMBRIX_INSTALL_CMAKE})
+# The same package configuration as the native install's, so either may come first.
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake
+                              INSTALL_DESTINATION ${OMBRIX_INSTALL_CMAKE}
+                              PATH_VARS OMBRIX_INSTALL_DATA)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
+                                 VERSION 1.0 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake ${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/OmbrixApplication.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/OmbrixRecordedTest.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/OmbrixWeb.cmake
+        DESTINATION ${OMBRIX_INSTALL_CMAKE})

@@ -15,17 +15,21 @@
 #  - builds examples/phonebook (panel, status line, list selection) the same
 #    way and runs it headless with its script, and every other example
 #    (asking boxes, radio buttons, file dialogs in examples/asking; the text
-#    view and the memo, with UTF-8 texts and INI file, in examples/memo) too.
+#    view and the memo, with UTF-8 texts and INI file, in examples/memo) too;
+#  - with WEB_BUILD: installs the web build into the prefix too, builds the
+#    template's page from its folder with one emcmake configure (a warning
+#    stays a warning), and drives the page in headless chromium with its
+#    script: the pictures of the headless run, the end with 0 (web_page.py).
 # All but the install runs on a copy of this script (and of the examples it
 # builds) outside the tree, and, where the system lets it (root and unshare),
 # with the source tree and the build folder hidden: what passes works from
 # the package alone.
-# Usage: run.sh BUILD_DIR
+# Usage: run.sh BUILD_DIR [WEB_BUILD]
 set -euo pipefail
 if [ "${1:-}" != --installed ]; then
   here="$(cd "$(dirname "$0")" && pwd)"
   src="$(cd "$here/../.." && pwd)"
-  build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
+  build="$(cd "${1:?usage: run.sh BUILD_DIR [WEB_BUILD]}" && pwd)"
   work="$(mktemp -d)"
   [ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -35,6 +39,14 @@ if [ "${1:-}" != --installed ]; then
     { echo "the build's include/ombrix differs from the installed headers" >&2; exit 1; }
   mkdir -p "$work/package/tests" "$work/package/cmake"
   cp -r "$here" "$work/package/tests/package"
+  if [ -n "${2:-}" ]; then
+    # The web parts, and the browser driver of the tests that loads the page.
+    cmake --install "$2" --prefix "$work/prefix" >/dev/null
+    mkdir -p "$work/package/tests/web" "$work/package/web"
+    cp "$src"/tests/web/*.py "$work/package/tests/web/"
+    cp "$src/web/serve.py" "$work/package/web/"
+    touch "$work/web"
+  fi
   cp "$src/cmake/platform.cmake" "$work/package/cmake/"
   cp -r "$src/examples" "$work/package/"
   stage2=(bash "$work/package/tests/package/run.sh" --installed "$work")
@@ -98,6 +110,22 @@ out="$(cd "$work/app" && "$prefix/bin/helpcheck" ONLINE.HLP APP.HLP app.mnu main
   exit 1
 }
 echo "package: the template built against the installed toolkit and ran"
+
+if [ -e "$work/web" ]; then
+  cp -r "$prefix/share/ombrix/template" "$work/webapp"
+  # A warning stays a warning there, as in the native build.
+  printf 'static int Unused() {\n  int unused = 0;\n  return 0;\n}\n' >>"$work/webapp/main.cpp"
+  # Emscripten's optimiser needs Debian's acorn, which a newer node on the PATH lacks.
+  [ -d /usr/share/nodejs ] && export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  out="$(emcmake cmake -S "$work/webapp" -B "$work/webapp/build-web" -DCMAKE_PREFIX_PATH="$prefix" 2>&1 &&
+         cmake --build "$work/webapp/build-web" 2>&1)" || {
+    echo "the template's page did not build: $out" >&2
+    exit 1
+  }
+  /usr/bin/python3 "$here/web_page.py" "$work/webapp/build-web/site" "$work/app/script.txt" \
+    "$work/app/snaps" || { echo "the template's page failed" >&2; exit 1; }
+  echo "package: the template's page built against the installed toolkit and ran in chromium"
+fi
 
 # Its UTF-8 help and INI files were written in code page 437 with CR LF; a
 # character that code page 437 lacks stops the build, naming file and line.
