@@ -204,17 +204,27 @@
     post(EV_POINTER, Math.floor((e.clientX - r.left) * canvas.width / r.width),
          Math.floor((e.clientY - r.top) * canvas.height / r.height));
   }
-  canvas.addEventListener('mousemove', pointer);
-  canvas.addEventListener('mousedown', function (e) {
+  // While a button is down the canvas holds the pointer (pointer capture): a
+  // release outside it, even outside the window, still comes here.
+  canvas.addEventListener('pointermove', function (e) {
+    pointer(e);
+    if (e.button >= 0) post(EV_BUTTONS, e.buttons & 7);  // another button while one is held
+  });
+  canvas.addEventListener('pointerdown', function (e) {
     canvas.focus();
+    if (e.pointerType === 'mouse' || e.isPrimary) canvas.setPointerCapture(e.pointerId);
     pointer(e);
     post(EV_BUTTONS, e.buttons & 7);
     e.preventDefault();
   });
-  canvas.addEventListener('mouseup', function (e) {
+  function released(e) {
     pointer(e);
     post(EV_BUTTONS, e.buttons & 7);
     e.preventDefault();
+  }
+  canvas.addEventListener('pointerup', released);
+  canvas.addEventListener('pointercancel', function (e) {
+    post(EV_BUTTONS, 0);
   });
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
   canvas.addEventListener('wheel', function (e) {

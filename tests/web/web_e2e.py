@@ -54,6 +54,7 @@ NAMED_KEYS = {
 for n in range(1, 13):
     NAMED_KEYS['f%d' % n] = ('F%d' % n, 'F%d' % n, 111 + n, '')
 MODIFIERS = {'alt': 1, 'ctrl': 2, 'shift': 8}
+BUTTON_BITS = {'left': 1, 'right': 2, 'middle': 4}
 
 
 def char_key(ch):
@@ -68,6 +69,8 @@ def char_key(ch):
 class Page:
     def __init__(self, b, url):
         self.b = b
+        self.button = None  # the button a `press` holds
+        self.pointer = (0, 0)
         b.navigate(url)
         if not b.wait_for('window.ombrix && (ombrix.frames > 0 || ombrix.ended)', timeout=30):
             raise RuntimeError('the page drew no frame: ' + self.status())
@@ -125,10 +128,24 @@ class Page:
                 b.key(key, code, vk, 0, ch)
         elif op in ('move', 'click'):
             x, y = self.at(*map(int, rest.split()))
-            b.mouse('mouseMoved', x, y)
+            # "# page: outside=N": N CSS pixels left of the canvas instead (the toolkit
+            # sees its left edge).
+            if 'outside' in page:
+                x = self.rect[0] - int(page['outside'])
+            b.mouse('mouseMoved', x, y, self.button or 'none', BUTTON_BITS.get(self.button, 0))
+            self.pointer = (x, y)
             if op == 'click':
                 b.mouse('mousePressed', x, y, 'left', 1, 1)
                 b.mouse('mouseReleased', x, y, 'left', 0, 1)
+        elif op in ('press', 'release'):
+            button = (rest.strip() or 'left')
+            x, y = self.pointer
+            if op == 'press':
+                self.button = button
+                b.mouse('mousePressed', x, y, button, BUTTON_BITS[button], 1)
+            else:
+                self.button = None
+                b.mouse('mouseReleased', x, y, button, 0, 1)
         elif op == 'break':
             b.key('Pause', 'Pause', 19, MODIFIERS['ctrl'])
         else:
