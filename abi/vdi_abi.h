@@ -353,8 +353,9 @@ static_assert(sizeof(FontHeader) == 16);
 
 // Services of the platform that a driver module may call. Handed over once,
 // with kHostAttach, before kInit.
+inline constexpr uint32_t kHostServicesVersion = 2;  // 2: setClipboardWriter
 struct HostServices {
-  uint32_t version;                 // 1
+  uint32_t version;                 // kHostServicesVersion
   void (*farCall)(uint32_t token);  // HideMouse / ShowMouse slots
   void (*setPollHook)(void (*hook)(void* ctx, uint32_t waitMs), void* ctx);
   bool (*postHostKey)(uint16_t hostKey, uint8_t mods);  // plat::HostKey values
@@ -365,6 +366,9 @@ struct HostServices {
   void (*postUserBreak)();
   const char* (*programName)();             // for the window title
   const char* (*getEnv)(const char* name);  // nullptr when unset
+  // Version 2 up: a driver with a clipboard offers its writer (UTF-8, ended
+  // by a zero byte), nullptr takes it back; the toolkit copies text through it.
+  void (*setClipboardWriter)(void (*writer)(const char* utf8));
 };
 
 using EntryFn = int32_t (*)(uint8_t* image, uint16_t function, const intptr_t* args);

@@ -14,6 +14,8 @@ namespace webvdi {
 inline constexpr int32_t kMagic = 0x574D424F;  // "OBMW": the block is set up
 inline constexpr int kRingSlots = 512;         // events; a full ring drops what comes
 inline constexpr int kEventWords = 4;
+inline constexpr int kClipMax =
+    1024;  // bytes of copied text (an edit line's 255 characters in UTF-8)
 
 // Input events: the first word of a ring slot, then up to three arguments.
 enum EventKind : int32_t {
@@ -23,6 +25,7 @@ enum EventKind : int32_t {
   kEvButtons = 4,  // buttons: bit 1 left, 2 right, 4 middle
   kEvWheel = 5,    // notches: positive away from the user
   kEvBlur = 6,     // the page lost the focus: nothing stays held down
+  kEvPaste = 7,    // up to three characters (Unicode, 0 for none) of pasted text, typed when idle
 };
 
 // Keys of a key event that are no character: the host-key numbers of the
@@ -44,6 +47,9 @@ struct Shared {
   int32_t tail;           // driver: events taken
   int32_t settled;        // driver: how long the program has been idle with nothing new (capped)
   int32_t ring[kRingSlots][kEventWords];
+  int32_t clipSeq;      // driver: texts copied for the page to put onto the clipboard
+  int32_t clipLen;      // bytes of the last one
+  char clip[kClipMax];  // UTF-8, no zero byte at the end
 };
 
 inline constexpr int32_t kSettledCap = 1 << 20;

@@ -12,6 +12,7 @@
 #include "base/narrow.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
+#include "platform/machine/clipboard.h"
 #include "video/vdi.h"
 
 namespace ombrix {
@@ -221,6 +222,11 @@ void DlgEditLine::HandleEvent(Event e) {
     if (e.TimerId == 0 && !(Flags & Focused)) Blink();
   } else if (!CursorHidden) {
     Blink();
+  }
+  // Ctrl+Ins copies the whole text to the host's clipboard and changes nothing.
+  if (e.Class == FuncKey && e.Code == KeyCtrlIns) {
+    plat::CopyToClipboard(Text.view());
+    return;
   }
   // 2. The first key leaves the highlight; Backspace as first key empties the field.
   if ((Flags & Focused) && e.Class == CtrlKey && e.Code == 'h') {

@@ -6,7 +6,8 @@
 // A freshly focused edit line is drawn highlighted (Focused set); the first
 // key clears Focused (Backspace as first key empties the field) and from then
 // on the keys edit while the cursor blinks at every timer 0 event (400 ms).
-// There is no Delete, Insert or overwrite mode. Changes are reported with
+// There is no Delete, Insert or overwrite mode. An addition: Ctrl+Ins copies
+// the whole text to the host's clipboard (where the driver has one). Changes are reported with
 // NotifyEditChanged (every insertion or deletion) and NotifyEditDone (Enter,
 // or losing the focus after a change).
 #pragma once

@@ -41,8 +41,9 @@ inline plat::Regs KeyboardCall(uint8_t service) {
 }
 
 bool IsFuncKeyCode(uint8_t sc) {
-  static constexpr uint8_t kKeys[] = {KeyHome, KeyUp,   KeyPgUp,     KeyLeft,     KeyRight, KeyEnd,
-                                      KeyDown, KeyPgDn, KeyCtrlPgDn, KeyCtrlPgUp, KeyF11,   KeyF12};
+  static constexpr uint8_t kKeys[] = {KeyHome, KeyUp,   KeyPgUp,   KeyLeft,     KeyRight,
+                                      KeyEnd,  KeyDown, KeyPgDn,   KeyCtrlPgDn, KeyCtrlPgUp,
+                                      KeyF11,  KeyF12,  KeyCtrlIns};
   if (sc >= KeyF1 && sc <= KeyF10) return true;
   for (uint8_t k : kKeys)
     if (k == sc) return true;

@@ -76,6 +76,7 @@ enum : uint8_t {
   KeyCtrlPgUp = 132,
   KeyF11 = 133,
   KeyF12 = 134,
+  KeyCtrlIns = 146,  // an addition: copies an edit line's text to the host's clipboard
 };
 
 inline constexpr char AltLetterTable[] = "QWERTZUIOPASDFGHJKLYXCVBNM";

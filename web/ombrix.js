@@ -12,15 +12,17 @@
 
   // Word offsets in the shared block (web_shared.h).
   var MAGIC = 0, WIDTH = 1, HEIGHT = 2, FRAME = 3, FRAME_SEQ = 4, TAKEN_SEQ = 5, WAKE = 6,
-      HEAD = 7, TAIL = 8, SETTLED = 9, RING = 10, RING_SLOTS = 512, EVENT_WORDS = 4;
+      HEAD = 7, TAIL = 8, SETTLED = 9, RING = 10, RING_SLOTS = 512, EVENT_WORDS = 4,
+      CLIP_SEQ = 2058, CLIP_LEN = 2059, CLIP = 2060;
   var BLOCK_MAGIC = 0x574D424F;
-  var EV_KEY = 1, EV_FLAGS = 2, EV_POINTER = 3, EV_BUTTONS = 4, EV_WHEEL = 5, EV_BLUR = 6;
+  var EV_KEY = 1, EV_FLAGS = 2, EV_POINTER = 3, EV_BUTTONS = 4, EV_WHEEL = 5, EV_BLUR = 6,
+      EV_PASTE = 7;
   var KEY_BREAK = 0x1FF, FLAG_ALTGR = 0x100;
 
   var block = 0;  // word index of the block in HEAP32, 0 until the driver is up
   var image = null;
   var state = { frames: 0, firstFrameMs: 0, ended: false, code: null, dropped: 0, out: '', err: '',
-                keyToFrameMs: [] };
+                keyToFrameMs: [], copied: null, copies: 0 };
   var keyAt = -1;  // time of the last key not yet followed by a frame
   window.ombrix = state;
   // For tests and measurements: the block's counters, and the canvas's pixels.
@@ -83,6 +85,8 @@
       return;
     }
     var h = heap();
+    copyOut(h);
+    feedPaste();
     var seq = Atomics.load(h, block + FRAME_SEQ);
     if (seq !== Atomics.load(h, block + TAKEN_SEQ)) {
       var frame = h[block + FRAME];
@@ -106,6 +110,50 @@
     if (wait.async) wait.value.then(function () { requestAnimationFrame(draw); });
     else requestAnimationFrame(draw);
   }
+
+  // ---- the clipboard: the program's copies out, the browser's pastes in ----
+  var clipSeen = 0;
+  function copyOut(h) {
+    var seq = Atomics.load(h, block + CLIP_SEQ);
+    if (seq === clipSeen) return;
+    clipSeen = seq;
+    var at = (block + CLIP) * 4, n = Atomics.load(h, block + CLIP_LEN);
+    var text = new TextDecoder().decode(Module.HEAPU8.slice(at, at + n));
+    state.copied = text;
+    state.copies++;
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(text).catch(function () { copyByCommand(text); });
+    else
+      copyByCommand(text);
+  }
+  function copyByCommand(text) {  // where the asynchronous clipboard is refused
+    var area = document.createElement('textarea');
+    area.value = text;
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.appendChild(area);
+    area.select();
+    try { document.execCommand('copy'); } catch (e) { }
+    document.body.removeChild(area);
+    canvas.focus();
+  }
+  // Pasted text goes to the driver as it has room in the ring; it types it
+  // into the program when the program is idle.
+  var pasting = [];
+  function feedPaste() {
+    if (!block || state.ended) return;
+    var h = heap();
+    while (pasting.length &&
+           Atomics.load(h, block + HEAD) - Atomics.load(h, block + TAIL) < RING_SLOTS / 2)
+      post(EV_PASTE, pasting.shift() | 0, pasting.shift() | 0, pasting.shift() | 0);
+  }
+  function pasted(e) {
+    var text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
+    e.preventDefault();
+    for (var ch of text.replace(/\r\n?/g, '\n')) pasting.push(ch.codePointAt(0));
+    feedPaste();
+  }
+  document.addEventListener('paste', pasted);
 
   function wake() {
     Atomics.add(heap(), block + WAKE, 1);
@@ -178,8 +226,18 @@
     return 0;
   }
 
+  // Shift+Ins and Ctrl+V paste: the browser's paste event brings the text.
+  function pasteKey(e) {
+    return (e.key === 'Insert' && e.shiftKey && !e.ctrlKey && !e.altKey) ||
+           ((e.key === 'v' || e.key === 'V') && e.ctrlKey && !e.altKey && !e.shiftKey);
+  }
+
   canvas.addEventListener('keydown', function (e) {
     if (e.code in shifts) shifts[e.code] = true;
+    if (pasteKey(e)) {
+      post(EV_FLAGS, flags(e));
+      return;
+    }
     var key = keyNumber(e);
     var cp = key ? 0 : character(e);
     if (key || cp) {
@@ -227,8 +285,21 @@
     post(EV_BUTTONS, 0);
   });
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  // The wheel in notches as SDL counts a browser's wheel: a notch is 100
+  // pixels or 3 lines, a page 80 notches. A touchpad's small
+  // deltas add up to a notch; turning the other way starts afresh.
+  var PIXELS_A_NOTCH = 100, LINES_A_NOTCH = 3, NOTCHES_A_PAGE = 80;
+  var wheelRest = 0;
   canvas.addEventListener('wheel', function (e) {
-    if (e.deltaY) post(EV_WHEEL, e.deltaY < 0 ? 1 : -1);
+    var d = e.deltaY;
+    if (e.deltaMode === 1) d /= LINES_A_NOTCH;
+    else if (e.deltaMode === 2) d *= NOTCHES_A_PAGE;
+    else d /= PIXELS_A_NOTCH;
+    if (d && (d < 0) !== (wheelRest < 0)) wheelRest = 0;
+    wheelRest += d;
+    var notches = wheelRest < 0 ? Math.ceil(wheelRest) : Math.floor(wheelRest);
+    wheelRest -= notches;
+    if (notches) post(EV_WHEEL, -notches);  // positive away from the user: deltaY below 0
     e.preventDefault();
   }, { passive: false });
 

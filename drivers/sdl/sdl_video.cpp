@@ -224,6 +224,9 @@ const char* InvisibleVideoDriver() {
   return asked && strcasestr(asked, chosen) ? nullptr : chosen;
 }
 
+// The toolkit's copy onto the window system's clipboard.
+void CopyText(const char* utf8) { SDL_SetClipboardText(utf8); }
+
 bool OpenWindow() {
   // A plain software window surface: a 640x480 picture needs no GPU context
   // (nor its threads); the environment may still ask for one.
@@ -266,12 +269,14 @@ bool OpenWindow() {
   g.buttons = 0;
   g.pasteHead = g.pasteTail = 0;
   if (g.host->setPollHook) g.host->setPollHook(PollHook, nullptr);
+  if (g.host->version >= 2 && g.host->setClipboardWriter) g.host->setClipboardWriter(CopyText);
   return true;
 }
 
 void CloseWindow() {
   if (!g.window) return;
   if (g.host->setPollHook) g.host->setPollHook(nullptr, nullptr);
+  if (g.host->version >= 2 && g.host->setClipboardWriter) g.host->setClipboardWriter(nullptr);
   SDL_StopTextInput();
   SDL_DestroyWindow(g.window);
   g.window = nullptr;

@@ -8,6 +8,8 @@
 
 namespace webvdi {
 
+inline constexpr int kPasteMax = 4096;  // pasted characters held for typing
+
 struct Driver {
   fb::Engine engine;
   const vdi::HostServices* host;
@@ -18,6 +20,8 @@ struct Driver {
   int16_t ptrX, ptrY;         // where the toolkit's pointer is, as we moved it
   uint8_t buttons;            // bit 1 left, 2 right, 4 middle
   bool posted;                // input went to the platform during this poll
+  uint8_t paste[kPasteMax];   // pasted text still to type: code page 437, '\r' Enter, '\t' Tab
+  int pasteHead, pasteTail;
 };
 // Allocated at kHostAttach: a side module's zero-initialised data is not
 // kept by the loader, so the record lives in the heap.
@@ -29,5 +33,8 @@ inline void Store(int32_t& word, int32_t v) { __atomic_store_n(&word, v, __ATOMI
 
 // Input side: the events the page posted since the last call; true when any came.
 bool TakeEvents();
+// Types some of the pasted text (true when it did); called when the program
+// is idle, so the BIOS buffer is empty and takes a buffer-full.
+bool FeedPaste();
 
 }  // namespace webvdi

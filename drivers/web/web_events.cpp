@@ -90,6 +90,22 @@ void SetButtons(uint8_t buttons) {
   g->posted = true;
 }
 
+// A pasted character into the queue: a line end is Enter, a tab Tab, a
+// character code page 437 lacks is dropped, and so is what does not fit.
+void QueuePasted(int32_t cp) {
+  uint8_t ch = 0;
+  if (cp == '\n')
+    ch = '\r';
+  else if (cp == '\t')
+    ch = '\t';
+  else if (cp <= 0 || !cp437::FromUnicode(static_cast<char32_t>(cp), ch))
+    return;
+  const int next = (g->pasteTail + 1) % kPasteMax;
+  if (next == g->pasteHead) return;
+  g->paste[g->pasteTail] = ch;
+  g->pasteTail = next;
+}
+
 void Handle(const int32_t* ev) {
   switch (ev[0]) {
     case kEvKey:
@@ -114,12 +130,31 @@ void Handle(const int32_t* ev) {
       SetButtons(0);
       SetFlags(0);
       break;
+    case kEvPaste:
+      for (int i = 1; i <= 3; ++i) QueuePasted(ev[i]);
+      break;
     default:
       break;
   }
 }
 
 }  // namespace
+
+bool FeedPaste() {
+  bool any = false;
+  for (int n = 0; n < 15 && g->pasteHead != g->pasteTail; ++n) {
+    const uint8_t ch = g->paste[g->pasteHead];
+    g->pasteHead = (g->pasteHead + 1) % kPasteMax;
+    if (ch == '\r')
+      PostKey(HostKeyCode(HostKey::Enter), 0);
+    else if (ch == '\t')
+      PostKey(HostKeyCode(HostKey::Tab), 0);
+    else if (g->host->postTypedChar)
+      g->host->postTypedChar(ch);
+    any = true;
+  }
+  return any;
+}
 
 bool TakeEvents() {
   Shared& s = *g->shared;

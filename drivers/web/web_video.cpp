@@ -66,6 +66,9 @@ void PollHook(void*, uint32_t waitMs) {
   Shared& s = *g->shared;
   const uint32_t before = g->engine.changes;
   bool news = TakeEvents();
+  // An idle program (in its idle wait, or as many quiet polls as one counts)
+  // has read its keys: it takes a buffer-full of a paste.
+  if ((waitMs > 0 || Load(s.settled) >= kSettledIdleWait) && FeedPaste()) news = true;
   PresentIfDue();
   const double deadline = emscripten_get_now() + waitMs;
   while (waitMs > 0 && !news) {
@@ -104,6 +107,19 @@ Shared* Block() {
   return s;
 }
 
+// The toolkit's copy for the page, which puts it onto the browser's clipboard
+// (the page's frame wait is woken for it).
+void CopyText(const char* utf8) {
+  Shared& s = *g->shared;
+  int n = 0;
+  while (utf8[n] && n < kClipMax) ++n;
+  while (n > 0 && (utf8[n] & 0xC0) == 0x80) --n;  // whole characters only
+  for (int i = 0; i < n; ++i) s.clip[i] = utf8[i];
+  Store(s.clipLen, n);
+  Store(s.clipSeq, Load(s.clipSeq) + 1);
+  emscripten_futex_wake(&s.frameSeq, INT_MAX);
+}
+
 bool Open() {
   const fb::Engine& e = g->engine;
   Shared* s = Block();
@@ -118,13 +134,16 @@ bool Open() {
   g->dirty = true;
   g->buttons = 0;
   Store(s->tail, Load(s->head));  // what the page posted while the screen was closed is dropped
+  g->pasteHead = g->pasteTail = 0;
   if (g->host->setPollHook) g->host->setPollHook(PollHook, nullptr);
+  if (g->host->version >= 2 && g->host->setClipboardWriter) g->host->setClipboardWriter(CopyText);
   return true;
 }
 
 void Close() {
   if (!g->shared) return;
   if (g->host->setPollHook) g->host->setPollHook(nullptr, nullptr);
+  if (g->host->version >= 2 && g->host->setClipboardWriter) g->host->setClipboardWriter(nullptr);
   g->shared = nullptr;  // the page keeps showing the last frame
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/binding/vdicheck.h"
+#include "platform/machine/clipboard.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/hostinput.h"
 #include "platform/machine/intr.h"
@@ -71,19 +72,12 @@ const char* SvcProgramName() {
 }
 
 const char* SvcGetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
+void SvcSetClipboardWriter(void (*writer)(const char* utf8)) { SetClipboardWriter(writer); }
 
 const vdi::HostServices Services = {
-    1,
-    SvcFarCall,
-    SvcSetPollHook,
-    SvcPostHostKey,
-    SvcPostTypedChar,
-    SvcSetShiftFlags,
-    SvcPostMouseMotion,
-    SvcPostMouseButtons,
-    SvcPostUserBreak,
-    SvcProgramName,
-    SvcGetEnv,
+    vdi::kHostServicesVersion, SvcFarCall,       SvcSetPollHook,     SvcPostHostKey,
+    SvcPostTypedChar,          SvcSetShiftFlags, SvcPostMouseMotion, SvcPostMouseButtons,
+    SvcPostUserBreak,          SvcProgramName,   SvcGetEnv,          SvcSetClipboardWriter,
 };
 
 bool Snapshot(const char* hostPath) {
@@ -278,6 +272,13 @@ void UnbindVideoDriver(uint8_t* image) {
       SetPollHook(nullptr, nullptr);
       ModulePollHook = nullptr;
     }
+    // Nor its clipboard writer.
+    Dl_info writerInfo;
+    if (const ClipboardWriter w = CurrentClipboardWriter();
+        w && dladdr(reinterpret_cast<void*>(w), &writerInfo) &&
+        dladdr(reinterpret_cast<void*>(b.entry), &entryInfo) &&
+        writerInfo.dli_fbase == entryInfo.dli_fbase)
+      SetClipboardWriter(nullptr);
 #ifndef __EMSCRIPTEN__
     dlclose(b.handle);
     close(b.fd);

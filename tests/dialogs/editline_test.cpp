@@ -12,6 +12,7 @@
 
 #include "gfx/loader.h"
 #include "lists_fixture.h"
+#include "platform/machine/clipboard.h"
 
 namespace liststest {
 namespace {
@@ -196,6 +197,40 @@ TEST_F(EditLineTest, PressedFieldIsHighlightedWhileTheMouseHoldsIt) {
   EXPECT_EQ(ed->afterKeys,
             (std::vector<uint8_t>{ColorScheme[DlgItemColor], ColorScheme[DlgEditBkGnd]}));
   d.Done(false);
+}
+
+// ---- the host's clipboard -----------------------------------------------------
+
+std::vector<std::string> Copied;
+
+TEST_F(EditLineTest, CtrlInsCopiesTheWholeTextAsUtf8AndChangesNothing) {
+  Copied.clear();
+  plat::SetClipboardWriter([](const char* utf8) { Copied.push_back(utf8); });
+  SetKeyboardExtended(true);  // Ctrl+Ins is a key of the extended keyboard
+  Dialog d(320, 120, 0, RecordingHandler);
+  // "gr\x81n" is "grün" in code page 437; wider than the field, so it scrolls.
+  DlgEditLine* ed = Build(d, 4, 20, "gr\x81n");
+  RunScripted(d, "key ctrl+ins");
+  EXPECT_TRUE(ed->Flags & DlgItem::Focused) << "as first key it keeps the highlight";
+  RunScripted(d, "type ab\nkey left");
+  const size_t changed = IdsWithCode(NotifyEditChanged).size();
+  RunScripted(d, "key ctrl+ins");
+  EXPECT_EQ(Copied, (std::vector<std::string>{"gr\xc3\xbcn",
+                                              "gr\xc3\xbc"
+                                              "nab"}));
+  EXPECT_EQ(ed->GetText().view(), "gr\x81nab");
+  EXPECT_EQ(ed->CursorPos, 5);
+  EXPECT_EQ(ed->CursorCol, 2);
+  EXPECT_EQ(IdsWithCode(NotifyEditChanged).size(), changed);
+  EXPECT_TRUE(IdsWithCode(NotifyEditDone).empty());
+  // Without a driver's clipboard (headless) the key does nothing at all.
+  plat::SetClipboardWriter(nullptr);
+  EXPECT_FALSE(plat::CopyToClipboard("x"));
+  RunScripted(d, "key ctrl+ins");
+  EXPECT_EQ(Copied.size(), 2u);
+  EXPECT_EQ(ed->GetText().view(), "gr\x81nab");
+  d.Done(false);
+  SetKeyboardExtended(false);
 }
 
 // ---- notifications ----------------------------------------------------------

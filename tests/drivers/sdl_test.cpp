@@ -17,6 +17,7 @@
 #include "abi/vdi_abi.h"
 #include "drivers/framebuffer.h"
 #include "platform/binding/vdibind.h"
+#include "platform/machine/clipboard.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/hostinput.h"
 #include "platform/machine/intr.h"
@@ -482,6 +483,18 @@ TEST_F(SdlDriver, ShiftInsertPastesTheClipboard) {
   EXPECT_EQ(typed,
             "Gr\x81\xE1"
             "e  1234567890\rOk");  // euro sign and smiley dropped
+}
+
+TEST_F(SdlDriver, TheToolkitsCopyGoesOntoTheClipboardWhileTheWindowIsOpen) {
+  ASSERT_TRUE(plat::CopyToClipboard("gr\x81n \xE1"));  // code page 437
+  char* text = SDL_GetClipboardText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "gr\xC3\xBCn \xC3\x9F");
+  SDL_free(text);
+  Call(vdi::kDone);
+  EXPECT_FALSE(plat::CopyToClipboard("x")) << "the closed window takes its writer back";
+  Call(vdi::kInit);
+  EXPECT_TRUE(plat::CopyToClipboard("x"));
 }
 
 TEST_F(SdlDriver, ClosingTheWindowIsAUserBreak) {

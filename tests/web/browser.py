@@ -70,6 +70,8 @@ class Browser:
         self.events = []
         self.call('Page.enable')
         self.call('Runtime.enable')
+        # The page counts as focused, as the window a user types into (the clipboard asks).
+        self.call('Emulation.setFocusEmulationEnabled', enabled=True)
         self.resize(width, height)
 
     def close(self):
@@ -133,6 +135,20 @@ class Browser:
                 return v
             time.sleep(poll)
         return None
+
+    # ---- the clipboard ----------------------------------------------------------
+    def _grant_clipboard(self):
+        origin = self.evaluate('location.origin')
+        self.call('Browser.grantPermissions', origin=origin,
+                  permissions=['clipboardReadWrite', 'clipboardSanitizedWrite'])
+
+    def clipboard_write(self, text):
+        self._grant_clipboard()
+        self.evaluate('navigator.clipboard.writeText(%s)' % json.dumps(text))
+
+    def clipboard_read(self):
+        self._grant_clipboard()
+        return self.evaluate('navigator.clipboard.readText()')
 
     # ---- input --------------------------------------------------------------
     def key(self, key, code, vk, modifiers=0, text='', location=0):

@@ -101,8 +101,13 @@ class Page:
 
     def command(self, line):
         # "# page: key=... code=..." gives the key event a layout would send instead.
-        line, _, note = line.partition('#')
-        page = dict(w.split('=', 1) for w in note.split()[1:]) if 'page:' in note else {}
+        # A note of its own line before the command comes after a tab (a `type`
+        # line takes a # as text).
+        line, _, note = line.partition('\t')
+        if not note and not line.startswith('type '):
+            line, _, note = line.partition('#')
+        page = (dict(w.split('=', 1) for w in note.split()[1:] if '=' in w)
+                if 'page:' in note else {})
         words = line.split(None, 1)
         op, rest = words[0], (words[1] if len(words) > 1 else '')
         b = self.b
@@ -121,7 +126,20 @@ class Page:
                 text = ''
             key = page.get('key', key)
             code = page.get('code', code)
+            copies = b.evaluate('ombrix.copies || 0')
             b.key(key, code, vk, mods, text, int(page.get('location', 0)))
+            if 'copied' in page:
+                # "# page: copied=TEXT": the key put TEXT onto the browser's clipboard.
+                self.settle()
+                b.wait_for('ombrix.copies > %d' % copies, timeout=5)
+                got = b.clipboard_read()
+                if got != page['copied']:
+                    raise RuntimeError('the clipboard holds %r, not %r (the page copied %r)' %
+                                       (got, page['copied'], b.evaluate('ombrix.copied')))
+        elif op == 'type' and 'paste' in note.split():
+            # "# page: paste": the text onto the browser's clipboard, then Shift+Ins.
+            b.clipboard_write(rest)
+            b.key('Insert', 'Insert', 45, MODIFIERS['shift'])
         elif op == 'type':
             for ch in rest:
                 key, code, vk = char_key(ch)
@@ -183,13 +201,16 @@ def check_page(b, base):
 def read_flow(path):
     """The flow's commands, and its page settings: a line "# page settings: A=B ..."
     (default OMBRIX_CLOCK=virtual, as the native run)."""
-    lines, settings = [], 'OMBRIX_CLOCK=virtual'
+    lines, settings, note = [], 'OMBRIX_CLOCK=virtual', ''
     for raw in open(path, encoding='utf-8'):
         line = raw.strip()
         if line.startswith('# page settings:'):
             settings = '&'.join(line.split(':', 1)[1].split())
+        elif line.startswith('# page:'):
+            note = line[1:].strip()  # for the next command, on the page only
         elif line and not line.startswith('#'):
-            lines.append(line)
+            lines.append(line + ('\t' + note if note else ''))
+            note = ''
     return lines, settings
 
 
@@ -204,6 +225,7 @@ def reference_run(args, flow, lines, folder, settings):
     script = os.path.join(folder, '..', flow + '.script')
     with open(script, 'w') as f:
         for line in lines:
+            line = line.partition('\t')[0]
             if line.startswith('snap '):
                 line = 'snap ' + os.path.abspath(os.path.join(folder, '..', flow + '-' +
                                                               line[5:].strip() + '.png'))

@@ -45,6 +45,7 @@ const vdi::HostServices kServices = {
     [] { Calls.push_back("break"); },
     nullptr,
     nullptr,
+    nullptr,
 };
 
 class WebEvents : public ::testing::Test {
@@ -138,6 +139,22 @@ TEST_F(WebEvents, ModifierStateBlurAndTheMouse) {
   EXPECT_EQ(Take(webvdi::kEvWheel, -2), (V{down, down, down, down, down, down}));
 }
 
+TEST_F(WebEvents, PastedTextIsTypedABufferFullAtATime) {
+  // "a\u00e4\u20ac" (the euro sign is not in code page 437), a line end, a tab, then 20 x.
+  EXPECT_EQ(Take(webvdi::kEvPaste, 'a', 0xE4, 0x20AC), V{}) << "queued, not typed yet";
+  Take(webvdi::kEvPaste, '\n', '\t', 0);
+  for (int i = 0; i < 20; i += 2) Take(webvdi::kEvPaste, 'x', 'x', 0);
+  Calls.clear();
+  ASSERT_TRUE(webvdi::FeedPaste());
+  V first{"char 97", "char 132", Key(HostKey::Enter, 0), Key(HostKey::Tab, 0)};
+  for (int i = 0; i < 11; ++i) first.push_back("char 120");
+  EXPECT_EQ(Calls, first) << "15 keystrokes fill the BIOS buffer";
+  Calls.clear();
+  ASSERT_TRUE(webvdi::FeedPaste());
+  EXPECT_EQ(Calls, V(9, "char 120"));
+  EXPECT_FALSE(webvdi::FeedPaste());
+}
+
 TEST_F(WebEvents, EveryEventOfTheRingIsTakenOnce) {
   for (int i = 0; i < webvdi::kRingSlots + 3; ++i)  // the ring wraps around
     ASSERT_EQ(Take(webvdi::kEvKey, 0, 'x', 0), (V{"flags 0", "char 120"})) << i;
@@ -196,6 +213,7 @@ TEST(WebPageScript, NumbersTheKeysAndTheBlockAsTheDriverDoes) {
       {"EV_BUTTONS", webvdi::kEvButtons},
       {"EV_WHEEL", webvdi::kEvWheel},
       {"EV_BLUR", webvdi::kEvBlur},
+      {"EV_PASTE", webvdi::kEvPaste},
 #define WORD_OF(field) static_cast<long>(offsetof(webvdi::Shared, field) / 4)
       {"MAGIC", WORD_OF(magic)},
       {"WIDTH", WORD_OF(width)},
@@ -208,6 +226,9 @@ TEST(WebPageScript, NumbersTheKeysAndTheBlockAsTheDriverDoes) {
       {"TAIL", WORD_OF(tail)},
       {"SETTLED", WORD_OF(settled)},
       {"RING", WORD_OF(ring)},
+      {"CLIP_SEQ", WORD_OF(clipSeq)},
+      {"CLIP_LEN", WORD_OF(clipLen)},
+      {"CLIP", WORD_OF(clip)},
 #undef WORD_OF
   };
   for (const auto& w : want) {
