@@ -111,6 +111,13 @@ class Page:
         words = line.split(None, 1)
         op, rest = words[0], (words[1] if len(words) > 1 else '')
         b = self.b
+        notes = note.split()[1:]
+        if 'skip' in notes:
+            return  # the native run's part of what the page does in one
+        if 'wheel' in page:
+            self.wheel(page['wheel'])
+            self.settle()
+            return
         if op == 'key':
             parts = rest.strip().lower().split('+')
             mods = sum(MODIFIERS[m] for m in parts[:-1])
@@ -169,6 +176,20 @@ class Page:
         else:
             raise RuntimeError('command not supported on the page: ' + line)
         self.settle()
+
+    def wheel(self, spec):
+        """'DY' pixels (a mouse's notch is 100), 'DY*N' that N times (a touchpad's
+        small deltas), 'DYlines' a wheel that counts in lines (DOM_DELTA_LINE)."""
+        x, y = self.pointer
+        if spec.endswith('lines'):
+            self.b.evaluate('document.getElementById("screen").dispatchEvent(new WheelEvent('
+                            '"wheel",{deltaY:%s,deltaMode:1,clientX:%f,clientY:%f,'
+                            'bubbles:true,cancelable:true}))' % (spec[:-5], x, y))
+            return
+        dy, _, times = spec.partition('*')
+        for _ in range(int(times or 1)):
+            self.b.call('Input.dispatchMouseEvent', type='mouseWheel', x=x, y=y, deltaX=0,
+                        deltaY=float(dy))
 
     def pixels(self):
         rgba = base64.b64decode(self.b.evaluate('ombrix.pixels()'))
