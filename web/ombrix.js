@@ -52,14 +52,31 @@
   });
 
   // ---- the canvas: the largest whole-number scale that fits the window ----
+  // The scale counts device pixels, so each screen pixel is the same whole
+  // number of them at any display scaling or zoom (a ratio of 1.25 or 1.5),
+  // and the canvas starts on a device pixel.
   function fit() {
+    var ratio = window.devicePixelRatio || 1;
     var room = window.innerHeight - 2 * statusLine.offsetHeight;
-    var scale = Math.max(1, Math.floor(Math.min(window.innerWidth / canvas.width,
-                                                room / canvas.height)));
-    canvas.style.width = canvas.width * scale + 'px';
-    canvas.style.height = canvas.height * scale + 'px';
+    var wide = Math.floor(document.documentElement.clientWidth * ratio);
+    var scale = Math.max(1, Math.floor(Math.min(wide / canvas.width,
+                                                room * ratio / canvas.height)));
+    canvas.style.width = canvas.width * scale / ratio + 'px';
+    canvas.style.height = canvas.height * scale / ratio + 'px';
+    canvas.style.marginLeft = Math.max(0, Math.floor((wide - canvas.width * scale) / 2)) / ratio + 'px';
+    state.scale = scale;
   }
   window.addEventListener('resize', fit);
+  // A new ratio alone (the window moved to another display) is no resize.
+  function watchRatio() {
+    var query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', function again() {
+      query.removeEventListener('change', again);
+      fit();
+      watchRatio();
+    });
+  }
+  watchRatio();
   fit();
 
   // ---- frames: drawn at the display's refresh when the driver wrote one ----

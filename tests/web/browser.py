@@ -118,10 +118,10 @@ class Browser:
             raise RuntimeError('page: %s' % r['exceptionDetails'])
         return r['result'].get('value')
 
-    def resize(self, width, height):
-        """The page's viewport in CSS pixels (one device pixel each)."""
+    def resize(self, width, height, ratio=1, mobile=False):
+        """The page's viewport in CSS pixels, ratio device pixels each."""
         self.call('Emulation.setDeviceMetricsOverride', width=width, height=height,
-                  deviceScaleFactor=1, mobile=False)
+                  deviceScaleFactor=ratio, mobile=mobile)
 
     def navigate(self, url):
         self.call('Page.navigate', url=url)

@@ -29,6 +29,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -215,6 +216,28 @@ def check_page(b, base):
         if not got:
             failures.append('page: at %dx%d the canvas is not %d times 640x480: %s' % (
                 w, h, scale, b.evaluate('document.getElementById("screen").style.width')))
+    # At a device pixel ratio of 1.25 or 1.5 (display scaling, zoom) the scale
+    # counts device pixels: the canvas is 640 times a whole number of them wide
+    # and starts on one.
+    # (Each at a new size: the emulated ratio alone sends the page no event.)
+    for w, h, ratio, scale in ((1410, 1100, 1.25, 2), (1400, 1100, 1.5, 3), (1000, 800, 1.5, 2),
+                               (700, 600, 2, 2)):
+        b.resize(w, h, ratio)
+        js = ('(function(){var r=document.getElementById("screen").getBoundingClientRect();'
+              'return [r.left*%s, r.width*%s, r.height*%s];})()' % (ratio, ratio, ratio))
+        want = [None, 640 * scale, 480 * scale]
+        got = None
+        for _ in range(100):
+            got = b.evaluate(js)
+            if abs(got[1] - want[1]) < 0.05 and abs(got[2] - want[2]) < 0.05:
+                break
+            time.sleep(0.02)
+        # (Layout rounds to 1/64 CSS pixel; painting snaps that to the device pixel.)
+        if (abs(got[1] - want[1]) > 0.05 or abs(got[2] - want[2]) > 0.05 or
+                abs(got[0] - round(got[0])) > 0.05):
+            failures.append('page: at %dx%d, ratio %s, the canvas is at %r device pixels, not %d '
+                            'times 640x480 from a whole pixel' % (w, h, ratio, got, scale))
+    b.resize(1400, 1100)
     print('  page: focus, scale and rendering checked')
     return failures
 
