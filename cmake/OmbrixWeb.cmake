@@ -12,7 +12,7 @@ endif()
 
 # What a program exports for the driver module and the page.
 set(OMBRIX_WEB_EXPORTS _main _calloc _free _emscripten_get_now _emscripten_futex_wait
-    _emscripten_futex_wake _ombrix_web_attach _ombrix_web_shared)
+    _emscripten_futex_wake _ombrix_web_attach _ombrix_web_shared _ombrix_web_main_returned)
 
 # ombrix_web_program(<target> INI <file> [FILES <file>...] [INDEX]): the
 # program <target> (an executable) as the page <target>.html in the site

@@ -74,6 +74,19 @@ void ChainAtExit() {
   RunProcs();
 }
 
+}  // namespace
+
+void ExitAfterMain(int status) {
+  if (!g_halting.exchange(true)) {
+    g_exitCode = 0;
+    ClearErrorAddr();
+    RunProcs();
+  }
+  std::exit(status);
+}
+
+namespace {
+
 void OnBreakSignal(int) {
   RequestBreak();
   // A program that never reaches a safe point must still be stoppable.

@@ -33,6 +33,10 @@ FaultAddr ErrorAddr();              // the fault address of the run-time error
 void ClearErrorAddr();              // exit procs clear it so the run time prints nothing
 
 [[noreturn]] void Halt(uint16_t code);      // run the chain, newest first, then end the process
+// A return from main where the system would run the atexit handlers on
+// another thread (the web build's page thread): the chain as such a return
+// runs it (code 0), here, then the process ends with status.
+[[noreturn]] void ExitAfterMain(int status);
 [[noreturn]] void RunError(uint16_t code);  // run-time error at the caller's return address
 [[noreturn]] void RunErrorAt(uint16_t code, const void* addr);  // ... at a given code address
 FaultAddr FaultAddrOf(const void* codeAddr);  // offset in the image (program or library) holding
