@@ -5,6 +5,7 @@
 'use strict';
 (function () {
   var canvas = document.getElementById('screen');
+  var notice = document.getElementById('notice');
   var statusLine = document.getElementById('status');
   var log = document.getElementById('log');
   var program = document.currentScript.getAttribute('data-program');
@@ -43,6 +44,33 @@
   };
 
   function say(text) { statusLine.textContent = text; }
+
+  // A notice over the canvas (which it dims): a title, paragraphs (text, or
+  // [text, command, text] with the command set as code), a preformatted block.
+  function show(title, paragraphs, block) {
+    var box = document.createElement('div');
+    var h = document.createElement('h1');
+    h.textContent = title;
+    box.appendChild(h);
+    (paragraphs || []).forEach(function (parts) {
+      var p = document.createElement('p');
+      [].concat(parts).forEach(function (part, i) {
+        var node = document.createElement(i % 2 ? 'code' : 'span');
+        node.textContent = part;
+        p.appendChild(node);
+      });
+      box.appendChild(p);
+    });
+    if (block) {
+      var pre = document.createElement('pre');
+      pre.textContent = block;
+      box.appendChild(pre);
+    }
+    notice.replaceChildren(box);
+    notice.hidden = false;
+    state.notice = notice.textContent;
+  }
+  var SERVE = 'python3 serve.py ORDNER';  // the server script beside the page (share/ombrix/web)
   function print(text) { log.textContent += text + '\n'; }
 
   // Settings from the address: ?OMBRIX_CLOCK=virtual&OMBRIX_EMS=0 ...
@@ -64,6 +92,9 @@
     canvas.style.width = canvas.width * scale / ratio + 'px';
     canvas.style.height = canvas.height * scale / ratio + 'px';
     canvas.style.marginLeft = Math.max(0, Math.floor((wide - canvas.width * scale) / 2)) / ratio + 'px';
+    notice.style.left = canvas.style.marginLeft;
+    notice.style.width = canvas.style.width;
+    notice.style.height = canvas.style.height;
     state.scale = scale;
   }
   window.addEventListener('resize', fit);
@@ -321,6 +352,12 @@
   }, { passive: false });
 
   // ---- the program ----
+  function ended(title, more) {
+    state.ended = true;
+    say(title);
+    var output = (state.out + state.err).trim();
+    show(title, more, output || null);
+  }
   window.Module = {
     ombrixSettings: settings,
     ombrixDir: '/' + program,
@@ -334,21 +371,109 @@
       print(text);
     },
     onExit: function (code) {
-      state.ended = true;
       state.code = code;
-      say(program + ' ist beendet (Rückgabewert ' + code + ').');
+      ended(program + ' ist beendet (Rückgabewert ' + code + ').',
+            ['Neu laden (F5) startet das Programm wieder.']);
     },
     onAbort: function (what) {
-      state.ended = true;
-      say(program + ' ist abgebrochen: ' + what);
+      print(String(what));
+      ended(program + ' ist abgebrochen.',
+            ['Ein interner Fehler hat das Programm beendet (die Meldung steht unter dem Bild). ' +
+             'Neu laden (F5) startet es wieder.']);
     },
   };
-  if (!self.crossOriginIsolated)
-    say('Die Seite braucht die Kopfzeilen Cross-Origin-Opener-Policy und ' +
-        'Cross-Origin-Embedder-Policy ihres Servers.');
+
+  // Why the page cannot run the program, with what to do; null when it can.
+  function cannotRun() {
+    if (location.protocol === 'file:')
+      return ['Die Seite ist als Datei geöffnet.', [
+        'Aus einer Datei (file://) gibt der Browser der Seite den geteilten Speicher nicht, ' +
+            'den das Programm braucht.',
+        ['Bitte die Seite über einen Server öffnen: im Quellbaum mit ', 'make web',
+         ', sonst mit ', SERVE, ' (serve.py liegt bei der Seite) und der Adresse, die es nennt.']]];
+    if (!self.isSecureContext)
+      return ['Die Seite kommt nicht über eine sichere Verbindung.', [
+        'Geteilten Speicher gibt der Browser nur Seiten über https oder von 127.0.0.1.',
+        ['Bitte über https ausliefern, oder auf diesem Rechner mit ', 'make web', ' bzw. ', SERVE,
+         ' öffnen.']]];
+    if (!self.crossOriginIsolated || typeof SharedArrayBuffer === 'undefined')
+      return ['Der Server sendet die Kopfzeilen für die Isolation nicht.', [
+        ['Das Programm braucht geteilten Speicher; den gibt der Browser nur, wenn der Server ',
+         'Cross-Origin-Opener-Policy: same-origin', ' und ',
+         'Cross-Origin-Embedder-Policy: require-corp', ' sendet (ein einfacher ',
+         'python3 -m http.server', ' tut das nicht).'],
+        ['Bitte die Seite mit ', 'make web', ' oder ', SERVE, ' ausliefern.']]];
+    return null;
+  }
+
+  // The program's files, fetched at once with progress; the script then
+  // comes from the browser's cache.
+  var parts = [program + '.data', program + '.wasm', program + '.js'];
+  var loaded = [0, 0, 0], sizes = [0, 0, 0];
+  function progress() {
+    var got = loaded[0] + loaded[1] + loaded[2], all = sizes[0] + sizes[1] + sizes[2];
+    if (state.frames || state.ended) return;
+    say('Lade ' + program + ' ... ' + (all ? Math.min(100, Math.floor(100 * got / all)) + ' % (' +
+        Math.round(got / 1024) + ' von ' + Math.round(all / 1024) + ' KB)' :
+        Math.round(got / 1024) + ' KB'));
+  }
+  function fetchPart(i) {
+    var name = parts[i];
+    return fetch(name).then(function (r) {
+      if (!r.ok) throw { missing: name, status: r.status };
+      sizes[i] = Number(r.headers.get('Content-Length')) || 0;
+      if (!r.body || !r.body.getReader) return r.arrayBuffer();
+      var reader = r.body.getReader(), chunks = [];
+      function pump() {
+        return reader.read().then(function (x) {
+          if (x.done) {
+            var all = new Uint8Array(loaded[i]), at = 0;
+            chunks.forEach(function (c) { all.set(c, at); at += c.length; });
+            return all.buffer;
+          }
+          chunks.push(x.value);
+          loaded[i] += x.value.length;
+          progress();
+          return pump();
+        });
+      }
+      return pump();
+    }, function () { throw { lost: name }; }).catch(function (e) {
+      if (e && (e.missing || e.lost)) throw e;
+      throw { lost: name };
+    });
+  }
+  var WHAT = { data: 'die Dateien des Programms', wasm: 'den Code des Programms',
+               js: 'das Skript, das es startet' };
+  function loadFailed(e) {
+    var kind = (e.missing || e.lost).split('.').pop();
+    if (e.missing)
+      ended('Die Datei ' + e.missing + ' fehlt auf dem Server (HTTP ' + e.status + ').', [
+        'Sie enthält ' + WHAT[kind] + '.',
+        ['Bitte die Seite neu bauen (im Quellbaum ', 'make web', ', bei einer eigenen Anwendung ',
+         'cmake --build', ') und den ganzen Ordner site/ ausliefern.']]);
+    else
+      ended('Die Verbindung zum Server ist abgebrochen.', [
+        'Beim Laden von ' + e.lost + ' kam keine Antwort mehr.',
+        ['Bitte prüfen, ob der Server noch läuft (', 'make web', ' oder ', SERVE,
+         '), und die Seite neu laden.']]);
+  }
+
   canvas.focus();
+  var why = cannotRun();
+  if (why) {
+    state.ended = true;
+    say(why[0]);
+    show(why[0], why[1]);
+    return;
+  }
   requestAnimationFrame(draw);
-  var s = document.createElement('script');
-  s.src = program + '.js';
-  document.body.appendChild(s);
+  Promise.all([fetchPart(0), fetchPart(1), fetchPart(2)]).then(function (got) {
+    Module.getPreloadedPackage = function () { return got[0]; };
+    Module.wasmBinary = got[1];
+    var s = document.createElement('script');
+    s.src = program + '.js';
+    s.onerror = function () { loadFailed({ lost: program + '.js' }); };
+    document.body.appendChild(s);
+  }, loadFailed);
 })();

@@ -31,8 +31,11 @@ if(OMBRIX_WEB AND NOT OMBRIX_SANITIZE AND TARGET doc1)
     add_test(NAME web_e2e COMMAND ${ombrix_web_args} --work ${CMAKE_BINARY_DIR}/web-e2e)
     add_test(NAME web_damaged_driver
              COMMAND ${ombrix_web_args} --work ${CMAKE_BINARY_DIR}/web-damaged --damaged-driver)
+    add_test(NAME web_page_failures
+             COMMAND ${ombrix_web_args} --work ${CMAKE_BINARY_DIR}/web-failures --failures)
     # One browser at a time: the machine is small and the flows measure nothing.
-    set_tests_properties(web_e2e web_damaged_driver PROPERTIES FIXTURES_REQUIRED ombrix_web
+    set_tests_properties(web_e2e web_damaged_driver web_page_failures
+                         PROPERTIES FIXTURES_REQUIRED ombrix_web
                          TIMEOUT 600 RUN_SERIAL TRUE)
   endif()
 endif()

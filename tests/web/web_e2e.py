@@ -315,7 +315,144 @@ def run_flow(args, b, base, flow):
         shown = b.evaluate('document.getElementById("status").textContent')
         if str(code) not in shown:
             failures.append('%s: the page does not show the end: %r' % (flow, shown))
+        over = notice_over_canvas(b)
+        if not over or 'beendet' not in over or str(code) not in over:
+            failures.append('%s: the canvas is not dimmed with the end message over it: %r' %
+                            (flow, over))
         print('  %s: ended with %s, output %r' % (flow, code, out))
+    return failures
+
+
+def notice_over_canvas(b):
+    """The notice's text when it covers the canvas and dims it, else None."""
+    return b.evaluate('''(function(){var n=document.getElementById("notice");
+        if(!n||n.hidden)return null;var c=document.getElementById("screen").getBoundingClientRect(),
+        r=n.getBoundingClientRect(),bg=getComputedStyle(n).backgroundColor;
+        var m=/rgba\\(0, 0, 0, ([0-9.]+)\\)/.exec(bg);
+        if(Math.abs(r.left-c.left)>1||Math.abs(r.top-c.top)>1||Math.abs(r.width-c.width)>1||
+           Math.abs(r.height-c.height)>1||!m||+m[1]<0.3)return null;
+        return n.textContent;})()''')
+
+
+class PlainHandler(serve.http.server.SimpleHTTPRequestHandler):
+    """A server without the isolation headers (python3 -m http.server)."""
+    def log_message(self, *args):
+        pass
+
+
+def page_failures(args, b):
+    """Failures said on the page, in German, with what to do: a missing .data
+    or .wasm, a start error that ends the program, a slow connection's
+    progress, no isolation headers, file://."""
+    failures = []
+    program = os.path.basename(args.program)
+    work = os.path.join(args.work, 'failures')
+    shutil.rmtree(work, ignore_errors=True)
+
+    def site_copy(name, change):
+        site = os.path.join(work, name)
+        shutil.copytree(args.site, site)
+        change(site)
+        return site
+
+    def open_site(site, handler=None, query=''):
+        if handler:
+            server = serve.http.server.ThreadingHTTPServer(
+                ('127.0.0.1', 0), serve.functools.partial(handler, directory=site))
+        else:
+            server = serve.make_server(site)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        b.navigate('http://127.0.0.1:%d/index.html%s' % (server.server_address[1], query))
+        return server
+
+    def notice(what, words, forbidden=()):
+        text = b.wait_for('window.ombrix && ombrix.ended && !document.getElementById("notice")'
+                          '.hidden && document.getElementById("notice").textContent', timeout=20)
+        if not text:
+            failures.append('%s: no notice on the page: %r' % (what, b.evaluate(
+                'document.body.innerText')))
+            return None
+        for w in words:
+            if w not in text:
+                failures.append('%s: the notice does not say %r: %r' % (what, w, text))
+        page = b.evaluate('document.body.innerText')
+        for w in forbidden:
+            if w in page:
+                failures.append('%s: the page says %r: %r' % (what, w, page))
+        size = b.evaluate('parseFloat(getComputedStyle(document.querySelector("#notice h1"))'
+                          '.fontSize)')
+        if not size or size < 18:
+            failures.append('%s: the notice is not prominent (title %r px)' % (what, size))
+        print('  %s: %s' % (what, text[:100]))
+        return text
+
+    for part, words in (('data', ['%s.data' % program, 'fehlt', 'make web']),
+                        ('wasm', ['%s.wasm' % program, 'fehlt', 'make web'])):
+        site = site_copy('no-' + part, lambda s: os.remove(os.path.join(s, program + '.' + part)))
+        server = open_site(site)
+        notice('missing .' + part, words, forbidden=['RuntimeError', 'Aborted', 'Lade '])
+        server.shutdown()
+
+    # A start error (the menu file missing): the program ends on the page as natively.
+    folder = os.path.join(work, 'native')
+    shutil.copytree(args.files, folder)
+    os.remove(os.path.join(folder, program + '.rsc'))
+    shutil.copy(args.program, folder)
+    shutil.copy(args.headless_vdi, os.path.join(folder, 'WEB.VDI'))
+    r = subprocess.run([os.path.join(folder, program)], cwd=folder, capture_output=True, text=True,
+                       timeout=60, errors='replace')
+
+    def hide_menu(site):
+        path = os.path.join(site, program + '.js')
+        text = open(path, encoding='utf-8').read()
+        open(path, 'w', encoding='utf-8').write(
+            text.replace('"/%s/%s.rsc"' % (program, program), '"/%s/%s.rsx"' % (program, program)))
+    server = open_site(site_copy('no-menu', hide_menu))
+    text = notice('start error', ['beendet', 'Fehler: 20'])
+    got = b.evaluate('[ombrix.code, ombrix.out]')
+    if got != [r.returncode, r.stdout]:
+        failures.append('start error: the page ended with %r, natively %r' %
+                        (got, [r.returncode, r.stdout]))
+    if text and not notice_over_canvas(b):
+        failures.append('start error: the notice does not dim the canvas')
+    server.shutdown()
+
+    # A slow connection (1.6 Mbit/s): the status line counts the loading up.
+    server = serve.make_server(args.site)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    b.call('Network.enable')
+    b.call('Network.setCacheDisabled', cacheDisabled=True)
+    b.call('Network.emulateNetworkConditions', offline=False, latency=20,
+           downloadThroughput=200000, uploadThroughput=200000)
+    b.navigate('http://127.0.0.1:%d/index.html' % server.server_address[1])
+    seen = []
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        v = b.evaluate('window.ombrix ? [ombrix.frames, document.getElementById("status")'
+                       '.textContent] : [0, ""]')
+        if v[0]:
+            break
+        if v[1] and (not seen or seen[-1] != v[1]):
+            seen.append(v[1])
+        time.sleep(0.05)
+    b.call('Network.emulateNetworkConditions', offline=False, latency=0, downloadThroughput=-1,
+           uploadThroughput=-1)
+    b.call('Network.setCacheDisabled', cacheDisabled=False)
+    server.shutdown()
+    counted = [s for s in seen if '%' in s]
+    if len(counted) < 3:
+        failures.append('slow connection: the loading shows no progress: %r' % seen)
+    else:
+        print('  slow connection: %d steps, %r ... %r' % (len(counted), counted[0], counted[-1]))
+
+    # Without the isolation headers, and from a file: each cause with its command.
+    server = open_site(args.site, PlainHandler)
+    plain = notice('no isolation headers', ['Kopfzeilen', 'make web', 'serve.py'])
+    server.shutdown()
+    b.navigate('file://' + os.path.abspath(os.path.join(args.site, 'index.html')))
+    local = notice('file://', ['file://', 'make web', 'serve.py'])
+    if plain and local and plain == local:
+        failures.append('file:// and missing headers give the same notice')
     return failures
 
 
@@ -387,6 +524,8 @@ def main():
     ap.add_argument('--only')
     ap.add_argument('--damaged-driver', action='store_true',
                     help='instead of the flows: the page with a damaged WEB.VDI')
+    ap.add_argument('--failures', action='store_true',
+                    help='instead of the flows: failures said on the page')
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     server = serve.make_server(args.site)
@@ -396,10 +535,12 @@ def main():
     if args.only:
         flows = [f for f in flows if f == args.only]
     failures = []
-    if args.damaged_driver:
+    if args.damaged_driver or args.failures:
         flows = []
     with browser.Browser() as b:
-        if args.damaged_driver:
+        if args.failures:
+            failures += page_failures(args, b)
+        elif args.damaged_driver:
             failures += damaged_driver(args, b, base)
         elif not args.only:
             failures += check_page(b, base)
