@@ -406,8 +406,8 @@
     return null;
   }
 
-  // The program's files, fetched at once with progress; the script then
-  // comes from the browser's cache.
+  // The program's files, fetched at once with progress; the script runs from
+  // the fetched bytes (its workers load it from there too).
   var parts = [program + '.data', program + '.wasm', program + '.js'];
   var loaded = [0, 0, 0], sizes = [0, 0, 0];
   function progress() {
@@ -471,9 +471,10 @@
   Promise.all([fetchPart(0), fetchPart(1), fetchPart(2)]).then(function (got) {
     Module.getPreloadedPackage = function () { return got[0]; };
     Module.wasmBinary = got[1];
+    var url = URL.createObjectURL(new Blob([got[2]], { type: 'text/javascript' }));
+    Module.mainScriptUrlOrBlob = url;
     var s = document.createElement('script');
-    s.src = program + '.js';
-    s.onerror = function () { loadFailed({ lost: program + '.js' }); };
+    s.src = url;
     document.body.appendChild(s);
   }, loadFailed);
 })();
