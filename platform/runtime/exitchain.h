@@ -32,7 +32,7 @@ bool HasErrorAddr();                // true while a run-time error's fault addre
 FaultAddr ErrorAddr();              // the fault address of the run-time error
 void ClearErrorAddr();              // exit procs clear it so the run time prints nothing
 
-[[noreturn]] void Halt(uint16_t code);      // run the chain, newest first, then end the process
+[[noreturn]] void Halt(uint16_t code);  // run the chain, newest first, then end the process
 // A return from main where the system would run the atexit handlers on
 // another thread (the web build's page thread): the chain as such a return
 // runs it (code 0), here, then the process ends with status.

@@ -158,6 +158,9 @@ class Browser:
                   text=text, unmodifiedText=text, **common)
         self.call('Input.dispatchKeyEvent', type='keyUp', **common)
 
+    def wheel(self, x, y, dy):
+        self.call('Input.dispatchMouseEvent', type='mouseWheel', x=x, y=y, deltaX=0, deltaY=dy)
+
     def mouse(self, kind, x, y, button='none', buttons=0, clicks=0):
         self.call('Input.dispatchMouseEvent', type=kind, x=x, y=y, button=button,
                   buttons=buttons, clickCount=clicks)

@@ -3,8 +3,10 @@
 # version into OMBRIX_WEB_BUILD with emscripten (scripts/build-web.sh, from this
 # build's tools), then headless chromium runs the flows of tests/web/flows on
 # the page against the headless driver's snapshots, and the page with a
-# damaged WEB.VDI. Left out, with a note, when emscripten, chromium or
-# python3-websockets are missing, and in sanitizer builds.
+# damaged WEB.VDI, and the failures the page says; then the same in headless
+# firefox (WebDriver BiDi) when firefox-esr is there. Left out, with a note,
+# when emscripten, chromium or python3-websockets are missing, and in
+# sanitizer builds.
 set(OMBRIX_WEB_BUILD ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "Build folder of the web version")
 if(OMBRIX_WEB AND NOT OMBRIX_SANITIZE AND TARGET doc1)
   find_program(OMBRIX_EMCMAKE emcmake)
@@ -33,9 +35,24 @@ if(OMBRIX_WEB AND NOT OMBRIX_SANITIZE AND TARGET doc1)
              COMMAND ${ombrix_web_args} --work ${CMAKE_BINARY_DIR}/web-damaged --damaged-driver)
     add_test(NAME web_page_failures
              COMMAND ${ombrix_web_args} --work ${CMAKE_BINARY_DIR}/web-failures --failures)
+    set(ombrix_web_tests web_e2e web_damaged_driver web_page_failures)
+    find_program(OMBRIX_FIREFOX NAMES firefox-esr firefox)
+    if(OMBRIX_FIREFOX)
+      add_test(NAME web_e2e_firefox
+               COMMAND ${ombrix_web_args} --browser firefox --work ${CMAKE_BINARY_DIR}/web-e2e-firefox)
+      add_test(NAME web_damaged_driver_firefox
+               COMMAND ${ombrix_web_args} --browser firefox
+                       --work ${CMAKE_BINARY_DIR}/web-damaged-firefox --damaged-driver)
+      add_test(NAME web_page_failures_firefox
+               COMMAND ${ombrix_web_args} --browser firefox
+                       --work ${CMAKE_BINARY_DIR}/web-failures-firefox --failures)
+      list(APPEND ombrix_web_tests web_e2e_firefox web_damaged_driver_firefox
+           web_page_failures_firefox)
+    else()
+      message(STATUS "Web tests in firefox left out: firefox-esr missing")
+    endif()
     # One browser at a time: the machine is small and the flows measure nothing.
-    set_tests_properties(web_e2e web_damaged_driver web_page_failures
-                         PROPERTIES FIXTURES_REQUIRED ombrix_web
+    set_tests_properties(${ombrix_web_tests} PROPERTIES FIXTURES_REQUIRED ombrix_web
                          TIMEOUT 600 RUN_SERIAL TRUE)
   endif()
 endif()

@@ -36,6 +36,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'web'))
 
 import browser  # noqa: E402
+import firefox  # noqa: E402
 import png  # noqa: E402
 import serve  # noqa: E402
 
@@ -145,9 +146,13 @@ class Page:
                     raise RuntimeError('the clipboard holds %r, not %r (the page copied %r)' %
                                        (got, page['copied'], b.evaluate('ombrix.copied')))
         elif op == 'type' and 'paste' in note.split():
-            # "# page: paste": the text onto the browser's clipboard, then Shift+Ins.
+            # "# page: paste": the text onto the browser's clipboard, then Shift+Ins
+            # (firefox takes Ctrl+V: its WebDriver keys have no Shift+Ins binding).
             b.clipboard_write(rest)
-            b.key('Insert', 'Insert', 45, MODIFIERS['shift'])
+            if getattr(b, 'name', '') == 'firefox':
+                b.key('v', 'KeyV', 86, MODIFIERS['ctrl'])
+            else:
+                b.key('Insert', 'Insert', 45, MODIFIERS['shift'])
         elif op == 'type':
             for ch in rest:
                 key, code, vk = char_key(ch)
@@ -189,8 +194,7 @@ class Page:
             return
         dy, _, times = spec.partition('*')
         for _ in range(int(times or 1)):
-            self.b.call('Input.dispatchMouseEvent', type='mouseWheel', x=x, y=y, deltaX=0,
-                        deltaY=float(dy))
+            self.b.wheel(x, y, float(dy))
 
     def pixels(self):
         rgba = base64.b64decode(self.b.evaluate('ombrix.pixels()'))
@@ -248,7 +252,9 @@ def read_flow(path):
     lines, settings, note = [], 'OMBRIX_CLOCK=virtual', ''
     for raw in open(path, encoding='utf-8'):
         line = raw.strip()
-        if line.startswith('# page settings:'):
+        if line.startswith('# page browsers:'):
+            lines.append('#browsers ' + line.split(':', 1)[1].split('(')[0].strip())
+        elif line.startswith('# page settings:'):
             settings = '&'.join(line.split(':', 1)[1].split())
         elif line.startswith('# page:'):
             note = line[1:].strip()  # for the next command, on the page only
@@ -284,6 +290,12 @@ def reference_run(args, flow, lines, folder, settings):
 
 def run_flow(args, b, base, flow):
     lines, settings = read_flow(os.path.join(args.flows, flow + '.txt'))
+    # "# page browsers: chromium (why)": the flow runs only there.
+    only = [l.split()[1:] for l in lines if l.startswith('#browsers ')]
+    lines = [l for l in lines if not l.startswith('#browsers ')]
+    if only and b.name not in ' '.join(only[0]).replace(',', ' ').split():
+        print('  %s: not in %s (see the flow)' % (flow, b.name))
+        return []
     ref = os.path.join(args.work, 'ref')
     code, out, err = reference_run(args, flow, lines, os.path.join(ref, 'folder'), settings)
     page = Page(b, base + ('?' + settings if settings else ''))
@@ -338,6 +350,22 @@ class PlainHandler(serve.http.server.SimpleHTTPRequestHandler):
     """A server without the isolation headers (python3 -m http.server)."""
     def log_message(self, *args):
         pass
+
+
+class SlowHandler(serve.Handler):
+    """The page's server at 1.6 Mbit/s (200 KB a second), nothing cached."""
+    def end_headers(self):
+        self.send_header('Cache-Control', 'no-store')
+        super().end_headers()
+
+    def copyfile(self, source, outputfile):
+        while True:
+            chunk = source.read(8192)
+            if not chunk:
+                return
+            outputfile.write(chunk)
+            outputfile.flush()
+            time.sleep(len(chunk) / 200000.0)
 
 
 def page_failures(args, b):
@@ -418,13 +446,7 @@ def page_failures(args, b):
     server.shutdown()
 
     # A slow connection (1.6 Mbit/s): the status line counts the loading up.
-    server = serve.make_server(args.site)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    b.call('Network.enable')
-    b.call('Network.setCacheDisabled', cacheDisabled=True)
-    b.call('Network.emulateNetworkConditions', offline=False, latency=20,
-           downloadThroughput=200000, uploadThroughput=200000)
-    b.navigate('http://127.0.0.1:%d/index.html' % server.server_address[1])
+    server = open_site(args.site, SlowHandler)
     seen = []
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
@@ -435,9 +457,6 @@ def page_failures(args, b):
         if v[1] and (not seen or seen[-1] != v[1]):
             seen.append(v[1])
         time.sleep(0.05)
-    b.call('Network.emulateNetworkConditions', offline=False, latency=0, downloadThroughput=-1,
-           uploadThroughput=-1)
-    b.call('Network.setCacheDisabled', cacheDisabled=False)
     server.shutdown()
     counted = [s for s in seen if '%' in s]
     if len(counted) < 3:
@@ -522,6 +541,7 @@ def main():
     for name in ('--site', '--files', '--program', '--headless-vdi', '--flows', '--work'):
         ap.add_argument(name, required=True)
     ap.add_argument('--only')
+    ap.add_argument('--browser', choices=('chromium', 'firefox'), default='chromium')
     ap.add_argument('--damaged-driver', action='store_true',
                     help='instead of the flows: the page with a damaged WEB.VDI')
     ap.add_argument('--failures', action='store_true',
@@ -537,7 +557,8 @@ def main():
     failures = []
     if args.damaged_driver or args.failures:
         flows = []
-    with browser.Browser() as b:
+    with (firefox.Firefox() if args.browser == 'firefox' else browser.Browser()) as b:
+        b.name = args.browser
         if args.failures:
             failures += page_failures(args, b)
         elif args.damaged_driver:
