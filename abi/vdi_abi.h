@@ -353,7 +353,7 @@ static_assert(sizeof(FontHeader) == 16);
 
 // Services of the platform that a driver module may call. Handed over once,
 // with kHostAttach, before kInit.
-inline constexpr uint32_t kHostServicesVersion = 2;  // 2: setClipboardWriter
+inline constexpr uint32_t kHostServicesVersion = 2;  // 2: setClipboardWriter, textEntryTaps
 struct HostServices {
   uint32_t version;                 // kHostServicesVersion
   void (*farCall)(uint32_t token);  // HideMouse / ShowMouse slots
@@ -369,6 +369,9 @@ struct HostServices {
   // Version 2 up: a driver with a clipboard offers its writer (UTF-8, ended
   // by a zero byte), nullptr takes it back; the toolkit copies text through it.
   void (*setClipboardWriter)(void (*writer)(const char* utf8));
+  // Version 2 up: presses an edit line took so far (an on-screen keyboard
+  // comes up when a tap moves it on).
+  uint32_t (*textEntryTaps)();
 };
 
 using EntryFn = int32_t (*)(uint8_t* image, uint16_t function, const intptr_t* args);

@@ -49,6 +49,7 @@ struct Shared {
   int32_t ring[kRingSlots][kEventWords];
   int32_t clipSeq;      // driver: texts copied for the page to put onto the clipboard
   int32_t clipLen;      // bytes of the last one
+  int32_t editTaps;     // driver: presses an edit line took (the page brings up a phone's keyboard)
   char clip[kClipMax];  // UTF-8, no zero byte at the end
 };
 

@@ -13,4 +13,4 @@ set(OMBRIX_PLATFORM_ROOMS dos runtime machine session binding web)
 # the platform's headers (tests/layers checks all three).
 set(OMBRIX_PLATFORM_PUBLIC dos/console.h dos/dostime.h dos/files.h dos/heldfile.h runtime/env.h
     runtime/exitchain.h runtime/fixedtable.h runtime/heap.h machine/intr.h binding/vdibind.h
-    binding/vdicheck.h machine/clipboard.h)
+    binding/vdicheck.h machine/clipboard.h machine/textentry.h)

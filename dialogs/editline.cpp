@@ -13,6 +13,7 @@
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "platform/machine/clipboard.h"
+#include "platform/machine/textentry.h"
 #include "video/vdi.h"
 
 namespace ombrix {
@@ -217,6 +218,7 @@ void DlgEditLine::Backspace() {
 
 void DlgEditLine::HandleEvent(Event e) {
   if (Flags & Hidden) return;  // a hidden focus item must not blink on the dialog's background
+  if (e.Class == MouseEvent && (e.Code & LeftDown)) plat::NoteTextEntryTap();  // a phone's keyboard
   // 1. The cursor: blink on timer 0 while editing; any other event hides it first.
   if (e.Class == TimerEvent) {
     if (e.TimerId == 0 && !(Flags & Focused)) Blink();

@@ -6,6 +6,9 @@
 (function () {
   var canvas = document.getElementById('screen');
   var notice = document.getElementById('notice');
+  var keyInput = document.getElementById('keys');
+  var keyRow = document.getElementById('keyrow');
+  keyRow.hidden = !(window.matchMedia && matchMedia('(pointer: coarse)').matches);
   var statusLine = document.getElementById('status');
   var log = document.getElementById('log');
   var program = document.currentScript.getAttribute('data-program');
@@ -14,7 +17,7 @@
   // Word offsets in the shared block (web_shared.h).
   var MAGIC = 0, WIDTH = 1, HEIGHT = 2, FRAME = 3, FRAME_SEQ = 4, TAKEN_SEQ = 5, WAKE = 6,
       HEAD = 7, TAIL = 8, SETTLED = 9, RING = 10, RING_SLOTS = 512, EVENT_WORDS = 4,
-      CLIP_SEQ = 2058, CLIP_LEN = 2059, CLIP = 2060;
+      CLIP_SEQ = 2058, CLIP_LEN = 2059, EDIT_TAPS = 2060, CLIP = 2061;
   var BLOCK_MAGIC = 0x574D424F;
   var EV_KEY = 1, EV_FLAGS = 2, EV_POINTER = 3, EV_BUTTONS = 4, EV_WHEEL = 5, EV_BLUR = 6,
       EV_PASTE = 7;
@@ -83,12 +86,16 @@
   // The scale counts device pixels, so each screen pixel is the same whole
   // number of them at any display scaling or zoom (a ratio of 1.25 or 1.5),
   // and the canvas starts on a device pixel.
+  // On a phone (a touch screen the main pointer) the canvas fills the width
+  // instead: a whole number of device pixels would leave much of it empty.
+  var phone = window.matchMedia && matchMedia('(pointer: coarse)').matches;
   function fit() {
     var ratio = window.devicePixelRatio || 1;
-    var room = window.innerHeight - 2 * statusLine.offsetHeight;
+    var room = window.innerHeight - 2 * statusLine.offsetHeight - keyRow.offsetHeight;
     var wide = Math.floor(document.documentElement.clientWidth * ratio);
-    var scale = Math.max(1, Math.floor(Math.min(wide / canvas.width,
-                                                room * ratio / canvas.height)));
+    var best = Math.min(wide / canvas.width, room * ratio / canvas.height);
+    var scale = Math.max(1, Math.floor(best));
+    if (phone) scale = wide / canvas.width;
     canvas.style.width = canvas.width * scale / ratio + 'px';
     canvas.style.height = canvas.height * scale / ratio + 'px';
     canvas.style.marginLeft = Math.max(0, Math.floor((wide - canvas.width * scale) / 2)) / ratio + 'px';
@@ -242,7 +249,7 @@
     if (shifts.ShiftRight) f |= 0x01;
     if (shifts.ShiftLeft || (e.shiftKey && !shifts.ShiftRight)) f |= 0x02;
     if (e.ctrlKey) f |= 0x04;
-    if (e.altKey) f |= 0x08;
+    if (e.altKey || altLatched) f |= 0x08;
     if (e.getModifierState && e.getModifierState('NumLock')) f |= 0x20;
     if (e.getModifierState && e.getModifierState('CapsLock')) f |= 0x40;
     if (e.getModifierState && e.getModifierState('AltGraph')) f |= FLAG_ALTGR;
@@ -280,7 +287,8 @@
            ((e.key === 'v' || e.key === 'V') && e.ctrlKey && !e.altKey && !e.shiftKey);
   }
 
-  canvas.addEventListener('keydown', function (e) {
+  function keyDown(e) {
+    if (e.key === 'Unidentified' || e.isComposing) return;  // a phone's keyboard: its input event types
     if (e.code in shifts) shifts[e.code] = true;
     if (pasteKey(e)) {
       post(EV_FLAGS, flags(e));
@@ -291,9 +299,68 @@
     if (key || cp) {
       if (keyAt < 0) keyAt = e.timeStamp;
       post(EV_KEY, key, cp, flags(e));
+      unlatch();
     }
     else post(EV_FLAGS, flags(e));
     e.preventDefault();
+  }
+  canvas.addEventListener('keydown', keyDown);
+
+  // ---- phones: the on-screen keyboard, and a row of the keys it lacks ----
+  // A tap that the program's edit line takes brings the keyboard up (the
+  // hidden input gets the focus); a tap elsewhere takes it down again. What
+  // the keyboard types arrives as the input's text.
+  var altLatched = false;  // the row's Alt: held for the next key
+  var altButton = keyRow.querySelector('[data-key="Alt"]');
+  function unlatch() {
+    if (!altLatched) return;
+    altLatched = false;
+    altButton.setAttribute('aria-pressed', 'false');
+    post(EV_FLAGS, 0);
+  }
+  function typeKey(key, cp) {
+    post(EV_KEY, key, cp, altLatched ? 0x08 : 0);
+    unlatch();
+  }
+  keyInput.addEventListener('keydown', keyDown);
+  keyInput.addEventListener('blur', function () { post(EV_FLAGS, 0); });
+  keyInput.addEventListener('input', function (e) {
+    var text = e.data !== null && e.data !== undefined ? e.data : keyInput.value;
+    keyInput.value = '';
+    if (e.inputType === 'deleteContentBackward') return typeKey(NAMED.Backspace, 0);
+    if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph')
+      return typeKey(NAMED.Enter, 0);
+    for (var ch of text)
+      if (ch === '\n') typeKey(NAMED.Enter, 0);
+      else typeKey(0, ch.codePointAt(0));
+  });
+  function editTaps() { return block ? Atomics.load(heap(), block + EDIT_TAPS) : 0; }
+  function afterTap(before) {
+    var tries = 0;
+    (function look() {
+      if (editTaps() !== before) {
+        keyInput.focus({ preventScroll: true });
+        return;
+      }
+      if (++tries < 15) return setTimeout(look, 30);
+      if (document.activeElement === keyInput) canvas.focus({ preventScroll: true });
+    })();
+  }
+  keyRow.addEventListener('pointerdown', function (e) { e.preventDefault(); });  // the focus stays
+  keyRow.addEventListener('click', function (e) {
+    var key = e.target.getAttribute && e.target.getAttribute('data-key');
+    if (key === 'Alt') {
+      altLatched = !altLatched;
+      altButton.setAttribute('aria-pressed', String(altLatched));
+      post(EV_FLAGS, altLatched ? 0x08 : 0);
+    } else if (key === 'keyboard') {
+      if (document.activeElement === keyInput) canvas.focus({ preventScroll: true });
+      else keyInput.focus({ preventScroll: true });
+    } else if (key === 'F1') {
+      typeKey(F1, 0);
+    } else if (key) {
+      typeKey(NAMED[key], 0);
+    }
   });
   canvas.addEventListener('keyup', function (e) {
     if (e.code in shifts) shifts[e.code] = false;
@@ -316,8 +383,10 @@
     pointer(e);
     if (e.button >= 0) post(EV_BUTTONS, e.buttons & 7);  // another button while one is held
   });
+  var tapFrom = -1;  // editTaps() when a touch went down
   canvas.addEventListener('pointerdown', function (e) {
-    canvas.focus();
+    if (e.pointerType === 'touch') tapFrom = editTaps();
+    if (e.pointerType !== 'touch' || document.activeElement !== keyInput) canvas.focus();
     if (e.pointerType === 'mouse' || e.isPrimary) canvas.setPointerCapture(e.pointerId);
     pointer(e);
     post(EV_BUTTONS, e.buttons & 7);
@@ -327,6 +396,8 @@
     pointer(e);
     post(EV_BUTTONS, e.buttons & 7);
     e.preventDefault();
+    if (e.pointerType === 'touch' && tapFrom >= 0) afterTap(tapFrom);
+    tapFrom = -1;
   }
   canvas.addEventListener('pointerup', released);
   canvas.addEventListener('pointercancel', function (e) {

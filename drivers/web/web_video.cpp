@@ -66,6 +66,8 @@ void PollHook(void*, uint32_t waitMs) {
   Shared& s = *g->shared;
   const uint32_t before = g->engine.changes;
   bool news = TakeEvents();
+  if (g->host->version >= 2 && g->host->textEntryTaps)
+    Store(s.editTaps, static_cast<int32_t>(g->host->textEntryTaps()));
   // An idle program (in its idle wait, or as many quiet polls as one counts)
   // has read its keys: it takes a buffer-full of a paste.
   if ((waitMs > 0 || Load(s.settled) >= kSettledIdleWait) && FeedPaste()) news = true;

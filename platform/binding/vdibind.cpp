@@ -27,6 +27,7 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/hostinput.h"
 #include "platform/machine/intr.h"
+#include "platform/machine/textentry.h"
 #include "platform/runtime/env.h"
 #include "platform/session/script.h"
 
@@ -75,9 +76,19 @@ const char* SvcGetEnv(const char* name) { return name ? std::getenv(name) : null
 void SvcSetClipboardWriter(void (*writer)(const char* utf8)) { SetClipboardWriter(writer); }
 
 const vdi::HostServices Services = {
-    vdi::kHostServicesVersion, SvcFarCall,       SvcSetPollHook,     SvcPostHostKey,
-    SvcPostTypedChar,          SvcSetShiftFlags, SvcPostMouseMotion, SvcPostMouseButtons,
-    SvcPostUserBreak,          SvcProgramName,   SvcGetEnv,          SvcSetClipboardWriter,
+    vdi::kHostServicesVersion,
+    SvcFarCall,
+    SvcSetPollHook,
+    SvcPostHostKey,
+    SvcPostTypedChar,
+    SvcSetShiftFlags,
+    SvcPostMouseMotion,
+    SvcPostMouseButtons,
+    SvcPostUserBreak,
+    SvcProgramName,
+    SvcGetEnv,
+    SvcSetClipboardWriter,
+    TextEntryTaps,
 };
 
 bool Snapshot(const char* hostPath) {

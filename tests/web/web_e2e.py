@@ -246,6 +246,79 @@ def check_page(b, base):
     return failures
 
 
+PHONE_SCRIPT = ['key alt+d', 'key enter', 'click 240 183', 'type abc', 'snap typed',
+                'click 330 300', 'key esc',
+                'snap closed', 'key alt+d', 'key e', 'key enter']
+
+
+def check_phone(args, b, base):
+    """A phone (390x844 CSS pixels at ratio 3, touch): the canvas fills the
+    width, a tap on the example dialog's edit line brings up the on-screen
+    keyboard (the hidden input has the focus) and what it types reaches the
+    edit line, a tap beside it takes the keyboard down, the key row's Esc
+    closes the dialog; the pictures are the headless run's."""
+    failures = []
+    ref = os.path.join(args.work, 'phone')
+    code, _, _ = reference_run(args, 'phone', PHONE_SCRIPT, os.path.join(ref, 'folder'),
+                               'OMBRIX_CLOCK=virtual')
+    b.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+    b.resize(390, 844, 3, mobile=True)
+    try:
+        page = Page(b, base + '?OMBRIX_CLOCK=virtual')
+        width = b.evaluate('[document.getElementById("screen").getBoundingClientRect().width,'
+                           'innerWidth]')
+        if abs(width[0] - width[1]) > 1:
+            failures.append('phone: the canvas is %r CSS pixels wide in a window of %r' %
+                            (width[0], width[1]))
+        row = b.evaluate('(function(){var r=document.getElementById("keyrow");return !r.hidden&&'
+                         '[].map.call(r.querySelectorAll("button"),function(x){return x.textContent'
+                         '})})()')
+        if not row or not all(k in row for k in ('Esc', 'Tab', 'F1', 'Alt')):
+            failures.append('phone: no key row with Esc, Tab, F1 and Alt: %r' % row)
+
+        def tap(x, y):
+            r = b.evaluate('(function(){var r=document.getElementById("screen")'
+                           '.getBoundingClientRect();return [r.left,r.top,r.width];})()')
+            px, py = r[0] + (x + 0.5) * r[2] / 640.0, r[1] + (y + 0.5) * r[2] / 640.0
+            b.call('Input.dispatchTouchEvent', type='touchStart', touchPoints=[{'x': px, 'y': py}])
+            b.call('Input.dispatchTouchEvent', type='touchEnd', touchPoints=[])
+            page.settle()
+
+        def focused():
+            return b.wait_for('document.activeElement && document.activeElement.id == "keys"',
+                              timeout=1)
+
+        def compare(name):
+            _, _, want = png.read_palette_png(os.path.join(ref, 'phone-%s.png' % name))
+            if page.pixels() != want:
+                failures.append('phone: snap %s differs from the headless driver\'s' % name)
+
+        page.command('key alt+d')
+        page.command('key enter')
+        tap(240, 183)
+        if not focused():
+            failures.append('phone: a tap on the edit line brings up no keyboard (%r has the '
+                            'focus)' % b.evaluate('document.activeElement.id'))
+        b.call('Input.insertText', text='abc')  # as the on-screen keyboard types
+        page.settle()
+        compare('typed')
+        tap(330, 300)  # the dialog beside its items
+        if not b.wait_for('document.activeElement.id != "keys"', timeout=2):
+            failures.append('phone: a tap beside the edit line leaves the keyboard up')
+        b.evaluate('document.querySelector("#keyrow [data-key=Escape]").click()')
+        page.settle()
+        compare('closed')
+        for line in PHONE_SCRIPT[-3:]:
+            page.command(line)
+        if b.wait_for('ombrix.ended && [ombrix.code]', timeout=15) != [code]:
+            failures.append('phone: the program did not end with %s' % code)
+    finally:
+        b.call('Emulation.setTouchEmulationEnabled', enabled=False)
+        b.resize(1400, 1100)
+    print('  phone: width, keyboard and key row checked')
+    return failures
+
+
 def read_flow(path):
     """The flow's commands, and its page settings: a line "# page settings: A=B ..."
     (default OMBRIX_CLOCK=virtual, as the native run)."""
@@ -565,6 +638,11 @@ def main():
             failures += damaged_driver(args, b, base)
         elif not args.only:
             failures += check_page(b, base)
+            if args.browser == 'chromium':  # touch emulation: the DevTools protocol's
+                try:
+                    failures += check_phone(args, b, base)
+                except Exception as e:
+                    failures.append('phone: %s' % e)
         for flow in flows:
             print('flow %s' % flow, flush=True)
             try:

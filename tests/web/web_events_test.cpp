@@ -46,6 +46,7 @@ const vdi::HostServices kServices = {
     nullptr,
     nullptr,
     nullptr,
+    nullptr,
 };
 
 class WebEvents : public ::testing::Test {
@@ -228,6 +229,7 @@ TEST(WebPageScript, NumbersTheKeysAndTheBlockAsTheDriverDoes) {
       {"RING", WORD_OF(ring)},
       {"CLIP_SEQ", WORD_OF(clipSeq)},
       {"CLIP_LEN", WORD_OF(clipLen)},
+      {"EDIT_TAPS", WORD_OF(editTaps)},
       {"CLIP", WORD_OF(clip)},
 #undef WORD_OF
   };
