@@ -13,6 +13,7 @@
 #include "gfx/loader.h"
 #include "lists_fixture.h"
 #include "platform/machine/clipboard.h"
+#include "platform/machine/textentry.h"
 
 namespace liststest {
 namespace {
@@ -231,6 +232,17 @@ TEST_F(EditLineTest, CtrlInsCopiesTheWholeTextAsUtf8AndChangesNothing) {
   EXPECT_EQ(ed->GetText().view(), "gr\x81nab");
   d.Done(false);
   SetKeyboardExtended(false);
+}
+
+TEST_F(EditLineTest, APressOnTheFieldCountsAsATapOnATextField) {
+  Dialog d(320, 120, 0, RecordingHandler);
+  DlgEditLine* ed = Build(d, 10, 20, "hello", true);
+  const uint32_t before = plat::TextEntryTaps();
+  RunScripted(d, "type x\nkey tab\nclick " + At(d, 300, 100));
+  EXPECT_EQ(plat::TextEntryTaps(), before) << "keys and a click beside it are no tap";
+  RunScripted(d, "click " + At(d, ed->Bounds.x1 + 20, ed->Bounds.y1 + 8));
+  EXPECT_EQ(plat::TextEntryTaps(), before + 1);
+  d.Done(false);
 }
 
 // ---- notifications ----------------------------------------------------------
