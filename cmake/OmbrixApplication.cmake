@@ -69,8 +69,29 @@ function(ombrix_add_application target)
                        COMMAND $<TARGET_FILE:Ombrix::mkrsc> ${menu} ${rsc}
                        DEPENDS ${menu}
                        COMMENT "Compiling the menu ${menu_stem}.rsc of ${target}" VERBATIM)
-    ombrix_web_program(${target} INDEX INI ${ARG_INI}
-                       FILES ${rsc} ${ARG_HELP} ${ARG_FILES} ${OMBRIX_WEB_PAGE_DIR}/STANDARD.FNT
+    set(ini ${ARG_INI})
+    set(help ${ARG_HELP})
+    if(ARG_UTF8)  # converted as in the native build, into a folder of their own
+      set(conv ${CMAKE_CURRENT_BINARY_DIR}/${target}-text)
+      set(ini "")
+      set(help "")
+      foreach(file ${ARG_INI} ${ARG_HELP})
+        get_filename_component(src ${file} ABSOLUTE)
+        get_filename_component(name ${file} NAME)
+        add_custom_command(OUTPUT ${conv}/${name}
+                           COMMAND ${CMAKE_COMMAND} -E make_directory ${conv}
+                           COMMAND $<TARGET_FILE:Ombrix::mktext> ${src} ${conv}/${name}
+                           DEPENDS ${src}
+                           COMMENT "Converting ${name} of ${target} to code page 437" VERBATIM)
+        if(NOT ini)
+          set(ini ${conv}/${name})
+        else()
+          list(APPEND help ${conv}/${name})
+        endif()
+      endforeach()
+    endif()
+    ombrix_web_program(${target} INDEX INI ${ini}
+                       FILES ${rsc} ${help} ${ARG_FILES} ${OMBRIX_WEB_PAGE_DIR}/STANDARD.FNT
                              ${OMBRIX_WEB_PAGE_DIR}/STANDARD.FNT.LICENSE)
     return()
   endif()

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "abi/web_shared.h"
-#include "platform/exitchain.h"
+#include "platform/runtime/exitchain.h"
 
 namespace {
 std::atomic<webvdi::Shared*> Block{nullptr};
