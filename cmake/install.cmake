@@ -12,7 +12,8 @@
 #   P/share/ombrix/template/           (a project to copy: CMakeLists.txt, main.cpp, ...)
 #   P/bin/vdipack, mkfnt, mkrsc, mktext, helpcheck (imported as Ombrix::vdipack, ...)
 #   P/bin/ombrix-replay-check, ombrix-keep-recording (recorded sessions as tests)
-#   P/lib/cmake/Ombrix/OmbrixConfig.cmake, OmbrixApplication.cmake, OmbrixRecordedTest.cmake
+#   P/lib/cmake/Ombrix/OmbrixConfig.cmake, OmbrixApplication.cmake, OmbrixRecordedTest.cmake,
+#                                      OmbrixWeb.cmake (the web build's install adds its parts: web/web.cmake)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

@@ -3,9 +3,10 @@
 #
 # Rooms, by role: dos/ (files, find, paths, held files, console), runtime/
 # (heap, exit chain, environment, fixed tables), machine/ (interrupts, clock,
-# keyboard, mouse, EMS, host keys), session/ (script, recording), binding/
-# (driver binding and checks), web/ (what a web build's C library lacks, the
-# web driver's shared block). Every source of the platform sits in a room.
+# keyboard, mouse, EMS, host keys, the host's clipboard, text-field taps),
+# session/ (script, recording), binding/ (driver binding and checks), web/
+# (what a web build's C library lacks, the web driver's shared block). Every
+# source of the platform sits in a room.
 set(OMBRIX_PLATFORM_ROOMS dos runtime machine session binding web)
 
 # The public face: the only headers of platform/ that the folders above it
