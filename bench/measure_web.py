@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Figures of the example in a web page (headless chromium on this machine):
+"""Figures of the example in a web page (headless chromium on this machine,
+then headless firefox where firefox-esr is installed):
 
 - what the page loads, in bytes as served (no compression), all requests of
   one cold load: the page, its script, the program's files and workers;
@@ -25,6 +26,7 @@ sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'web'))
 sys.path.insert(0, os.path.join(HERE, '..', 'web'))
 
 import browser  # noqa: E402
+import firefox  # noqa: E402
 import serve  # noqa: E402
 
 LOADS = 5
@@ -35,6 +37,10 @@ IDLE_S = 20
 class Counting(serve.Handler):
     sent = 0
     files = {}
+
+    def end_headers(self):
+        self.send_header('Cache-Control', 'no-store')  # every load a cold one
+        super().end_headers()
 
     def copyfile(self, source, outputfile):
         data = source.read()
@@ -54,8 +60,9 @@ def cpu_ticks(pids):
     return total
 
 
-def chromium_pids(root):
-    """root and all its descendants, with the renderers marked."""
+def browser_pids(root):
+    """root and all its descendants, with the page's processes (chromium's
+    renderers, firefox's content processes) marked."""
     children = {}
     for d in os.listdir('/proc'):
         if d.isdigit():
@@ -72,7 +79,8 @@ def chromium_pids(root):
     renderers = []
     for p in out:
         try:
-            if b'--type=renderer' in open('/proc/%d/cmdline' % p, 'rb').read():
+            cmdline = open('/proc/%d/cmdline' % p, 'rb').read()
+            if b'--type=renderer' in cmdline or b'-isForBrowser' in cmdline:
                 renderers.append(p)
         except OSError:
             pass
@@ -87,9 +95,19 @@ def main():
                                              functools.partial(Counting, directory=site))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
-    with browser.Browser() as b:
-        b.call('Network.enable')
-        b.call('Network.setCacheDisabled', cacheDisabled=True)
+    measure(browser.Browser, 'chromium', url)
+    if firefox.find_firefox():
+        measure(firefox.Firefox, 'firefox', url)
+    server.shutdown()
+    return 0
+
+
+def measure(make, name, url):
+    print('== %s' % name)
+    with make() as b:
+        if name == 'chromium':
+            b.call('Network.enable')
+            b.call('Network.setCacheDisabled', cacheDisabled=True)
         first = []
         for i in range(LOADS):
             Counting.sent, Counting.files = 0, {}
@@ -108,15 +126,15 @@ def main():
         b.navigate(url)
         b.wait_for('window.ombrix && ombrix.frames > 0', timeout=30)
         time.sleep(2)
-        pids, renderers = chromium_pids(b.proc.pid)
+        pids, renderers = browser_pids(b.proc.pid)
         hz = os.sysconf('SC_CLK_TCK')
         t0, a0, r0 = time.monotonic(), cpu_ticks(pids), cpu_ticks(renderers)
         time.sleep(IDLE_S)
         dt = time.monotonic() - t0
         all_pct = 100.0 * (cpu_ticks(pids) - a0) / hz / dt
         page_pct = 100.0 * (cpu_ticks(renderers) - r0) / hz / dt
-        print('idle processor time: page %.2f %% of a core, all of chromium %.2f %% (%d s)' %
-              (page_pct, all_pct, IDLE_S))
+        print('idle processor time: page %.2f %% of a core, all of %s %.2f %% (%d s)' %
+              (page_pct, name, all_pct, IDLE_S))
 
         # Key to changed canvas: Down and Up in the open pull-down.
         b.evaluate('document.getElementById("screen").focus()')
@@ -132,8 +150,6 @@ def main():
         lat = sorted(b.evaluate('ombrix.keyToFrameMs'))
         print('key to changed canvas: median %.1f ms, 90th percentile %.1f ms (%d keys)' %
               (statistics.median(lat), lat[int(len(lat) * 0.9) - 1], len(lat)))
-    server.shutdown()
-    return 0
 
 
 if __name__ == '__main__':
