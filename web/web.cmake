@@ -86,18 +86,16 @@ include(CMakePackageConfigHelpers)
 set(OMBRIX_INSTALL_INCLUDE ${CMAKE_INSTALL_INCLUDEDIR}/ombrix)
 set(OMBRIX_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ombrix)
 set(OMBRIX_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/Ombrix)
-target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
+# The include folders and the headers as the native install has them (install.cmake).
+target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+                                                     $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
 install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixWebTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/ombrix-web)
-foreach(dir abi ${OMBRIX_TOOLKIT_DIRS})  # the headers as the native install puts them
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir}
-          FILES_MATCHING PATTERN "*.h")
+foreach(header ${OMBRIX_INSTALLED_HEADERS})
+  get_filename_component(dir ${header} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir})
 endforeach()
-foreach(header ${OMBRIX_PLATFORM_PUBLIC})
-  get_filename_component(room ${header} DIRECTORY)
-  install(FILES ${CMAKE_SOURCE_DIR}/platform/${header}
-          DESTINATION ${OMBRIX_INSTALL_INCLUDE}/platform/${room})
-endforeach()
+install(FILES ${OMBRIX_UMBRELLA} DESTINATION ${OMBRIX_INSTALL_INCLUDE})
 install(FILES ${OMBRIX_WEB_SOURCE}/index.html ${OMBRIX_WEB_SOURCE}/ombrix.js
               ${OMBRIX_WEB_SOURCE}/pre.js ${OMBRIX_WEB_VDI} ${OMBRIX_HOST_BIN}/STANDARD.FNT
               ${OMBRIX_HOST_BIN}/STANDARD.FNT.LICENSE

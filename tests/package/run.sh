@@ -122,8 +122,16 @@ if [ -e "$work/web" ]; then
     echo "the template's page did not build: $out" >&2
     exit 1
   }
-  /usr/bin/python3 "$here/web_page.py" "$work/webapp/build-web/site" "$work/app/script.txt" \
-    "$work/app/snaps" || { echo "the template's page failed" >&2; exit 1; }
+  # Its script without the clock's commands (the page's input has no time of
+  # day to set, and on the virtual clock no time passes there), run headless
+  # for the pictures the page must show.
+  grep -v -e '^timeofday' -e '^wait' "$work/app/script.txt" >"$work/webscript.txt"
+  mkdir -p "$work/websnaps"
+  out="$(cd "$work/websnaps" && OMBRIX_SCRIPT_TIMEOUT=10 "$work/app/run-scripted.sh" "$work/app/build" \
+    "$work/webscript.txt" 2>&1)" || { echo "the template's page script ended with $?: $out" >&2; exit 1; }
+  ls "$work/websnaps"/*.png >/dev/null || { echo "the page script took no pictures" >&2; exit 1; }
+  /usr/bin/python3 "$here/web_page.py" "$work/webapp/build-web/site" "$work/webscript.txt" \
+    "$work/websnaps" || { echo "the template's page failed" >&2; exit 1; }
   echo "package: the template's page built against the installed toolkit and ran in chromium"
 fi
 
