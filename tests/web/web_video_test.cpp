@@ -35,6 +35,8 @@ const vdi::HostServices kServices = {
     [] {},
     nullptr,
     nullptr,
+    nullptr,
+    nullptr,
 };
 
 class WebFrames : public ::testing::Test {
