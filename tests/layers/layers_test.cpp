@@ -31,12 +31,12 @@ struct Violation {
 };
 
 // Folder -> layer number, from "abi;platform,drivers;base;...".
-std::map<std::string, int> ParseLayers(const std::string& spec) {
+std::map<std::string, int> ParseLayers(const std::string& layers) {
   std::map<std::string, int> rank;
   int layer = 0;
   std::string folder;
-  for (std::size_t i = 0; i <= spec.size(); i++) {
-    const char c = i < spec.size() ? spec[i] : ';';
+  for (std::size_t i = 0; i <= layers.size(); i++) {
+    const char c = i < layers.size() ? layers[i] : ';';
     if (c == ',' || c == ';') {
       if (!folder.empty()) rank[folder] = layer;
       folder.clear();
