@@ -61,14 +61,10 @@ void DlgStaticText::SetText(std::string_view text) {
   const int oldLength = static_cast<int>(Text.size());
   Text = text;
   if ((Flags & (NotDrawn | Hidden)) != 0 || Owner == nullptr) return;
-  const Rect before = GetViewport();
-  SetViewport(Owner->ClientRect);
-  HideMouse();
+  OwnerDrawing drawing(this);
   if (oldLength > 0)
     VdiBar(X, Y, I16(X + oldLength * CharWidth - 1), I16(Y + CharHeight - 1), Owner->Background);
   Draw();
-  ShowMouse();
-  SetViewport(before);
 }
 
 void DlgStaticText::HandleEvent(Event e) {
@@ -147,12 +143,16 @@ DlgCheckBox::DlgCheckBox(int16_t x, int16_t y, int16_t id, std::string_view labe
 
 void DlgCheckBox::Check() {
   DlgItem::Check();
-  if ((Flags & NotDrawn) == 0) Draw();
+  if ((Flags & NotDrawn) != 0) return;
+  OwnerDrawing drawing(this);
+  Draw();
 }
 
 void DlgCheckBox::Uncheck() {
   DlgItem::Uncheck();
-  if ((Flags & NotDrawn) == 0) Draw();
+  if ((Flags & NotDrawn) != 0) return;
+  OwnerDrawing drawing(this);
+  Draw();
 }
 
 void DlgCheckBox::Draw() {

@@ -128,8 +128,9 @@ struct Dialog : ArenaObject {
 // While it lives, drawing goes to the inner area of the item's drawn owner
 // (ClientRect), with the mouse pointer hidden, whatever viewport the caller
 // had; both are put back at its end. Without a drawn owner the viewport stays
-// as it is. For item operations that a program calls from anywhere (the list
-// box's Reload and Select), so they draw where the item is.
+// as it is. For item operations that a program calls from anywhere (SetText,
+// Check, SetChoice, SetValue, Show, Hide, the list box's Reload ...), so they
+// draw where the item is.
 class OwnerDrawing {
  public:
   explicit OwnerDrawing(const DlgItem* item);

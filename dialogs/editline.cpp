@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "base/narrow.h"
+#include "dialogs/dialog.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "platform/machine/clipboard.h"
@@ -59,7 +60,9 @@ void DlgEditLine::PlaceCursorAtEnd() {
 void DlgEditLine::SetText(std::string_view text) {
   Text = text;
   PlaceCursorAtEnd();
-  if (!(Flags & NotDrawn)) Draw();
+  if (Flags & NotDrawn) return;
+  OwnerDrawing drawing(this);
+  Draw();
 }
 
 void DlgEditLine::Unfocus() {

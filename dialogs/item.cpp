@@ -47,6 +47,7 @@ void DlgItem::HandleEvent(Event) {}
 void DlgItem::Show() {
   if ((Flags & Hidden) == 0) return;
   Flags = SavedFlags | NotDrawn;
+  OwnerDrawing drawing(this);
   Draw();
 }
 
@@ -55,8 +56,10 @@ void DlgItem::Hide() {
   SavedFlags = Flags;
   Flags |= Hidden | Disabled | NoMouse;
   // Items are drawn only inside a dialog, so a drawn item has an Owner.
-  if ((Flags & NotDrawn) == 0 && Owner != nullptr)
+  if ((Flags & NotDrawn) == 0 && Owner != nullptr) {
+    OwnerDrawing drawing(this);
     VdiBar(Bounds.x1, Bounds.y1, Bounds.x2, Bounds.y2, Owner->Background);
+  }
 }
 
 void DlgItem::Focus() {

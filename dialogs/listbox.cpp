@@ -294,8 +294,10 @@ void DlgListBox::Draw() {
 void DlgListBox::Hide() {
   if (Flags & Hidden) return;
   DlgGroup::Hide();
-  if (!(Flags & NotDrawn) && Owner != nullptr)
+  if (!(Flags & NotDrawn) && Owner != nullptr) {
+    OwnerDrawing drawing(this);
     VdiBar(Bounds.x2, Bounds.y1, I16(Bounds.x2 + 2 * CharWidth), Bounds.y2, Owner->Background);
+  }
 }
 
 void DlgListBox::RedrawRows() {

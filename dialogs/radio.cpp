@@ -45,13 +45,17 @@ void DlgRadioButton::Check() {
     return;
   }
   DlgItem::Check();
-  if ((Flags & NotDrawn) == 0) Draw();
+  if ((Flags & NotDrawn) != 0) return;
+  OwnerDrawing drawing(this);
+  Draw();
 }
 
 void DlgRadioButton::Uncheck() {
   if (Parent != nullptr) return;  // the group keeps one chosen
   DlgItem::Uncheck();
-  if ((Flags & NotDrawn) == 0) Draw();
+  if ((Flags & NotDrawn) != 0) return;
+  OwnerDrawing drawing(this);
+  Draw();
 }
 
 void DlgRadioButton::Draw() {
@@ -136,13 +140,9 @@ void DlgRadioGroup::Choose(DlgRadioButton* button, bool notify) {
   if (old != nullptr) old->Flags &= static_cast<uint16_t>(~Checked);
   button->Flags |= Checked;
   if ((Flags & (NotDrawn | Hidden)) == 0 && Owner != nullptr) {
-    // From the dialog's step the viewport is the inner area already; from the
-    // program it may be any other.
-    const Rect before = GetViewport();
-    SetViewport(Owner->ClientRect);
+    OwnerDrawing drawing(this);
     if (old != nullptr) old->Draw();
     button->Draw();
-    SetViewport(before);
   }
   if (notify) Notify(static_cast<int16_t>(NotifyChoiceChanged));
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/narrow.h"
+#include "dialogs/dialog.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
 #include "input/mouse.h"
@@ -64,7 +65,9 @@ void DlgScrollBar::SetValue(int16_t v) {
   n = std::min(n, Range - Page);
   n = std::max<int32_t>(n, 0);
   Value = n;
-  if ((Flags & NotDrawn) == 0 && Value != DrawnValue) Draw();
+  if ((Flags & NotDrawn) != 0 || Value == DrawnValue) return;
+  OwnerDrawing drawing(this);
+  Draw();
 }
 
 void DlgScrollBar::SetRange(int16_t r) {
@@ -72,6 +75,7 @@ void DlgScrollBar::SetRange(int16_t r) {
   ElevatorSize = ComputeElevatorSize(kMinSizeAtSetRange);
   if (Value > Range - Page) Value = Range - Page;
   if ((Flags & NotDrawn) == 0) {
+    OwnerDrawing drawing(this);
     MarkNotDrawn();
     Draw();
   }

@@ -236,15 +236,18 @@ void DlgTextView::Hide() {
   if (Flags & Hidden) return;
   const bool shown = (Flags & NotDrawn) == 0 && Owner != nullptr;
   DlgGroup::Hide();
-  if (shown)
+  if (shown) {
+    OwnerDrawing drawing(this);
     VdiBar(I16(Bounds.x1 - 2), I16(Bounds.y1 - 2), I16(Bounds.x2 + 2 * CharWidth + 2),
            I16(Bounds.y2 + 2), Owner->Background);
+  }
 }
 
 void DlgTextView::ScrollTo(int row) {
   const int top = std::clamp(row, 0, std::max(0, RowCount - Rows));
   if (top == TopRow) return;
   TopRow = I16(top);
+  OwnerDrawing drawing(this);
   if ((Flags & NotDrawn) == 0) DrawRows();
   if (ScrollBar != nullptr) ScrollBar->SetValue(TopRow);
 }

@@ -113,10 +113,8 @@ struct DlgTextView : DlgGroup {
 template <class F>
 void DlgTextView::OnScreen(F f) {
   if (!IsOnScreen()) return;
-  const Rect before = GetViewport();
-  SetViewport(Owner->ClientRect);
+  OwnerDrawing drawing(this);
   f();
-  SetViewport(before);
 }
 
 }  // namespace ombrix
