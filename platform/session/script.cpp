@@ -243,13 +243,6 @@ bool ParseTimeOfDay(std::string_view w, uint32_t& dayMs) {
   return true;
 }
 
-size_t CodePoints(std::string_view utf8) {
-  size_t n = 0;
-  for (char ch : utf8)
-    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 // One line into a command; empty lines and comments give none (has = false).
 bool ParseLine(std::string_view line, Command& c, bool& has, std::string& error) {
   has = false;
@@ -268,11 +261,21 @@ bool ParseLine(std::string_view line, Command& c, bool& has, std::string& error)
       error = "type needs a text";
       return false;
     }
+    // Every character is typed or the line is refused: nothing is dropped.
     const std::string_view text = rest.substr(1);
-    c.text = Utf8ToCp437(text);
-    if (c.text.size() != CodePoints(text)) {
-      error = "type: a character that code page 437 does not have";
-      return false;
+    c.text.clear();
+    for (std::size_t i = 0; i < text.size();) {
+      char32_t cp;
+      uint8_t ch;
+      if (!DecodeUtf8(text, i, cp)) {
+        error = "type: the text is not UTF-8";
+        return false;
+      }
+      if (!UnicodeToCp437(cp, ch)) {
+        error = "type: a character that code page 437 does not have";
+        return false;
+      }
+      c.text.push_back(static_cast<char>(ch));
     }
     c.op = Op::Type;
     has = true;

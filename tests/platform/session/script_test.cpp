@@ -93,6 +93,8 @@ TEST(ScriptParse, GoodAndBadLines) {
       "snap # nothing",
       "break now",
       "type \xE2\x82\xAC",  // the euro sign is not in code page 437
+      "type a\xA0 b",       // a code page 437 byte, not UTF-8
+      "type \xC3\xA4\x80",  // a byte that continues no character
       "timeofday",
       "timeofday 24:00:00",
       "timeofday 12:60:00",
