@@ -13,7 +13,7 @@
 #     [RECORDED <script>...])  recorded sessions (OMBRIX_RECORD), each a test
 #
 # The program, the compiled menu, the INI and help files, the video drivers
-# (HEADLESS.VDI, HEADL4.VDI, HEADLNC.VDI, SDL.VDI) and the font STANDARD.FNT
+# (HEADLESS.VDI, HEADL4.VDI, HEADLNC.VDI, SDL.VDI, X11.VDI) and the font STANDARD.FNT
 # with its licence all land in OUTPUT_DIR, so `cd OUTPUT_DIR && ./<target>`
 # runs it with VDIDir=. in its INI file. The menu and INI names must be the
 # name the program passes to OpenMainApplication. Relative file names are
@@ -141,7 +141,7 @@ function(ombrix_add_application target)
   endforeach()
 
   # The drivers and the font of the toolkit.
-  foreach(name HEADLESS.VDI HEADL4.VDI HEADLNC.VDI SDL.VDI STANDARD.FNT STANDARD.FNT.LICENSE)
+  foreach(name HEADLESS.VDI HEADL4.VDI HEADLNC.VDI SDL.VDI X11.VDI STANDARD.FNT STANDARD.FNT.LICENSE)
     add_custom_command(OUTPUT ${out}/${name}
                        COMMAND ${CMAKE_COMMAND} -E copy ${OMBRIX_DATA_DIR}/${name} ${out}/${name}
                        DEPENDS ${OMBRIX_DATA_DIR}/${name} VERBATIM)

@@ -29,11 +29,25 @@ if(TARGET test_drivers)
   target_link_libraries(test_drivers PRIVATE SDL2::SDL2)
   # The window's picture once more in a real X window on a virtual display,
   # read back from the X server, at scales 1 to 3.
-  find_package(X11)
+  # The tests' own X client (xclient.cpp) is always built, as X11.VDI is.
+  find_package(X11 REQUIRED)
+  target_link_libraries(test_drivers PRIVATE X11::X11)
   find_program(XVFB_RUN xvfb-run)
-  if(X11_FOUND AND XVFB_RUN)
-    target_link_libraries(test_drivers PRIVATE X11::X11)
+  if(XVFB_RUN)
     target_compile_definitions(test_drivers PRIVATE OMBRIX_TEST_X11=1)
+    # Both window drivers in one table (window_test.cpp), at scales 1 to 3.
+    foreach(scale 1 2 3)
+      add_test(NAME drivers_window_xvfb_scale${scale}
+               COMMAND ${XVFB_RUN} -a -s "-screen 0 2048x1600x24" env DRIVERS_TEST_XWINDOW=1
+                       OMBRIX_TEST_SCALE=${scale} $<TARGET_FILE:test_drivers>
+                       --gtest_filter=*/WindowDriver.*:*/X11Window.*)
+      set_tests_properties(drivers_window_xvfb_scale${scale} PROPERTIES TIMEOUT 300
+                                                                       RUN_SERIAL TRUE)
+      if(OMBRIX_SANITIZE)
+        set_tests_properties(drivers_window_xvfb_scale${scale}
+                             PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+      endif()
+    endforeach()
     foreach(scale 1 2 3)
       add_test(NAME drivers_sdl_window_xvfb_scale${scale}
                COMMAND ${XVFB_RUN} -a -s "-screen 0 2048x1600x24" env OMBRIX_TEST_SDL_X11=1

@@ -1,0 +1,54 @@
+// Internal to the X11 driver module: its one state record, shared by the
+// window side (x11_video.cpp) and the input side (x11_events.cpp).
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+
+#include "drivers/framebuffer.h"
+
+namespace x11vdi {
+
+inline constexpr int kPasteMax = 4096;  // clipboard characters held for typing
+
+struct Driver {
+  fb::Engine engine;  // first, so the whole record sits zeroed in .bss
+  const vdi::HostServices* host;
+  Display* dpy;
+  Window window;
+  GC gc;
+  XImage* strip;         // a band of the window's picture, converted and sent box by box
+  uint8_t* stripPixels;  // its memory (shared with the server when `shm.shmaddr`)
+  int stripRows;         // screen rows the band holds
+  XShmSegmentInfo shm;   // shmaddr is null without the shared-memory extension
+  bool shmPending;       // the server may still read the band: sync before writing it
+  Atom wmProtocols, wmDeleteWindow, clipboard, utf8String, pasteProperty;
+  Cursor blankCursor;
+  uint32_t lut[16];           // colour number -> pixel of the window's visual
+  int scale;                  // whole factor, from OMBRIX_SCALE
+  uint32_t presentedChanges;  // engine.changes when last presented
+  bool exposed;               // the window wants a repaint whatever changed
+  uint64_t lastPresentMs;
+  uint64_t lastPumpMs;       // when the window system's events were last fetched
+  uint32_t frameMs;          // shortest time between two presents
+  int16_t ptrX, ptrY;        // where the toolkit's pointer is, as we moved it
+  bool ptrKnown;             // the toolkit said where its pointer starts (kCursorInit)
+  uint8_t buttons;           // bit 1 left, 2 right, 4 middle
+  uint8_t heldShifts;        // kFlagLeftShift | kFlagRightShift, as pressed and released
+  bool posted;               // input went to the platform during this poll
+  uint8_t paste[kPasteMax];  // code page 437 characters still to type
+  int pasteHead, pasteTail;
+};
+extern Driver g;
+
+// Milliseconds of a monotonic clock.
+uint64_t NowMs();
+
+// Input side: one X event into the platform's keyboard and mouse.
+void HandleEvent(XEvent& ev);
+// Types some of the pasted text; called when the program is idle, so the
+// BIOS buffer is empty and takes a buffer-full.
+void FeedPaste();
+
+}  // namespace x11vdi

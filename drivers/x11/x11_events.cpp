@@ -1,0 +1,352 @@
+// The X11 driver's input: the window's keyboard and mouse events turned into
+// the platform's host keys, typed characters, shift flags, pointer motion
+// and buttons. A key press is a named key, a Ctrl/Alt shortcut (the key's
+// letter as printed, from the layout's first level) or typed text: the
+// key's symbol in the layout's current level, taken as a Unicode character
+// and posted in code page 437. Shift+Ins asks the clipboard's owner for its
+// text, which arrives as an event and is typed when the program is idle.
+// The host keys first: X's headers define None, a name of theirs.
+// clang-format off
+#include "abi/cp437.h"
+#include "abi/hostkeys.h"
+#include "drivers/x11/x11_driver.h"
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+// clang-format on
+
+namespace x11vdi {
+namespace {
+
+using namespace hostkey;
+
+constexpr int kWheelKeys = 3;  // keystrokes a wheel notch
+
+uint8_t Mods(unsigned state) {
+  uint8_t m = 0;
+  if (state & ShiftMask) m |= kModShift;
+  if (state & ControlMask) m |= kModCtrl;
+  if (state & Mod1Mask) m |= kModAlt;  // AltGr is another modifier on the layouts that have it
+  return m;
+}
+
+// The BIOS shift flags after a key event: the state before it (which X
+// reports) with the event's own modifier key pressed or released.
+void UpdateShiftFlags(unsigned state, KeySym own, bool press) {
+  if (own == XK_Shift_L)
+    g.heldShifts = press ? (g.heldShifts | kFlagLeftShift) : (g.heldShifts & ~kFlagLeftShift);
+  if (own == XK_Shift_R)
+    g.heldShifts = press ? (g.heldShifts | kFlagRightShift) : (g.heldShifts & ~kFlagRightShift);
+  if (!(state & ShiftMask) && own != XK_Shift_L && own != XK_Shift_R) g.heldShifts = 0;
+  if (!g.host->setShiftFlags) return;
+  uint8_t f = g.heldShifts;
+  bool ctrl = state & ControlMask, alt = state & Mod1Mask;
+  if (own == XK_Control_L || own == XK_Control_R) ctrl = press;
+  if (own == XK_Alt_L || own == XK_Alt_R || own == XK_Meta_L) alt = press;
+  if (ctrl) f |= kFlagCtrl;
+  if (alt) f |= kFlagAlt;
+  if (state & Mod2Mask) f |= kFlagNumLock;
+  if (state & LockMask) f |= kFlagCapsLock;
+  g.host->setShiftFlags(f);
+}
+
+void PostKey(uint16_t key, uint8_t mods) {
+  if (g.host->postHostKey) g.host->postHostKey(key, mods);
+  g.posted = true;
+}
+
+// A named key (the cursor block, function keys, keypad without NumLock), or
+// 0. The key symbol is the one of the current level, so the keypad gives
+// digits with NumLock, which are typed as text.
+uint16_t NamedKey(KeySym k) {
+  switch (k) {
+    case XK_Return:
+    case XK_KP_Enter:
+      return HostKeyCode(HostKey::Enter);
+    case XK_Escape:
+      return HostKeyCode(HostKey::Esc);
+    case XK_Tab:
+    case XK_ISO_Left_Tab:  // Shift+Tab
+      return HostKeyCode(HostKey::Tab);
+    case XK_BackSpace:
+      return HostKeyCode(HostKey::Backspace);
+    case XK_space:
+      return HostKeyCode(HostKey::Space);
+    case XK_Up:
+      return HostKeyCode(HostKey::Up);
+    case XK_Down:
+      return HostKeyCode(HostKey::Down);
+    case XK_Left:
+      return HostKeyCode(HostKey::Left);
+    case XK_Right:
+      return HostKeyCode(HostKey::Right);
+    case XK_Home:
+      return HostKeyCode(HostKey::Home);
+    case XK_End:
+      return HostKeyCode(HostKey::End);
+    case XK_Prior:
+      return HostKeyCode(HostKey::PgUp);
+    case XK_Next:
+      return HostKeyCode(HostKey::PgDn);
+    case XK_Insert:
+      return HostKeyCode(HostKey::Ins);
+    case XK_Delete:
+      return HostKeyCode(HostKey::Del);
+    case XK_KP_Up:
+      return HostKeyCode(HostKey::KpUp);
+    case XK_KP_Down:
+      return HostKeyCode(HostKey::KpDown);
+    case XK_KP_Left:
+      return HostKeyCode(HostKey::KpLeft);
+    case XK_KP_Right:
+      return HostKeyCode(HostKey::KpRight);
+    case XK_KP_Home:
+      return HostKeyCode(HostKey::KpHome);
+    case XK_KP_End:
+      return HostKeyCode(HostKey::KpEnd);
+    case XK_KP_Prior:
+      return HostKeyCode(HostKey::KpPgUp);
+    case XK_KP_Next:
+      return HostKeyCode(HostKey::KpPgDn);
+    case XK_KP_Insert:
+      return HostKeyCode(HostKey::KpIns);
+    case XK_KP_Delete:
+      return HostKeyCode(HostKey::KpDel);
+    default:
+      break;
+  }
+  if (k >= XK_F1 && k <= XK_F12)
+    return static_cast<uint16_t>(HostKeyCode(HostKey::F1) + (k - XK_F1));
+  return 0;
+}
+
+// The Unicode character a key symbol types, or 0: Latin-1 symbols are their
+// code point, Unicode symbols carry it, the keypad types its characters.
+char32_t KeySymChar(KeySym k) {
+  if ((k >= 0x20 && k <= 0x7E) || (k >= 0xA0 && k <= 0xFF)) return static_cast<char32_t>(k);
+  if ((k & 0xFF000000u) == 0x01000000u) return static_cast<char32_t>(k & 0x00FFFFFFu);
+  if (k >= XK_KP_0 && k <= XK_KP_9) return static_cast<char32_t>('0' + (k - XK_KP_0));
+  switch (k) {
+    case XK_KP_Decimal:
+      return '.';
+    case XK_KP_Separator:
+      return ',';
+    case XK_KP_Add:
+      return '+';
+    case XK_KP_Subtract:
+      return '-';
+    case XK_KP_Multiply:
+      return '*';
+    case XK_KP_Divide:
+      return '/';
+    case XK_KP_Equal:
+      return '=';
+    default:
+      return 0;
+  }
+}
+
+// One UTF-8 character from p (advanced past it); false for a malformed one.
+bool NextCodePoint(const unsigned char*& p, const unsigned char* end, char32_t& cp) {
+  cp = *p++;
+  int extra = cp >= 0xF8   ? -1
+              : cp >= 0xF0 ? 3
+              : cp >= 0xE0 ? 2
+              : cp >= 0xC0 ? 1
+              : cp >= 0x80 ? -1
+                           : 0;
+  if (extra < 0) return false;
+  cp &= 0x7F >> extra;
+  for (; extra > 0 && p < end && (*p & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*p++ & 0x3F);
+  return extra == 0;
+}
+
+// Asks the clipboard's owner for its text; it arrives as SelectionNotify.
+void StartPaste(Time when) {
+  XConvertSelection(g.dpy, g.clipboard, g.utf8String, g.pasteProperty, g.window, when);
+  XFlush(g.dpy);
+}
+
+// The clipboard's text, as the owner stored it on our window, into the
+// paste queue as code page 437 (UTF-8, or Latin-1 for the plain string type).
+void TakePaste(const XSelectionEvent& sel) {
+  if (sel.property == None) {  // no UTF-8 from this owner: ask for the plain string
+    if (sel.target == g.utf8String)
+      XConvertSelection(g.dpy, g.clipboard, XA_STRING, g.pasteProperty, g.window, sel.time);
+    return;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(g.dpy, g.window, g.pasteProperty, 0, kPasteMax, True, AnyPropertyType,
+                         &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return;
+  }
+  if (format == 8 && (type == g.utf8String || type == XA_STRING)) {
+    const bool latin1 = type == XA_STRING;
+    const unsigned char* end = data + count;
+    for (const unsigned char* p = data; p < end;) {
+      char32_t cp = 0;
+      if (latin1)
+        cp = *p++;
+      else if (!NextCodePoint(p, end, cp))
+        continue;
+      uint8_t ch = 0;
+      if (cp == '\r') continue;  // CR LF gives one Enter
+      if (cp == '\n')
+        ch = '\r';
+      else if (cp == '\t')
+        ch = '\t';
+      else if (!cp437::FromUnicode(cp, ch))
+        continue;  // not typeable: dropped
+      const int next = (g.pasteTail + 1) % kPasteMax;
+      if (next == g.pasteHead) break;  // the rest does not fit
+      g.paste[g.pasteTail] = ch;
+      g.pasteTail = next;
+    }
+  }
+  XFree(data);
+}
+
+void HandleKeyPress(XKeyEvent& key) {
+  char text[32];
+  KeySym k = NoSymbol;
+  const int len = XLookupString(&key, text, sizeof text, &k, nullptr);
+  (void)len;
+  const uint8_t mods = Mods(key.state);
+  UpdateShiftFlags(key.state, k, true);
+  if ((k == XK_Pause || k == XK_Break || k == XK_Cancel) && (mods & kModCtrl)) {  // Ctrl+Break
+    if (g.host->postUserBreak) g.host->postUserBreak();
+    g.posted = true;
+    return;
+  }
+  if (k == XK_Insert && mods == kModShift) {
+    StartPaste(key.time);  // typed when the program is next idle
+    return;
+  }
+  if (const uint16_t named = NamedKey(k)) {
+    PostKey(named, mods);
+    return;
+  }
+  // Shortcuts with Ctrl or Alt carry the key as printed; plain keys type text.
+  if (mods & (kModCtrl | kModAlt)) {
+    const KeySym printed = XLookupKeysym(&key, 0);
+    if (printed >= 0x20 && printed < 0x7F) {
+      const uint16_t ascii = (printed >= 'a' && printed <= 'z')
+                                 ? static_cast<uint16_t>(printed - 'a' + 'A')
+                                 : static_cast<uint16_t>(printed);
+      PostKey(ascii, mods);
+      return;
+    }
+  }
+  uint8_t ch = 0;
+  const char32_t cp = KeySymChar(k);
+  if (cp && cp437::FromUnicode(cp, ch)) {
+    if (g.host->postTypedChar) g.host->postTypedChar(ch);
+    g.posted = true;
+  }
+}
+
+// Moves the toolkit's pointer to the host pointer's screen pixel.
+void FollowPointer(int windowX, int windowY) {
+  const int maxX = g.engine.width - 1, maxY = g.engine.height - 1;
+  int x = windowX / g.scale, y = windowY / g.scale;
+  x = x < 0 ? 0 : x > maxX ? maxX : x;
+  y = y < 0 ? 0 : y > maxY ? maxY : y;
+  // Before the toolkit placed its pointer a distance would be measured from
+  // nowhere: the mouse driver would take it while the toolkit's pointer stays.
+  if (!g.ptrKnown) return;
+  const int dx = x - g.ptrX, dy = y - g.ptrY;
+  if (dx == 0 && dy == 0) return;
+  if (g.host->postMouseMotion)
+    g.host->postMouseMotion(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+  g.ptrX = static_cast<int16_t>(x);
+  g.ptrY = static_cast<int16_t>(y);
+  g.posted = true;
+}
+
+void SetButtons(uint8_t buttons) {
+  if (buttons == g.buttons) return;
+  g.buttons = buttons;
+  if (g.host->postMouseButtons) g.host->postMouseButtons(buttons);
+  g.posted = true;
+}
+
+void HandleButton(const XButtonEvent& b, bool press) {
+  FollowPointer(b.x, b.y);
+  if (b.button == Button4 || b.button == Button5) {  // a wheel notch, on its press
+    if (!press) return;
+    const uint16_t key =
+        b.button == Button4 ? HostKeyCode(HostKey::Up) : HostKeyCode(HostKey::Down);
+    for (int i = 0; i < kWheelKeys; ++i) PostKey(key, 0);
+    return;
+  }
+  const uint8_t bit = b.button == Button1   ? 1
+                      : b.button == Button3 ? 2
+                      : b.button == Button2 ? 4
+                                            : 0;
+  SetButtons(press ? (g.buttons | bit) : (g.buttons & ~bit));
+}
+
+}  // namespace
+
+void FeedPaste() {
+  // An idle program has an empty BIOS buffer: one buffer-full goes in.
+  for (int n = 0; n < 15 && g.pasteHead != g.pasteTail; ++n) {
+    const uint8_t ch = g.paste[g.pasteHead];
+    g.pasteHead = (g.pasteHead + 1) % kPasteMax;
+    if (ch == '\r')
+      PostKey(HostKeyCode(HostKey::Enter), 0);
+    else if (ch == '\t')
+      PostKey(HostKeyCode(HostKey::Tab), 0);
+    else if (g.host->postTypedChar)
+      g.host->postTypedChar(ch);
+    g.posted = true;
+  }
+}
+
+void HandleEvent(XEvent& ev) {
+  switch (ev.type) {
+    case ClientMessage:
+      if (ev.xclient.message_type == g.wmProtocols && ev.xclient.format == 32 &&
+          static_cast<Atom>(ev.xclient.data.l[0]) == g.wmDeleteWindow) {
+        if (g.host->postUserBreak) g.host->postUserBreak();  // the window was closed
+        g.posted = true;
+      }
+      break;
+    case Expose:
+    case MapNotify:
+      g.exposed = true;
+      break;
+    case FocusOut:  // nothing stays held down
+      SetButtons(0);
+      g.heldShifts = 0;
+      UpdateShiftFlags(0, NoSymbol, false);
+      break;
+    case KeyPress:
+      HandleKeyPress(ev.xkey);
+      break;
+    case KeyRelease:
+      UpdateShiftFlags(ev.xkey.state, XLookupKeysym(&ev.xkey, 0), false);
+      break;
+    case MotionNotify:
+      FollowPointer(ev.xmotion.x, ev.xmotion.y);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      HandleButton(ev.xbutton, ev.type == ButtonPress);
+      break;
+    case MappingNotify:  // the keyboard's layout changed: look keys up anew
+      XRefreshKeyboardMapping(&ev.xmapping);
+      break;
+    case SelectionNotify:
+      if (ev.xselection.requestor == g.window) TakePaste(ev.xselection);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace x11vdi
