@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 copy_demo() {  # dir driver
   mkdir -p "$1"
   cp "$demo/doc1" "$demo/doc1.rsc" "$demo/ONLINE.HLP" "$demo/DOC1.HLP" \
-     "$demo/HEADLESS.VDI" "$demo/SDL.VDI" "$1/"
+     "$demo/HEADLESS.VDI" "$demo/SDL.VDI" "$demo/X11.VDI" "$1/"
   sed "s/^video=[A-Za-z0-9]*/video=$2/" "$demo/DOC1.INI" >"$1/DOC1.INI"
 }
 
@@ -110,7 +110,8 @@ if [ "${MEASURE_IDLE_INNER:-}" = SDL ]; then  # re-run of this script under xvfb
     awk -v kb="$kb" -v s="$secs" -v c="$code" \
       'BEGIN { printf "memory peak resident, SDL window at scale 2: %.2f MB (%d KB), %s s, exit code %s (goal: at most 10 MB)\n", kb / 1024, kb, s, c }'
   fi
-  # The window figures beside the FLTK peer (built when libfltk1.3-dev is installed).
+  # The window figures of doc1 on each window driver beside the FLTK peer
+  # (built when libfltk1.3-dev is installed).
   if [ -x "$build/bin/fltk_peer" ] && command -v xdotool >/dev/null 2>&1; then
     copy_demo "$work/peer" SDL
     IDLE_SECONDS="$idle_s" python3 "$root/bench/peer/window_figures.py" "$work/peer" \

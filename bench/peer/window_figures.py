@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""The window figures of doc1 beside the FLTK peer, in one run (run it under
-xvfb-run; bench/measure.sh does). For each program: start-up and exit to the
-first frame (processor time of the process, median of RUNS), its peak resident
-memory, processor time while idle, and its own processor time a typed key.
-Each doc1 figure is printed as a ratio to the peer's. It judges nothing.
-Usage: window_figures.py DOC1_DIR FLTK_PEER   (DOC1_DIR holds doc1 on video=SDL)"""
+"""The window figures of doc1 on each window driver beside the FLTK peer, in
+one run (run it under xvfb-run; bench/measure.sh does). For each program:
+start-up and exit to the first frame (processor time of the process, median
+of RUNS), its peak resident memory, processor time while idle, and its own
+processor time a typed key. doc1 runs once on each window driver whose file
+(SDL.VDI, X11.VDI) lies in DOC1_DIR, in a copy of the folder with the INI
+file's video= line set to it. Each doc1 figure is printed as a ratio to the
+peer's. It judges nothing.
+Usage: window_figures.py DOC1_DIR FLTK_PEER"""
 import os
+import re
+import shutil
+import tempfile
 import statistics
 import subprocess
 import sys
@@ -83,36 +89,62 @@ def idle_and_keys(argv, cwd, env, title, into_dialog):
         p.wait()
 
 
+def driver_copy(doc1_dir, driver, work):
+    """A copy of doc1's folder whose INI file chooses the driver."""
+    folder = os.path.join(work, driver)
+    shutil.copytree(doc1_dir, folder)
+    ini = os.path.join(folder, "DOC1.INI")
+    with open(ini, "rb") as f:
+        text = f.read()
+    with open(ini, "wb") as f:
+        f.write(re.sub(rb"(?m)^video=[A-Za-z0-9]*", b"video=" + driver.encode(), text))
+    return folder
+
+
 def main():
     doc1_dir, peer = sys.argv[1], sys.argv[2]
     env = dict(os.environ, LC_ALL="C.UTF-8", OMBRIX_SCALE="2", OMBRIX_CLOCK="real")
-    quit_script = os.path.join(doc1_dir, "quit.txt")
-    with open(quit_script, "w") as f:
-        f.write("break\n")
-    progs = {
-        "doc1 (SDL window)": dict(
-            first=(["./doc1"], dict(env, OMBRIX_SCRIPT=quit_script)),
-            live=(["./doc1"], env, "^doc1$", ["alt+d", "Return", "Tab"])),
-        "FLTK peer": dict(
+    work = tempfile.mkdtemp(prefix="window-figures-")
+    try:
+        quit_script = os.path.join(work, "quit.txt")
+        with open(quit_script, "w") as f:
+            f.write("break\n")
+        progs = {}
+        for driver in ("SDL", "X11"):
+            if not os.path.exists(os.path.join(doc1_dir, driver + ".VDI")):
+                continue
+            folder = driver_copy(doc1_dir, driver, work)
+            progs[f"doc1 {driver}"] = dict(
+                dir=folder,
+                first=(["./doc1"], dict(env, OMBRIX_SCRIPT=quit_script)),
+                live=(["./doc1"], env, "^doc1$", ["alt+d", "Return", "Tab"]))
+        progs["FLTK peer"] = dict(
+            dir=work,
             first=([peer, "--first-frame"], env),
-            live=([peer, "--dialog"], env, "^Beispiel$", [])),
-    }
-    figures = {}
-    for name, p in progs.items():
-        argv, e = p["first"]
-        cpu = statistics.median(run_once(argv, doc1_dir, e) for _ in range(RUNS))
-        rss = statistics.median(peak_kb(argv, doc1_dir, e) for _ in range(3)) / 1024
-        argv, e, title, keys = p["live"]
-        idle, key = idle_and_keys(argv, doc1_dir, e, title, keys)
-        figures[name] = (cpu, rss, idle, key)
+            live=([peer, "--dialog"], env, "^Beispiel$", []))
+        figures = {}
+        for name, p in progs.items():
+            argv, e = p["first"]
+            cpu = statistics.median(run_once(argv, p["dir"], e) for _ in range(RUNS))
+            rss = statistics.median(peak_kb(argv, p["dir"], e) for _ in range(3)) / 1024
+            argv, e, title, keys = p["live"]
+            idle, key = idle_and_keys(argv, p["dir"], e, title, keys)
+            figures[name] = (cpu, rss, idle, key)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     peer_f = figures["FLTK peer"]
+    doc1s = [n for n in figures if n != "FLTK peer"]
     labels = ["start-up and exit, processor ms", "peak resident, MB", "idle, % of a core",
               "a key, processor us"]
-    print(f"{'window figures':34s} {'doc1':>10s} {'FLTK peer':>10s} {'ratio':>7s}")
+    head = "".join(f" {n:>10s} {'ratio':>6s}" for n in doc1s)
+    print(f"{'window figures (scale 2)':34s}{head} {'FLTK peer':>10s}")
     for i, label in enumerate(labels):
-        a, b = figures["doc1 (SDL window)"][i], peer_f[i]
-        ratio = f"{a / b:7.2f}" if b > 0 else "    -  "
-        print(f"{label:34s} {a:10.3f} {b:10.3f} {ratio}")
+        b = peer_f[i]
+        row = ""
+        for n in doc1s:
+            a = figures[n][i]
+            row += f" {a:10.3f} " + (f"{a / b:6.2f}" if b > 0 else "     -")
+        print(f"{label:34s}{row} {b:10.3f}")
 
 
 if __name__ == "__main__":
