@@ -102,7 +102,7 @@ def driver_copy(doc1_dir, driver, work):
 
 
 def main():
-    doc1_dir, peer = sys.argv[1], sys.argv[2]
+    doc1_dir, peer = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     env = dict(os.environ, LC_ALL="C.UTF-8", OMBRIX_SCALE="2", OMBRIX_CLOCK="real")
     work = tempfile.mkdtemp(prefix="window-figures-")
     try:

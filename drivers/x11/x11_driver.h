@@ -25,6 +25,9 @@ struct Driver {
   bool shmPending;       // the server may still read the band: sync before writing it
   Atom wmProtocols, wmDeleteWindow, clipboard, utf8String, pasteProperty;
   Cursor blankCursor;
+  XIM im;                     // the input method, opened at the first key (dead keys, compose)
+  XIC ic;                     // its context on the window; null: keys are looked up alone
+  bool inputOpened;           // the input method was tried
   uint32_t lut[16];           // colour number -> pixel of the window's visual
   int scale;                  // whole factor, from OMBRIX_SCALE
   uint32_t presentedChanges;  // engine.changes when last presented
@@ -47,6 +50,8 @@ uint64_t NowMs();
 
 // Input side: one X event into the platform's keyboard and mouse.
 void HandleEvent(XEvent& ev);
+// Closes the input method, if it was opened.
+void CloseInput();
 // Types some of the pasted text; called when the program is idle, so the
 // BIOS buffer is empty and takes a buffer-full.
 void FeedPaste();

@@ -1,10 +1,12 @@
 // The X11 driver's input: the window's keyboard and mouse events turned into
 // the platform's host keys, typed characters, shift flags, pointer motion
 // and buttons. A key press is a named key, a Ctrl/Alt shortcut (the key's
-// letter as printed, from the layout's first level) or typed text: the
-// key's symbol in the layout's current level, taken as a Unicode character
-// and posted in code page 437. Shift+Ins asks the clipboard's owner for its
-// text, which arrives as an event and is typed when the program is idle.
+// letter as printed, from the layout's first level) or typed text, posted
+// in code page 437. Typed text comes from the X input method (so dead keys
+// and compose sequences apply), opened at the first key in the user's
+// locale; without one, the key's symbol is taken as a Unicode character.
+// Shift+Ins asks the clipboard's owner for its text, which arrives as an
+// event and is typed when the program is idle.
 // The host keys first: X's headers define None, a name of theirs.
 // clang-format off
 #include "abi/cp437.h"
@@ -13,6 +15,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <locale.h>
+
+#include <cstring>
 // clang-format on
 
 namespace x11vdi {
@@ -210,11 +215,57 @@ void TakePaste(const XSelectionEvent& sel) {
   XFree(data);
 }
 
+// Opens the input method in the locale of the user's environment, as the
+// input method and its compose tables are chosen by it; the program's own
+// locale is restored at once.
+void OpenInput() {
+  g.inputOpened = true;
+  char saved[64] = "C";
+  if (const char* now = setlocale(LC_CTYPE, nullptr)) {
+    std::strncpy(saved, now, sizeof saved - 1);
+    saved[sizeof saved - 1] = 0;
+  }
+  if (!setlocale(LC_CTYPE, "") || !XSupportsLocale()) setlocale(LC_CTYPE, "C");
+  XSetLocaleModifiers("");
+  g.im = XOpenIM(g.dpy, nullptr, nullptr, nullptr);
+  if (g.im) {
+    g.ic = XCreateIC(g.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                     g.window, XNFocusWindow, g.window, nullptr);
+    if (g.ic) {
+      XSetICFocus(g.ic);
+    } else {
+      XCloseIM(g.im);
+      g.im = nullptr;
+    }
+  }
+  setlocale(LC_CTYPE, saved);
+}
+
+// Typed UTF-8 text into the BIOS buffer, as code page 437.
+void TypeUtf8(const char* text, int len) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + len;
+  while (p < end) {
+    char32_t cp = 0;
+    uint8_t ch = 0;
+    if (!NextCodePoint(p, end, cp) || !cp437::FromUnicode(cp, ch)) continue;
+    if (g.host->postTypedChar) g.host->postTypedChar(ch);
+    g.posted = true;
+  }
+}
+
 void HandleKeyPress(XKeyEvent& key) {
-  char text[32];
+  char text[64];
   KeySym k = NoSymbol;
-  const int len = XLookupString(&key, text, sizeof text, &k, nullptr);
-  (void)len;
+  int len = 0;
+  if (g.ic) {
+    Status status = 0;
+    len = Xutf8LookupString(g.ic, &key, text, sizeof text, &k, &status);
+    if (status != XLookupChars && status != XLookupBoth) len = 0;
+    if (status != XLookupKeySym && status != XLookupBoth) k = NoSymbol;
+  } else {
+    XLookupString(&key, text, sizeof text, &k, nullptr);
+  }
   const uint8_t mods = Mods(key.state);
   UpdateShiftFlags(key.state, k, true);
   if ((k == XK_Pause || k == XK_Break || k == XK_Cancel) && (mods & kModCtrl)) {  // Ctrl+Break
@@ -240,6 +291,10 @@ void HandleKeyPress(XKeyEvent& key) {
       PostKey(ascii, mods);
       return;
     }
+  }
+  if (g.ic) {
+    TypeUtf8(text, len);
+    return;
   }
   uint8_t ch = 0;
   const char32_t cp = KeySymChar(k);
@@ -307,7 +362,17 @@ void FeedPaste() {
   }
 }
 
+void CloseInput() {
+  if (g.ic) XDestroyIC(g.ic);
+  if (g.im) XCloseIM(g.im);
+  g.ic = nullptr;
+  g.im = nullptr;
+  g.inputOpened = false;
+}
+
 void HandleEvent(XEvent& ev) {
+  if (ev.type == KeyPress && !g.inputOpened) OpenInput();
+  if (XFilterEvent(&ev, None)) return;  // the input method took it (a dead key, its own)
   switch (ev.type) {
     case ClientMessage:
       if (ev.xclient.message_type == g.wmProtocols && ev.xclient.format == 32 &&
@@ -320,7 +385,11 @@ void HandleEvent(XEvent& ev) {
     case MapNotify:
       g.exposed = true;
       break;
+    case FocusIn:
+      if (g.ic) XSetICFocus(g.ic);
+      break;
     case FocusOut:  // nothing stays held down
+      if (g.ic) XUnsetICFocus(g.ic);
       SetButtons(0);
       g.heldShifts = 0;
       UpdateShiftFlags(0, NoSymbol, false);

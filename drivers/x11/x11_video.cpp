@@ -356,6 +356,7 @@ void FreeStrip() {
 }
 
 void CloseDisplay() {
+  CloseInput();
   FreeStrip();
   if (g.window) XDestroyWindow(g.dpy, g.window);
   if (g.blankCursor) XFreeCursor(g.dpy, g.blankCursor);

@@ -237,14 +237,17 @@ TEST_P(WindowDriver, KeysAndTextArriveInTheBiosBuffer) {
   x_->Key(window_, "x", XClient::kAlt);
   x_->Key(window_, "Up", 0);  // the separate cursor block
   x_->Key(window_, "Return", 0);
+  x_->Key(window_, "dead_acute", 0);  // a dead key and the letter: one character
+  x_->Key(window_, "e", 0);
   const std::vector<uint16_t> keys = Keys();
-  ASSERT_EQ(keys.size(), 6u);
+  ASSERT_EQ(keys.size(), 7u);
   EXPECT_EQ(keys[0], 0x3B00);       // F1
   EXPECT_EQ(keys[1], 0x1E61);       // 'a'
   EXPECT_EQ(keys[2] & 0xFF, 0x84);  // 'ä' in code page 437
   EXPECT_EQ(keys[3], 0x2D00);       // Alt+X
   EXPECT_EQ(keys[4], 0x48E0);       // Up, with the enhanced keyboard's prefix
   EXPECT_EQ(keys[5], 0x1C0D);       // Enter
+  EXPECT_EQ(keys[6] & 0xFF, 0x82);  // 'é' in code page 437
 }
 
 TEST_P(WindowDriver, ShiftFlagsFollowTheModifiers) {
