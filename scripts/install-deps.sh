@@ -3,8 +3,8 @@
 # Runs apt-get update once, and only when something has to be installed.
 set -euo pipefail
 pkgs=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev
-      zlib1g-dev console-setup-linux xvfb xauth xdotool clang libclang-rt-14-dev
-      emscripten chromium firefox-esr python3-websockets nodejs)
+      libx11-dev libxext-dev zlib1g-dev console-setup-linux xvfb xauth xdotool clang
+      libclang-rt-14-dev emscripten chromium firefox-esr python3-websockets nodejs)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
