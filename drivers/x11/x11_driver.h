@@ -32,6 +32,7 @@ struct Driver {
   int scale;                  // whole factor, from OMBRIX_SCALE
   uint32_t presentedChanges;  // engine.changes when last presented
   bool exposed;               // the window wants a repaint whatever changed
+  bool mapped;                // the window is on the screen: drawing it shows
   uint64_t lastPresentMs;
   uint64_t lastPumpMs;       // when the window system's events were last fetched
   uint32_t frameMs;          // shortest time between two presents

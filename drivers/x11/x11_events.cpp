@@ -382,8 +382,13 @@ void HandleEvent(XEvent& ev) {
       }
       break;
     case Expose:
-    case MapNotify:
       g.exposed = true;
+      break;
+    case MapNotify:  // an exposure follows
+      g.mapped = true;
+      break;
+    case UnmapNotify:  // iconified: nothing to draw until it is exposed again
+      g.mapped = false;
       break;
     case FocusIn:
       if (g.ic) XSetICFocus(g.ic);

@@ -191,7 +191,7 @@ void Present() {
 
 // Presents when the pixels changed, but not more often than the display shows frames.
 void PresentIfDue() {
-  if (!g.window || (g.engine.changes == g.presentedChanges && !g.exposed)) return;
+  if (!g.window || !g.mapped || (g.engine.changes == g.presentedChanges && !g.exposed)) return;
   const uint64_t now = NowMs();
   if (now - g.lastPresentMs < g.frameMs) return;
   g.presentedChanges = g.engine.changes;
@@ -201,7 +201,7 @@ void PresentIfDue() {
 
 // Milliseconds until a waiting change may be presented, or -1 if none waits.
 int PresentDelay() {
-  if (g.engine.changes == g.presentedChanges && !g.exposed) return -1;
+  if (!g.mapped || (g.engine.changes == g.presentedChanges && !g.exposed)) return -1;
   const uint64_t since = NowMs() - g.lastPresentMs;
   return since >= g.frameMs ? 0 : static_cast<int>(g.frameMs - since);
 }
@@ -368,6 +368,27 @@ void CloseDisplay() {
   g.blankCursor = 0;
 }
 
+// Waits (up to a second) until the window manager has put the window on the
+// screen, so that the first present shows. The exposures of the mapping are
+// dropped: the first present draws the whole window after them anyway.
+void WaitForMap() {
+  g.mapped = false;
+  const uint64_t deadline = NowMs() + 1000;
+  XEvent ev;
+  for (;;) {
+    XFlush(g.dpy);
+    while (XCheckTypedWindowEvent(g.dpy, g.window, MapNotify, &ev)) g.mapped = true;
+    const uint64_t now = NowMs();
+    if (g.mapped || now >= deadline) break;
+    pollfd p = {ConnectionNumber(g.dpy), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(deadline - now));
+  }
+  if (!g.mapped) return;  // it comes later, with its exposure
+  XSync(g.dpy, False);
+  while (XCheckTypedWindowEvent(g.dpy, g.window, Expose, &ev)) {
+  }
+}
+
 bool OpenWindow() {
   const char* name = g.host->getEnv ? g.host->getEnv("DISPLAY") : nullptr;
   if (!name || !*name) {
@@ -437,9 +458,9 @@ bool OpenWindow() {
   XFreePixmap(g.dpy, bits);
   XDefineCursor(g.dpy, g.window, g.blankCursor);
   XMapWindow(g.dpy, g.window);
-  XFlush(g.dpy);
+  WaitForMap();
   g.frameMs = 1000 / 60;
-  g.exposed = true;
+  g.exposed = true;  // the first present draws all of it
   g.lastPresentMs = 0;
   g.buttons = 0;
   g.heldShifts = 0;

@@ -31,7 +31,7 @@ if(TARGET test_drivers)
   # read back from the X server, at scales 1 to 3.
   # The tests' own X client (xclient.cpp) is always built, as X11.VDI is.
   find_package(X11 REQUIRED)
-  target_link_libraries(test_drivers PRIVATE X11::X11)
+  target_link_libraries(test_drivers PRIVATE X11::X11 X11::Xfixes)
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     target_compile_definitions(test_drivers PRIVATE OMBRIX_TEST_X11=1)

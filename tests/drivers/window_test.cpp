@@ -158,6 +158,7 @@ TEST_P(WindowDriver, WindowIsTitledAndScaled) {
   x_->Size(window_, w, h);  // found by its title
   EXPECT_EQ(w, 640 * scale_);
   EXPECT_EQ(h, 480 * scale_);
+  EXPECT_TRUE(x_->PointerHiddenOver(window_)) << "the toolkit draws its own pointer";
 }
 
 // The window after drawings that change a little and a lot, at scales 1 to 3

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cstring>
 
@@ -69,6 +70,20 @@ void XClient::ScribbleAndExpose(unsigned long window) {
   XFreeGC(d, gc);
   XClearArea(d, window, 0, 0, 0, 0, True);  // no background: only the exposure
   XSync(d, False);
+}
+
+bool XClient::PointerHiddenOver(unsigned long window) {
+  Display* d = D(display_);
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(d, &event, &error)) return false;
+  XWarpPointer(d, None, window, 0, 0, 0, 0, 5, 5);
+  XSync(d, False);
+  XFixesCursorImage* c = XFixesGetCursorImage(d);
+  if (!c) return false;
+  bool hidden = true;
+  for (int i = 0; i < c->width * c->height; ++i) hidden = hidden && (c->pixels[i] >> 24) == 0;
+  XFree(c);
+  return hidden;
 }
 
 void XClient::KeyEvent(unsigned long window, const char* keysym, unsigned mods, bool press) {

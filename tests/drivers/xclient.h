@@ -27,6 +27,9 @@ class XClient {
   // Paints the whole window in one colour from outside, then makes the
   // server tell the window that all of it is to be drawn again.
   void ScribbleAndExpose(unsigned long window);
+  // Whether the host pointer, moved over the window, shows nothing there
+  // (every pixel of the cursor's image transparent).
+  bool PointerHiddenOver(unsigned long window);
 
   // Modifier bits of the events sent.
   static constexpr unsigned kShift = 1, kCtrl = 4, kAlt = 8;
