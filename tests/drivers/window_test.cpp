@@ -387,7 +387,8 @@ TEST_P(X11Window, ShiftInsertPastesTheClipboard) {
             "e  1234567890\rOk");  // euro sign and smiley dropped
 }
 
-INSTANTIATE_TEST_SUITE_P(Driver, X11Window, ::testing::Values("X11.VDI"));
+INSTANTIATE_TEST_SUITE_P(Driver, X11Window, ::testing::Values("X11.VDI"),
+                         [](const auto&) { return std::string("X11"); });
 
 // Without a display the driver says so and the program ends as after a user
 // break, instead of running without a window.
