@@ -406,41 +406,53 @@ TEST_F(Doc1, StartedFromAnotherFolderNamesTheDriverLookedFor) {
       << r.out;
 }
 
-// Without a display the SDL driver does not run blind in SDL's off-screen
-// driver: it says how to run instead and the program ends as after a break.
-TEST_F(Doc1, SdlWithoutADisplayRefusesAndSaysWhatToDo) {
-  std::filesystem::copy_file(std::string(OMBRIX_DEMO_DIR) + "/SDL.VDI", app + "/SDL.VDI");
-  SetVideo("SDL");
-  // In the sanitizer build no leak report either: SDL's video is shut down again.
-  const RunResult r =
-      Run("", {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"}, true);
-  EXPECT_EQ(r.out.find("LeakSanitizer"), std::string::npos) << r.out;
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.code, 255);
-  EXPECT_NE(r.out.find("video=HEADLESS"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("xvfb-run -a"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("exit code 255"), std::string::npos) << r.out;
+// Without a display a window driver does not run blind (SDL not in its
+// off-screen driver): it says how to run instead and the program ends as
+// after a break.
+TEST_F(Doc1, WindowDriversWithoutADisplayRefuseAndSayWhatToDo) {
+  for (const std::string driver : {"SDL", "X11"}) {
+    SCOPED_TRACE(driver);
+    const std::string file = app + "/" + driver + ".VDI";
+    std::filesystem::copy_file(std::string(OMBRIX_DEMO_DIR) + "/" + driver + ".VDI", file);
+    SetVideo(driver);
+    // In the sanitizer build no leak report either: SDL's video is shut down again.
+    const RunResult r =
+        Run("", {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"}, true);
+    EXPECT_EQ(r.out.find("LeakSanitizer"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 255);
+    EXPECT_NE(r.out.find(driver + ".VDI: cannot open the window"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("video=HEADLESS"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("xvfb-run -a"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("exit code 255"), std::string::npos) << r.out;
+    std::filesystem::remove(file);
+  }
 }
 
-// The same program in a real SDL window on a virtual X display.
-TEST_F(Doc1, RunsInAnSdlWindowUnderXvfb) {
+// The same program in a real window of each window driver on a virtual X display.
+TEST_F(Doc1, RunsInAWindowUnderXvfb) {
   if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "xvfb-run is not installed: no SDL run (apt-get install xvfb)";
-  std::filesystem::copy_file(std::string(OMBRIX_DEMO_DIR) + "/SDL.VDI", app + "/SDL.VDI");
-  SetVideo("SDL");
-  // timeout: with the SDL driver the script's own time limit does not act.
-  // In the sanitizer build the X11 and D-Bus libraries that SDL loads keep
-  // allocations past exit, which LeakSanitizer would count as ours.
-  const RunResult r =
-      Run(std::string(kOpenDialog) + "snap dialog\n" + kClickCancel + "\n" + kPointerAway +
-              "\nsnap closed\n" + kEndProgram,
-          {"timeout", "60", "xvfb-run", "-a", "env", "ASAN_OPTIONS=detect_leaks=0"});
-  ExpectCleanEnd(r);
-  const Picture dialog = Snap("dialog"), closed = Snap("closed"), notice = Snap("notice");
-  EXPECT_TRUE(DialogShown(dialog));
-  EXPECT_EQ(FilledRows(dialog), 7) << "the SDL driver's file joins the list";
-  EXPECT_FALSE(DialogShown(closed));
-  EXPECT_EQ(notice.at(kNoticeX, kNoticeY), kDlgBkGnd);
+    GTEST_SKIP() << "xvfb-run is not installed: no window run (apt-get install xvfb)";
+  for (const std::string driver : {"SDL", "X11"}) {
+    SCOPED_TRACE(driver);
+    const std::string file = app + "/" + driver + ".VDI";
+    std::filesystem::copy_file(std::string(OMBRIX_DEMO_DIR) + "/" + driver + ".VDI", file);
+    SetVideo(driver);
+    // timeout: with a window driver the script's own time limit does not act.
+    // In the sanitizer build the X11 and D-Bus libraries that SDL loads keep
+    // allocations past exit, which LeakSanitizer would count as ours.
+    const RunResult r =
+        Run(std::string(kOpenDialog) + "snap dialog\n" + kClickCancel + "\n" + kPointerAway +
+                "\nsnap closed\n" + kEndProgram,
+            {"timeout", "60", "xvfb-run", "-a", "env", "ASAN_OPTIONS=detect_leaks=0"});
+    ExpectCleanEnd(r);
+    const Picture dialog = Snap("dialog"), closed = Snap("closed"), notice = Snap("notice");
+    EXPECT_TRUE(DialogShown(dialog));
+    EXPECT_EQ(FilledRows(dialog), 7) << "the driver's file joins the list";
+    EXPECT_FALSE(DialogShown(closed));
+    EXPECT_EQ(notice.at(kNoticeX, kNoticeY), kDlgBkGnd);
+    std::filesystem::remove(file);
+  }
 }
 
 }  // namespace
