@@ -18,17 +18,22 @@ struct Driver {
   Display* dpy;
   Window window;
   GC gc;
-  XImage* strip;         // a band of the window's picture, converted and sent box by box
+  XImage* strip;         // two bands of the window's picture, converted and sent box by box
   uint8_t* stripPixels;  // its memory (shared with the server when `shm.shmaddr`)
-  int stripRows;         // screen rows the band holds
+  int stripRows;         // screen rows one band holds
   XShmSegmentInfo shm;   // shmaddr is null without the shared-memory extension
-  bool shmPending;       // the server may still read the band: sync before writing it
+  int shmCompletion;     // the event type of a finished shared-memory put (0: none)
+  uint32_t putsSent;     // shared-memory puts sent, and those the server has finished
+  uint32_t putsDone;
+  uint32_t bandPut[2];  // the put that reads each band (0: none): written once it is done
+  int nextBand;         // the band converted next: one is converted while the other is sent
   Atom wmProtocols, wmDeleteWindow, clipboard, utf8String, pasteProperty;
   Cursor blankCursor;
   XIM im;                     // the input method, opened at the first key (dead keys, compose)
   XIC ic;                     // its context on the window; null: keys are looked up alone
   bool inputOpened;           // the input method was tried
   uint32_t lut[16];           // colour number -> pixel of the window's visual
+  uint64_t lut2[16];          // the same pixel twice, for scale 2 in 4 bytes a pixel
   int scale;                  // whole factor, from OMBRIX_SCALE
   uint32_t presentedChanges;  // engine.changes when last presented
   bool exposed;               // the window wants a repaint whatever changed

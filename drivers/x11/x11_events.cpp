@@ -372,6 +372,10 @@ void CloseInput() {
 
 void HandleEvent(XEvent& ev) {
   if (ev.type == KeyPress && !g.inputOpened) OpenInput();
+  if (g.shmCompletion && ev.type == g.shmCompletion) {  // the server has read a band
+    ++g.putsDone;
+    return;
+  }
   if (XFilterEvent(&ev, None)) return;  // the input method took it (a dead key, its own)
   switch (ev.type) {
     case ClientMessage:

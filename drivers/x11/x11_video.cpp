@@ -35,7 +35,7 @@ uint64_t NowMs() {
 
 namespace {
 
-constexpr size_t kStripBytes = 512 * 1024;  // the band's size, whatever the scale
+constexpr size_t kStripBytes = 512 * 1024;  // both bands' size, whatever the scale
 constexpr size_t kShmLeast = 64 * 1024;     // smaller puts go through the connection
 
 char g_reason[160];  // why the window could not be opened
@@ -118,17 +118,19 @@ inline void Store(uint8_t* p, uint32_t v) {
 // corner, each screen pixel a scale x scale block: one row of blocks is
 // converted, its other rows copied.
 template <int Bpp>
-void ConvertRows(int x1, int x2, int y1, int y2) {
+void ConvertRows(uint8_t* band, int x1, int x2, int y1, int y2) {
   const int s = g.scale;
   const int n = x2 - x1 + 1;
   const int pitch = g.strip->bytes_per_line;
   const size_t rowBytes = static_cast<size_t>(n) * s * Bpp;
   for (int y = y1; y <= y2; ++y) {
     const uint8_t* src = fb::Pixels(g.engine) + y * fb::kPitch + x1;
-    uint8_t* row = g.stripPixels + static_cast<ptrdiff_t>(y - y1) * s * pitch;
+    uint8_t* row = band + static_cast<ptrdiff_t>(y - y1) * s * pitch;
     uint8_t* d = row;
     if (s == 1) {
       for (int x = 0; x < n; ++x, d += Bpp) Store<Bpp>(d, g.lut[src[x] & 15]);
+    } else if (Bpp == 4 && s == 2) {
+      for (int x = 0; x < n; ++x, d += 8) std::memcpy(d, &g.lut2[src[x] & 15], 8);
     } else {
       for (int x = 0; x < n; ++x) {
         const uint32_t v = g.lut[src[x] & 15];
@@ -139,37 +141,53 @@ void ConvertRows(int x1, int x2, int y1, int y2) {
   }
 }
 
-// Sends one box of the screen to the window, band by band.
+Bool IsPutDone(Display*, XEvent* ev, XPointer) { return ev->type == g.shmCompletion; }
+
+// Waits until the server has read the band (its puts finish in order).
+void WaitForBand(int band) {
+  while (static_cast<int32_t>(g.bandPut[band] - g.putsDone) > 0) {
+    XEvent ev;
+    XIfEvent(g.dpy, &ev, IsPutDone, nullptr);
+    ++g.putsDone;
+  }
+}
+
+// Sends one box of the screen to the window, band by band, the two bands in
+// turn: the server reads one while the next is converted into the other.
 void SendBox(const fb::Box& b) {
   const int s = g.scale;
   const int bpp = g.strip->bits_per_pixel;
+  const int bandHeight = g.stripRows * s;
   for (int y = b.y1; y <= b.y2; y += g.stripRows) {
     const int y2 = std::min<int>(b.y2, y + g.stripRows - 1);
-    if (g.shmPending) {  // the server may still be reading the band
-      XSync(g.dpy, False);
-      g.shmPending = false;
-    }
+    const int band = g.nextBand;
+    g.nextBand ^= 1;
+    WaitForBand(band);
+    uint8_t* at =
+        g.stripPixels + static_cast<ptrdiff_t>(band) * bandHeight * g.strip->bytes_per_line;
     switch (bpp) {
       case 32:
-        ConvertRows<4>(b.x1, b.x2, y, y2);
+        ConvertRows<4>(at, b.x1, b.x2, y, y2);
         break;
       case 24:
-        ConvertRows<3>(b.x1, b.x2, y, y2);
+        ConvertRows<3>(at, b.x1, b.x2, y, y2);
         break;
       case 16:
-        ConvertRows<2>(b.x1, b.x2, y, y2);
+        ConvertRows<2>(at, b.x1, b.x2, y, y2);
         break;
       default:
-        ConvertRows<1>(b.x1, b.x2, y, y2);
+        ConvertRows<1>(at, b.x1, b.x2, y, y2);
         break;
     }
     const unsigned w = static_cast<unsigned>((b.x2 - b.x1 + 1) * s);
     const unsigned h = static_cast<unsigned>((y2 - y + 1) * s);
     if (g.shm.shmaddr && static_cast<size_t>(h) * g.strip->bytes_per_line >= kShmLeast) {
-      XShmPutImage(g.dpy, g.window, g.gc, g.strip, 0, 0, b.x1 * s, y * s, w, h, False);
-      g.shmPending = true;
-    } else {
-      XPutImage(g.dpy, g.window, g.gc, g.strip, 0, 0, b.x1 * s, y * s, w, h);
+      XShmPutImage(g.dpy, g.window, g.gc, g.strip, 0, band * bandHeight, b.x1 * s, y * s, w, h,
+                   True);
+      g.bandPut[band] = ++g.putsSent;
+      XFlush(g.dpy);  // the server starts on it while the other band is converted
+    } else {          // copied into the connection's buffer: the band is free again at once
+      XPutImage(g.dpy, g.window, g.gc, g.strip, 0, band * bandHeight, b.x1 * s, y * s, w, h);
     }
   }
 }
@@ -277,6 +295,7 @@ void MapColours(Visual* visual, Colormap map) {
       xc.blue = static_cast<unsigned short>(c.b * 257);
       g.lut[i] = XAllocColor(g.dpy, map, &xc) ? static_cast<uint32_t>(xc.pixel) : 0;
     }
+    g.lut2[i] = g.lut[i] | static_cast<uint64_t>(g.lut[i]) << 32;
   }
 }
 
@@ -293,10 +312,14 @@ bool MakeStrip(Visual* visual, int depth) {
   const int s = g.scale;
   const int w = g.engine.width * s;
   g.stripRows = static_cast<int>(
-      std::max<size_t>(1, kStripBytes / (static_cast<size_t>(w) * 4 * static_cast<size_t>(s))));
+      std::max<size_t>(1, kStripBytes / 2 / (static_cast<size_t>(w) * 4 * static_cast<size_t>(s))));
   g.stripRows = std::min<int>(g.stripRows, g.engine.height);
-  const unsigned h = static_cast<unsigned>(g.stripRows * s);
+  const unsigned h = static_cast<unsigned>(2 * g.stripRows * s);  // both bands
   g.shm = {};
+  g.shmCompletion = 0;
+  g.putsSent = g.putsDone = 0;
+  g.bandPut[0] = g.bandPut[1] = 0;
+  g.nextBand = 0;
   if (XShmQueryExtension(g.dpy)) {
     g.strip = XShmCreateImage(g.dpy, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &g.shm,
                               static_cast<unsigned>(w), h);
@@ -314,6 +337,7 @@ bool MakeStrip(Visual* visual, int depth) {
         XSetErrorHandler(previous);
         if (attached && !g_attachFailed) {
           shmctl(g.shm.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+          g.shmCompletion = XShmGetEventBase(g.dpy) + ShmCompletion;
           g.stripPixels = reinterpret_cast<uint8_t*>(g.shm.shmaddr);
           return true;
         }
@@ -352,7 +376,7 @@ void FreeStrip() {
   g.strip = nullptr;
   g.stripPixels = nullptr;
   g.shm = {};
-  g.shmPending = false;
+  g.shmCompletion = 0;
 }
 
 void CloseDisplay() {
