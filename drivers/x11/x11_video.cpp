@@ -472,7 +472,7 @@ bool OpenWindow() {
   g.wmDeleteWindow = XInternAtom(g.dpy, "WM_DELETE_WINDOW", False);
   g.clipboard = XInternAtom(g.dpy, "CLIPBOARD", False);
   g.utf8String = XInternAtom(g.dpy, "UTF8_STRING", False);
-  g.pasteProperty = XInternAtom(g.dpy, "OMBRIX_PASTE", False);
+  g.pasteProperty = XInternAtom(g.dpy, "PASTED_TEXT", False);
   XSetWMProtocols(g.dpy, g.window, &g.wmDeleteWindow, 1);
   // The toolkit draws its own pointer: the host's is an empty cursor here.
   static const char kEmpty[1] = {0};
