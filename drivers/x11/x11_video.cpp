@@ -4,7 +4,7 @@
 // points (the platform's poll hook) the driver takes the window's events and,
 // when the pixels have changed, converts only the changed boxes, scaled by a
 // whole factor, and sends them, at most once a display frame. The converted
-// picture lives in one band of rows, not in a copy of the whole window.
+// picture lives in two bands of rows, not in a copy of the whole window.
 // Everything runs on the program's thread.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -35,8 +35,8 @@ uint64_t NowMs() {
 
 namespace {
 
-constexpr size_t kStripBytes = 512 * 1024;  // both bands' size, whatever the scale
-constexpr size_t kShmLeast = 64 * 1024;     // smaller puts go through the connection
+constexpr size_t kStripBytes = 1024 * 1024;  // both bands' size, whatever the scale
+constexpr size_t kShmLeast = 64 * 1024;      // smaller puts go through the connection
 
 char g_reason[160];  // why the window could not be opened
 
