@@ -26,7 +26,9 @@ bool ConvertText(std::string_view utf8, std::string& out, std::vector<Problem>& 
       out.push_back('\n');
       ++line;
       column = 0;
-    } else if (!cp437::TextByte(cp, byte)) {
+    } else if (!cp437::TextByte(cp, byte) || (byte < 0x20 && cp >= 0x80)) {
+      // A glyph of the control range (U+25D9 is byte 0x0A) would be read back
+      // as that control byte: a line end, a tab, an end of file.
       problems.push_back({line, column, cp, false});
     } else {
       out.push_back(static_cast<char>(byte));
@@ -71,6 +73,11 @@ std::string Describe(std::string_view file, const Problem& p) {
   std::snprintf(what, sizeof what, "character U+%04X '", static_cast<unsigned>(p.cp));
   s += what;
   AppendUtf8(s, p.cp);
+  uint8_t byte = 0;
+  if (cp437::TextByte(p.cp, byte) && byte < 0x20) {
+    std::snprintf(what, sizeof what, "' is code page 437's control byte 0x%02X", byte);
+    return s + what + ", which a text file cannot hold";
+  }
   return s + "' has no code page 437 byte";
 }
 

@@ -46,6 +46,14 @@ TEST(Mktext, NamesEveryPlaceThatDoesNotConvert) {
   EXPECT_EQ(mktext::Describe("APP.HLP", problems[1]), "APP.HLP:3:1: byte 0xFF is not UTF-8");
   EXPECT_EQ(mktext::Describe("APP.HLP", problems[2]),
             "APP.HLP:3:2: character U+65E5 '日' has no code page 437 byte");
+  // The glyphs of the control range would come back as line ends, tabs and
+  // such: "◙" is byte 0x0A, "♪" 0x0D.
+  EXPECT_FALSE(mktext::ConvertText("\u220F\u25D9 \u266A\n", out, problems));
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(mktext::Describe("APP.HLP", problems[0]),
+            "APP.HLP:1:2: character U+25D9 '◙' is code page 437's control byte 0x0A, which a "
+            "text file cannot hold");
+  EXPECT_EQ(problems[1].column, 4);
 }
 
 class MktextTool : public ::testing::Test {
