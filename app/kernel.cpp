@@ -4,6 +4,7 @@
 // before it.
 #include "app/kernel.h"
 
+#include "app/access.h"
 #include "base/errors.h"
 #include "config/ini.h"
 #include "dialogs/dialog.h"
@@ -15,6 +16,7 @@
 #include "platform/dos/console.h"
 #include "platform/machine/intr.h"
 #include "platform/runtime/exitchain.h"
+#include "platform/session/access.h"
 
 namespace ombrix {
 
@@ -49,7 +51,8 @@ void KernelInit() {
   TimerKernelInit();
   InitProgramDir();
   SetKeyboardExtended(false);
-  SetDialogHelpEntry(OnlineHelp);  // a dialog's F1 shows its topic in the online help
+  SetDialogHelpEntry(OnlineHelp);           // a dialog's F1 shows its topic in the online help
+  if (plat::AccessWanted()) StartAccess();  // a screen reader listens
 }
 
 void KernelExitProc() {

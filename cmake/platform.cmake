@@ -4,9 +4,9 @@
 # Rooms, by role: dos/ (files, find, paths, held files, console), runtime/
 # (heap, exit chain, environment, fixed tables), machine/ (interrupts, clock,
 # keyboard, mouse, EMS, host keys, the host's clipboard, text-field taps),
-# session/ (script, recording), binding/ (driver binding and checks), web/
-# (what a web build's C library lacks, the web driver's shared block). Every
-# source of the platform sits in a room.
+# session/ (script, recording, the accessibility channel), binding/ (driver
+# binding and checks), web/ (what a web build's C library lacks, the web
+# driver's shared block). Every source of the platform sits in a room.
 set(OMBRIX_PLATFORM_ROOMS dos runtime machine session binding web)
 
 # The public face: the only headers of platform/ that the folders above it
@@ -14,4 +14,4 @@ set(OMBRIX_PLATFORM_ROOMS dos runtime machine session binding web)
 # the platform's headers (tests/layers checks all three).
 set(OMBRIX_PLATFORM_PUBLIC dos/console.h dos/dostime.h dos/files.h dos/heldfile.h runtime/env.h
     runtime/exitchain.h runtime/fixedtable.h runtime/heap.h machine/intr.h binding/vdibind.h
-    binding/vdicheck.h machine/clipboard.h machine/textentry.h)
+    binding/vdicheck.h machine/clipboard.h machine/textentry.h session/access.h)

@@ -120,6 +120,8 @@ void Dialog::Draw() {
   ShowMouse();
 }
 
+Dialog* RunningDialogs = nullptr;
+
 void Dialog::Run() {
   OMBRIX_EXPECT((Flags & Drawn) != 0, "Dialog::Run: the dialog is drawn first (Draw)");
   Tracking = false;
@@ -133,6 +135,8 @@ void Dialog::Run() {
     if (FocusedItem != nullptr) FocusStep(FocusedItem, true);
   }
   FocusAsked = false;
+  RunningBelow = RunningDialogs;
+  RunningDialogs = this;
   for (;;) {
     Event e{};
     GetDialogEvent(e);
@@ -140,6 +144,8 @@ void Dialog::Run() {
     if (Ended) break;
     if (StopCheck != nullptr && StopCheck()) break;
   }
+  RunningDialogs = RunningBelow;
+  RunningBelow = nullptr;
   if (!Ended) Flags |= Stopped;
   FocusAsked = false;
 }

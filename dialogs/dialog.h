@@ -63,6 +63,9 @@ struct Dialog : ArenaObject {
   // Set by a focus item that used Enter itself (TakeEnter: a memo's new
   // line); the step then hands the handler the key instead of NotifyOk.
   bool EnterTaken;
+  // While Run runs: the dialog whose Run was running when this one's began
+  // (the chain from RunningDialogs down), for readers of the open dialogs.
+  Dialog* RunningBelow = nullptr;
 
   // Init: centred on the screen; options HasCaption and NoSave.
   Dialog(int16_t width, int16_t height, uint16_t options, EventHandler handler);
@@ -142,6 +145,10 @@ class OwnerDrawing {
   Rect saved_;
   bool set_;
 };
+
+// The dialog whose Run runs innermost (the one the user works in), nullptr
+// when none runs; RunningBelow leads to the ones beneath it.
+extern Dialog* RunningDialogs;
 
 // Ready-made handler: NotifyOk ends the dialog, NotifyCancel sets Cancelled and
 // ends it; everything else is ignored. Every item starts with it.

@@ -75,6 +75,10 @@ struct DlgItem : ArenaObject {
   Dialog* Owner;             // set on insertion into a dialog
   EventHandler ItemHandler;  // StdDialogHandler until Insert sets the dialog's Handler
   uint16_t SavedFlags;       // Flags as they were at Hide
+  // The name a screen reader gives an item without a text of its own (an
+  // addition); nullptr: none. The program's text, which must outlive the item
+  // (a string literal); code page 437.
+  const char* AccessibleName = nullptr;
 
   // Init: Bounds (X, Y, 0, 0), Flags NotDrawn, no links, StdDialogHandler.
   DlgItem(int16_t x, int16_t y, int16_t id);
@@ -100,6 +104,7 @@ struct DlgItem : ArenaObject {
   void SetDefault() { Flags |= IsDefault; }
   void SetCancel() { Flags |= IsCancel; }
   void SetAutoRepeat() { Flags |= AutoRepeat; }
+  void SetAccessibleName(const char* name) { AccessibleName = name; }
   void MarkNotDrawn() { Flags |= NotDrawn; }
   void MarkDrawn() { Flags &= static_cast<uint16_t>(~NotDrawn); }
   void SetPressed() { Flags |= Pressed; }

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/bstring.h"
@@ -21,6 +22,8 @@
 #include "platform/dos/files.h"
 
 namespace ombrix {
+
+struct Dialog;
 
 inline constexpr std::size_t kHelpNameMax = 31;       // CurrentHelpFile, listed topic names
 inline constexpr std::size_t kHelpShownMax = 60;      // characters of a line that are read to show
@@ -104,6 +107,16 @@ void OnlineHelp(std::string_view topic);
 void ShowOnlineTopic(std::string_view topic);
 // The topic window of the keyword dialog (72 x 17 cells at (50, 60)).
 void ShowKeywordTopic(std::string_view topic);
+// The topic window on the screen, for a screen reader (an addition): the
+// dialog, its topic and the lines it shows, each ended by "\n" (code page
+// 437). Window is nullptr while no topic window is open.
+struct ShownHelpTopic {
+  const Dialog* Window = nullptr;
+  HelpName Topic;
+  std::string Lines;
+};
+const ShownHelpTopic& CurrentHelpTopic();
+
 // Both topic windows: ends on NotifyOk (the "OK" button, Enter); Esc does not close it.
 void HelpWindowHandler(Event e);
 

@@ -23,6 +23,8 @@ namespace ombrix {
 
 namespace {
 
+ShownHelpTopic Shown;
+
 // The numbers of one topic window; sizes in character cells, the rest in pixels.
 struct HelpWindowLayout {
   int16_t columns, rows;  // dialog size in cells
@@ -71,6 +73,10 @@ void WriteTopicLines(const Dialog& d, const HelpWindowLayout& l) {
     do {
       const std::string_view text = NextHelpRow(rest, static_cast<std::size_t>(l.boxColumns));
       if (row >= l.boxRows) break;
+      if (!atEnd) {
+        Shown.Lines.append(text);
+        Shown.Lines.push_back('\n');
+      }
       VdiText(kTextLeft - kBoxLeft, I16(ch * row + kTextTop - kBoxTop), text, ColorScheme[DlgMsg],
               0);
       row++;
@@ -95,12 +101,19 @@ void ShowTopic(std::string_view topic, const HelpWindowLayout& l) {
   const int16_t bottom = I16(ch * l.boxRows + kBoxTop);
   VdiBar(kBoxLeft, kBoxTop, right, bottom, kBoxFill);
   DrawFrame(kBoxLeft - 1, kBoxTop - 1, I16(right + 1), I16(bottom + 1), kBoxFrame);
+  const ShownHelpTopic outer = Shown;
+  Shown.Window = &d;
+  Shown.Topic = topic;
+  Shown.Lines.clear();
   WriteTopicLines(d, l);
   d.Run();
+  Shown = outer;
   d.Done(false);
 }
 
 }  // namespace
+
+const ShownHelpTopic& CurrentHelpTopic() { return Shown; }
 
 void OnlineHelp(std::string_view topic) {
   BoundedString<kHelpLineMax> name = topic;

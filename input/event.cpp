@@ -102,6 +102,12 @@ void EmulatePointer(Event& e) {
 
 }  // namespace
 
+namespace {
+IdleObserver Observer = nullptr;
+}
+
+void SetIdleObserver(IdleObserver observer) { Observer = observer; }
+
 void GetEvent(Event& e) {
   e.Class = NoEvent;
   if (UserQueue.Read != UserQueue.Write) {
@@ -115,6 +121,7 @@ void GetEvent(Event& e) {
   }
   EmulatePointer(e);
   e.Time = TickCount();
+  if (e.Class == NoEvent && Observer != nullptr) Observer();
 }
 
 void PutEvent(Event e) {

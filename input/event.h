@@ -85,8 +85,12 @@ extern bool KeyboardExtended;             // BIOS services 10h/11h instead of 00
 void SetKeyboardExtended(bool extended);  // the keyboard setting: KernelInit, LoadVideoDriver
 
 void GetEvent(Event& e);  // never waits; NoEvent when nothing is pending
-void PutEvent(Event e);   // into UserQueue; dropped when 15 wait
-void FlushEvents();       // keystrokes, mouse queue and UserQueue; timers stay
-void ResetUserQueue();    // start-up state (both indexes 0)
+// Called by GetEvent each time it answers NoEvent: the program has taken all
+// input and reacted to it. One observer; nullptr (the start) removes it.
+using IdleObserver = void (*)();
+void SetIdleObserver(IdleObserver observer);
+void PutEvent(Event e);  // into UserQueue; dropped when 15 wait
+void FlushEvents();      // keystrokes, mouse queue and UserQueue; timers stay
+void ResetUserQueue();   // start-up state (both indexes 0)
 
 }  // namespace ombrix

@@ -55,7 +55,7 @@ dev::Settings gSettings;
 void ReadSettings() {
   ReportUnknownSettings({"OMBRIX_HEAP", "OMBRIX_EMS", "OMBRIX_MOUSE", "OMBRIX_CLOCK",
                          "OMBRIX_SCALE", "OMBRIX_SCRIPT", "OMBRIX_SCRIPT_TIMEOUT", "OMBRIX_RECORD",
-                         "OMBRIX_RECORD_MAXWAIT"});
+                         "OMBRIX_RECORD_MAXWAIT", "OMBRIX_ACCESS"});
   dev::Settings s;
   s.virtualClock = SettingWord("OMBRIX_CLOCK", {"real", "virtual"}, 0) == 1;
   s.mousePresent = SettingWord("OMBRIX_MOUSE", {"0", "1"}, 1) == 1;
