@@ -18,9 +18,11 @@
 #include "dialogs/dialog.h"
 #include "dialogs/editline.h"
 #include "dialogs/listbox.h"
+#include "dialogs/memo.h"
 #include "dialogs/msgbox.h"
 #include "dialogs/radio.h"
 #include "dialogs/scrollbar.h"
+#include "dialogs/textview.h"
 #include "dispatch/dispatch.h"
 #include "dispatch/panel.h"
 #include "gfx/layout.h"
@@ -247,6 +249,13 @@ class Builder {
       n = Add(parent, id, AccessRole::TextBox, caption);
       At(n).Value = Utf8(e->Text.view());
       At(n).Caret = e->CursorPos;
+    } else if (auto* m = dynamic_cast<DlgMemo*>(&it)) {
+      n = Add(parent, id, AccessRole::TextBox, caption);
+      At(n).Value = Utf8(m->GetText());
+      At(n).States |= AccessMultiLine;
+    } else if (auto* v = dynamic_cast<DlgTextView*>(&it)) {
+      n = Add(parent, id, AccessRole::Document, caption);
+      At(n).Value = Utf8(v->GetText());
     } else if (auto* l = dynamic_cast<DlgListBox*>(&it)) {
       n = Add(parent, id, AccessRole::ListBox, caption);
       List(n, serial, index, *l, d);
@@ -464,7 +473,7 @@ void Plan(const plat::AccessRequest& r, const AccessTree& t) {
       }
       break;
     case plat::AccessSetValue:
-      if (n->Role == AccessRole::TextBox) {
+      if (n->Role == AccessRole::TextBox && (n->States & AccessMultiLine) == 0) {
         focusTo(n->Id);
         A.steps.push_back(key(hostkey::HostKey::End));
         // The value in code points: one Backspace each.
@@ -614,10 +623,10 @@ std::string AccessTreeJson(const AccessTree& tree, const std::vector<AccessChang
   }
   o += "],\"nodes\":[";
   static constexpr std::pair<uint16_t, const char*> kStates[] = {
-      {AccessFocused, "focused"},    {AccessFocusable, "focusable"}, {AccessDisabled, "disabled"},
-      {AccessChecked, "checked"},    {AccessSelected, "selected"},   {AccessExpanded, "expanded"},
-      {AccessDefault, "default"},    {AccessCancel, "cancel"},       {AccessModal, "modal"},
-      {AccessOffScreen, "offscreen"}};
+      {AccessFocused, "focused"},     {AccessFocusable, "focusable"}, {AccessDisabled, "disabled"},
+      {AccessChecked, "checked"},     {AccessSelected, "selected"},   {AccessExpanded, "expanded"},
+      {AccessDefault, "default"},     {AccessCancel, "cancel"},       {AccessModal, "modal"},
+      {AccessOffScreen, "offscreen"}, {AccessMultiLine, "multiline"}};
   for (std::size_t i = 0; i < tree.Nodes.size(); ++i) {
     const AccessNode& n = tree.Nodes[i];
     if (i) o.push_back(',');

@@ -60,6 +60,7 @@ enum : uint16_t {
   AccessCancel = 0x0080,
   AccessModal = 0x0100,
   AccessOffScreen = 0x0200,  // an option scrolled out of the list's view
+  AccessMultiLine = 0x0400,  // a memo: a text box of several lines
 };
 
 struct AccessNode {
