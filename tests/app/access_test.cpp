@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/kernel.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "dialogs/editline.h"
 #include "dialogs/listbox.h"
 #include "dialogs/msgbox.h"
+#include "dispatch/dispatch.h"
 #include "gfx/loader.h"
+#include "menus/menubar.h"
+#include "menus/menuman.h"
 #include "platform/session/access.h"
+#include "tests/menus/menu_file.h"
 #include "tests/support/toolkit_fixture.h"
 
 namespace {
@@ -224,6 +229,58 @@ TEST_F(AccessTest, MessageBoxIsAnAlertOpenedAndClosed) {
   AccessStep();  // the round after the box
   ASSERT_FALSE(Published.empty());
   EXPECT_NE(Published.back().find("{\"kind\":\"closed\",\"node\":" + std::to_string(alert->Id)),
+            std::string::npos);
+}
+
+std::vector<uint16_t> Commands;
+void MainRec(Event e) {
+  if (e.Class == CommandEvent) Commands.push_back(e.Command);
+}
+
+// The menu bar: titles with their shortcuts, the open pull-down with its
+// entries' states and the highlighted one as the focus; activating an entry
+// sends its command, as a click on it does.
+TEST_F(AccessTest, MenuTitlesEntriesAndChoosingOne) {
+  static const ApplicationState freshApp;
+  static const DispatcherState freshDispatcher;
+  Application = freshApp;
+  Dispatcher = freshDispatcher;
+  Commands.clear();
+  ASSERT_TRUE(testsupport::WriteFile(dir.path() + "/TKTEST.rsc", menutest::TestMenu()));
+  ASSERT_EQ(OpenMainApplication(MainRec, NoFontFile, "TKTEST"), 0);
+  Event e;
+  const auto rounds = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      GetEvent(e);
+      if (e.Class != NoEvent) DispatchEvent(e);
+    }
+  };
+  rounds(3);
+  const AccessTree& t0 = PublishedAccessTree();
+  const AccessNode* datei = ByName(t0, AccessRole::MenuTitle, "Datei");
+  ASSERT_NE(datei, nullptr);
+  EXPECT_EQ(datei->Shortcut, "Alt+D");
+  EXPECT_FALSE(datei->States & AccessExpanded);
+  EXPECT_NE(ByName(t0, AccessRole::MenuTitle, "F1=Hilfe"), nullptr);
+  plat::AccessPostRequest({datei->Id, plat::AccessActivate, ""});
+  rounds(20);
+  const AccessTree t1 = PublishedAccessTree();
+  EXPECT_TRUE(ByName(t1, AccessRole::MenuTitle, "Datei")->States & AccessExpanded);
+  const AccessNode* menu = ByName(t1, AccessRole::Menu, "Datei");
+  ASSERT_NE(menu, nullptr);
+  const AccessNode* neu = ByName(t1, AccessRole::MenuEntry, "Neu");
+  const AccessNode* laden = ByName(t1, AccessRole::MenuEntry, "Laden");
+  const AccessNode* ende = ByName(t1, AccessRole::MenuEntry, "Ende");
+  ASSERT_TRUE(neu && laden && ende);
+  EXPECT_EQ(t1.Focus, neu->Id);  // the first entry opens highlighted
+  EXPECT_TRUE(laden->States & AccessDisabled);
+  EXPECT_EQ(ende->PosInSet, 5);
+  EXPECT_EQ(ende->SetSize, 5);
+  plat::AccessPostRequest({ende->Id, plat::AccessActivate, ""});
+  rounds(20);
+  EXPECT_EQ(Commands, std::vector<uint16_t>{103});
+  EXPECT_EQ(ByName(PublishedAccessTree(), AccessRole::Menu, "Datei"), nullptr);
+  EXPECT_NE(Published.back().find("{\"kind\":\"closed\",\"node\":" + std::to_string(menu->Id)),
             std::string::npos);
 }
 
