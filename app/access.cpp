@@ -209,12 +209,15 @@ class Builder {
     if (it.AccessibleName != nullptr) label = Utf8(it.AccessibleName);
     // An edit line's or list's name: the static text just before it.
     std::string caption;
-    if (const auto* s = dynamic_cast<const DlgStaticText*>(before)) caption = Plain(s->Text.view());
+    if (before != nullptr && before->Kind == ItemKind::StaticText)
+      caption = Plain(static_cast<const DlgStaticText*>(before)->Text.view());
     int32_t n;
-    if (auto* s = dynamic_cast<DlgStaticText*>(&it)) {
+    if (it.Kind == ItemKind::StaticText) {
+      auto* s = static_cast<DlgStaticText*>(&it);
       n = Add(parent, id, AccessRole::Text, Utf8(s->Text.view()));
       At(n).Box = Rect{it.X, it.Y, I16(it.X + cw * I16(s->Text.size())), I16(it.Y + ch)};
-    } else if (auto* b = dynamic_cast<DlgButton*>(&it)) {
+    } else if (it.Kind == ItemKind::Button) {
+      auto* b = static_cast<DlgButton*>(&it);
       n = Add(parent, id, AccessRole::Button, Utf8(b->Caption.view()));
       if (it.Flags & DlgItem::IsDefault) {
         At(n).States |= AccessDefault;
@@ -224,10 +227,12 @@ class Builder {
         At(n).States |= AccessCancel;
         At(n).Description = "Esc";
       }
-    } else if (auto* c = dynamic_cast<DlgCheckBox*>(&it)) {
+    } else if (it.Kind == ItemKind::CheckBox) {
+      auto* c = static_cast<DlgCheckBox*>(&it);
       n = Add(parent, id, AccessRole::CheckBox, Utf8(c->Label.view()));
       if (it.IsChecked()) At(n).States |= AccessChecked;
-    } else if (auto* g = dynamic_cast<DlgRadioGroup*>(&it)) {
+    } else if (it.Kind == ItemKind::RadioGroup) {
+      auto* g = static_cast<DlgRadioGroup*>(&it);
       n = Add(parent, id, AccessRole::RadioGroup, caption);
       uint32_t child = index;
       int16_t count = 0;
@@ -236,8 +241,8 @@ class Builder {
       for (DlgItem* r = g->FirstChild; r != nullptr; r = r->Next) {
         ++child;
         ++pos;
-        auto* rb = dynamic_cast<DlgRadioButton*>(r);
-        if (rb == nullptr) continue;
+        if (r->Kind != ItemKind::RadioButton) continue;
+        auto* rb = static_cast<DlgRadioButton*>(r);
         const int32_t rn = Add(n, MakeId(serial, child), AccessRole::Radio, Utf8(rb->Label.view()));
         At(rn).Box = Shifted(r->Bounds, d.ClientRect);
         At(rn).PosInSet = pos;
@@ -245,21 +250,26 @@ class Builder {
         if (r->IsChecked()) At(rn).States |= AccessChecked;
         if (r->Flags & DlgItem::Disabled) At(rn).States |= AccessDisabled;
       }
-    } else if (auto* e = dynamic_cast<DlgEditLine*>(&it)) {
+    } else if (it.Kind == ItemKind::EditLine) {
+      auto* e = static_cast<DlgEditLine*>(&it);
       n = Add(parent, id, AccessRole::TextBox, caption);
       At(n).Value = Utf8(e->Text.view());
       At(n).Caret = e->CursorPos;
-    } else if (auto* m = dynamic_cast<DlgMemo*>(&it)) {
+    } else if (it.Kind == ItemKind::Memo) {
+      auto* m = static_cast<DlgMemo*>(&it);
       n = Add(parent, id, AccessRole::TextBox, caption);
       At(n).Value = Utf8(m->GetText());
       At(n).States |= AccessMultiLine;
-    } else if (auto* v = dynamic_cast<DlgTextView*>(&it)) {
+    } else if (it.Kind == ItemKind::TextView) {
+      auto* v = static_cast<DlgTextView*>(&it);
       n = Add(parent, id, AccessRole::Document, caption);
       At(n).Value = Utf8(v->GetText());
-    } else if (auto* l = dynamic_cast<DlgListBox*>(&it)) {
+    } else if (it.Kind == ItemKind::ListBox) {
+      auto* l = static_cast<DlgListBox*>(&it);
       n = Add(parent, id, AccessRole::ListBox, caption);
       List(n, serial, index, *l, d);
-    } else if (auto* sb = dynamic_cast<DlgScrollBar*>(&it)) {
+    } else if (it.Kind == ItemKind::ScrollBar) {
+      auto* sb = static_cast<DlgScrollBar*>(&it);
       n = Add(parent, id, AccessRole::ScrollBar, "");
       At(n).Min = 0;
       At(n).Max = std::max<int32_t>(0, sb->Range - sb->Page);

@@ -12,7 +12,8 @@ endif()
 
 # What a program exports for the driver module and the page.
 set(OMBRIX_WEB_EXPORTS _main _calloc _free _emscripten_get_now _emscripten_futex_wait
-    _emscripten_futex_wake _ombrix_web_attach _ombrix_web_shared _ombrix_web_main_returned)
+    _emscripten_futex_wake _ombrix_web_attach _ombrix_web_shared _ombrix_web_main_returned
+    _ombrix_access_seq _ombrix_access_text _ombrix_access_request)
 
 # ombrix_web_program(<target> INI <file> [FILES <file>...] [INDEX]): the
 # program <target> (an executable) as the page <target>.html in the site
@@ -55,7 +56,8 @@ function(ombrix_web_program target)
   target_link_options(${target} PRIVATE -O2 -Wno-experimental -sPROXY_TO_PTHREAD
                       -sMAIN_MODULE=2 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=64MB
                       -sEXPORTED_FUNCTIONS=${exports}
-                      -sEXPORTED_RUNTIME_METHODS=ENV,FS,addFunction -sALLOW_TABLE_GROWTH
+                      -sEXPORTED_RUNTIME_METHODS=ENV,FS,addFunction,UTF8ToString,stringToUTF8,lengthBytesUTF8
+                      -sALLOW_TABLE_GROWTH
                       "SHELL:--pre-js ${OMBRIX_WEB_PAGE_DIR}/pre.js"
                       "SHELL:--preload-file ${folder}@/${target}")
   # A main module that loads the driver module: its code position-independent.

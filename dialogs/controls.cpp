@@ -46,6 +46,7 @@ bool IsActivation(const DlgItem& item, const Event& e) {
 
 DlgStaticText::DlgStaticText(int16_t x, int16_t y, int16_t id, std::string_view text)
     : DlgItem(x, y, id), Text(text) {
+  Kind = ItemKind::StaticText;
   Flags |= NoFocus | NoMouse;
 }
 
@@ -101,6 +102,7 @@ void DrawButtonFace(const Rect& b, bool pressed) {
 DlgButton::DlgButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t id,
                      std::string_view caption)
     : DlgItem(x, y, id), Caption(caption) {
+  Kind = ItemKind::Button;
   Bounds = {x, y, I16(x + w), I16(y + h)};
 }
 
@@ -137,6 +139,7 @@ void DlgButton::HandleEvent(Event e) {
 
 DlgCheckBox::DlgCheckBox(int16_t x, int16_t y, int16_t id, std::string_view label)
     : DlgItem(x, y, id), Label(label) {
+  Kind = ItemKind::CheckBox;
   Bounds = {x, y, I16(x + 18 + CharWidth * static_cast<int>(Label.size())),
             I16(y + CharHeight - 2)};
 }

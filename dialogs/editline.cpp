@@ -44,6 +44,7 @@ DlgEditLine::DlgEditLine(int16_t x, int16_t y, int16_t width, int16_t maxLen, in
       Modified(false),
       Text(text),
       InputMode(EditAnyChar) {
+  Kind = ItemKind::EditLine;
   Bounds = {x, y, I16(x + Width * CharWidth + 5), I16(y + CharHeight + 4)};
   PlaceCursorAtEnd();
 }

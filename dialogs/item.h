@@ -49,6 +49,23 @@ inline Event NotifyOf(Dialog* dialog, int16_t itemId, uint16_t code, uint16_t ti
   return e;
 }
 
+// Which type an item is, for readers of a dialog's items that do not know
+// them all (the accessibility tree); each type's constructor sets it.
+enum class ItemKind : uint8_t {
+  Other,  // a type of the application's own
+  StaticText,
+  Button,
+  CheckBox,
+  RadioButton,
+  RadioGroup,
+  EditLine,
+  ListBox,
+  BitmapButton,
+  ScrollBar,
+  TextView,
+  Memo,
+};
+
 struct DlgItem : ArenaObject {
   // Flags bits. Bits 0x0800, 0x4000 and 0x8000 are not used by items.
   static constexpr uint16_t Focused = 0x0001;     // given the focus; cleared by Unfocus
@@ -79,6 +96,7 @@ struct DlgItem : ArenaObject {
   // addition); nullptr: none. The program's text, which must outlive the item
   // (a string literal); code page 437.
   const char* AccessibleName = nullptr;
+  ItemKind Kind = ItemKind::Other;
 
   // Init: Bounds (X, Y, 0, 0), Flags NotDrawn, no links, StdDialogHandler.
   DlgItem(int16_t x, int16_t y, int16_t id);

@@ -73,6 +73,7 @@ DlgBitmapButton::DlgBitmapButton(int16_t x, int16_t y, int16_t width, int16_t he
       BitmapHeight(bitmapHeight),
       Tag(tag),
       Bitmap(bitmap) {
+  Kind = ItemKind::BitmapButton;
   Flags |= NoFocus;
   Bounds = {x, y, I16(x + width), I16(y + height)};
 }
@@ -118,6 +119,7 @@ DlgListBox::DlgListBox(int16_t x, int16_t y, int16_t columns, int16_t rows, int1
       FirstEntry(nullptr),
       CurrentEntry(nullptr),
       TopEntry(nullptr) {
+  Kind = ItemKind::ListBox;
   const int16_t cw = CharWidth, ch = CharHeight;
   Bounds = {x, y, I16(x + columns * cw + 2), I16(y + rows * ch + 1)};
   Flags |= ChildrenNoFocus;

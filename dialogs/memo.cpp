@@ -24,6 +24,7 @@ DlgMemo::DlgMemo(int16_t x, int16_t y, int16_t columns, int16_t rows, int16_t ma
       LeftCol(0),
       CursorShown(false),
       Modified(false) {
+  Kind = ItemKind::Memo;
   TextColor = DlgText;
   FieldColor = DlgEditBkGnd;
   lines_ = static_cast<Line**>(plat::HeapReserve(static_cast<uint32_t>(MaxLines) * sizeof(Line*)));

@@ -34,6 +34,7 @@ DlgRadioButton* AsButton(DlgItem* item) { return static_cast<DlgRadioButton*>(it
 
 DlgRadioButton::DlgRadioButton(int16_t x, int16_t y, int16_t id, std::string_view label)
     : DlgItem(x, y, id), Label(label) {
+  Kind = ItemKind::RadioButton;
   Flags |= NoFocus | NoMouse;
   Bounds = {x, y, I16(x + 18 + CharWidth * static_cast<int>(Label.size())),
             I16(y + CharHeight - 2)};
@@ -92,6 +93,7 @@ void DlgRadioButton::Draw() {
 void DlgRadioButton::HandleEvent(Event) {}
 
 DlgRadioGroup::DlgRadioGroup(int16_t id) : DlgGroup(0, 0, id) {
+  Kind = ItemKind::RadioGroup;
   Flags |= ChildrenNoFocus;
   Bounds = {0, 0, 0, 0};
 }

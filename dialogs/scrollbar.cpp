@@ -40,6 +40,7 @@ DlgScrollBar::DlgScrollBar(int16_t x, int16_t y, int16_t length, int16_t page, i
       GrabOffset(-1),
       DragPos(0),
       vertical_(vertical) {
+  Kind = ItemKind::ScrollBar;
   Flags |= NoFocus;
   const int32_t thick = 2 * CharWidth;
   Bounds = vertical ? Rect{x, y, I16(x + thick), I16(y + Length)}

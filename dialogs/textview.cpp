@@ -65,6 +65,7 @@ DlgTextView::DlgTextView(int16_t x, int16_t y, int16_t columns, int16_t rows, in
       ScrollBar(nullptr),
       TextColor(DlgItemColor),
       FieldColor(DlgListBkGnd) {
+  Kind = ItemKind::TextView;
   const int cw = CharWidth, ch = CharHeight;
   Bounds = {x, y, I16(x + Columns * cw + 2), I16(y + Rows * ch + 1)};
   Flags |= ChildrenNoFocus;

@@ -304,7 +304,6 @@
     else post(EV_FLAGS, flags(e));
     e.preventDefault();
   }
-  canvas.addEventListener('keydown', keyDown);
 
   // ---- phones: the on-screen keyboard, and a row of the keys it lacks ----
   // A tap that the program's edit line takes brings the keyboard up (the
@@ -362,11 +361,13 @@
       typeKey(NAMED[key], 0);
     }
   });
-  canvas.addEventListener('keyup', function (e) {
+  function keyUp(e) {
     if (e.code in shifts) shifts[e.code] = false;
     post(EV_FLAGS, flags(e));
     e.preventDefault();
-  });
+  }
+  canvas.addEventListener('keydown', keyDown);
+  canvas.addEventListener('keyup', keyUp);
   canvas.addEventListener('blur', function () {
     shifts.ShiftLeft = shifts.ShiftRight = false;
     post(EV_BLUR);
@@ -422,9 +423,171 @@
     e.preventDefault();
   }, { passive: false });
 
+  // ---- the accessibility mirror ----
+  // The program's accessibility tree (app/access.h) as ARIA elements in
+  // #access, which lies off the picture but stays in the page's
+  // accessibility tree. The element of the program's focus item gets the
+  // page's focus (keys typed there go to the program as on the canvas); a
+  // screen reader's click, focus and new value on an element go back to the
+  // program as a request, which it carries out as the user's keys and clicks.
+  var mirror = document.getElementById('access');
+  var ACTIVATE = 1, FOCUS = 2, SET_VALUE = 3;
+  var ROLES = { application: 'application', menubar: 'menubar', menutitle: 'menuitem',
+                menu: 'menu', menuitem: 'menuitem', menuitemcheckbox: 'menuitemcheckbox',
+                separator: 'separator', dialog: 'dialog', alert: 'alertdialog', text: null,
+                button: 'button', checkbox: 'checkbox', radiogroup: 'radiogroup', radio: 'radio',
+                textbox: 'textbox', listbox: 'listbox', option: 'option', scrollbar: 'scrollbar',
+                document: 'document', window: 'region', status: 'status', generic: 'group' };
+  var access = { seq: 0, nodes: {}, focus: 0, elements: {}, syncing: false };
+  state.access = access;
+
+  function request(node, action, value) {
+    if (!Module.calledRun || state.ended) return;
+    var text = value === undefined ? '' : String(value);
+    var n = Module.lengthBytesUTF8(text) + 1;
+    var at = Module._calloc(n, 1);
+    Module.stringToUTF8(text, at, n);
+    Module._ombrix_access_request(node, action, at);
+    Module._free(at);
+    wake();
+  }
+
+  function element(n) {
+    var el = access.elements[n.id];
+    var tag = n.role === 'textbox' ? 'input' : 'div';
+    if (el && el.tagName.toLowerCase() !== tag) el = null;
+    if (!el) {
+      el = document.createElement(tag);
+      el.id = 'ax' + n.id;
+      el.dataset.node = n.id;
+      if (tag === 'input') el.type = 'text';
+      el.addEventListener('click', function (e) {
+        e.preventDefault();
+        e.stopPropagation();  // the element's own action, not its container's
+        request(Number(this.dataset.node), ACTIVATE);
+      });
+      el.addEventListener('focus', function () {
+        if (!access.syncing && Number(this.dataset.node) !== access.focus)
+          request(Number(this.dataset.node), FOCUS);
+      });
+      if (tag === 'input') {
+        el.addEventListener('input', function () {
+          request(Number(this.dataset.node), SET_VALUE, this.value);
+        });
+      }
+      access.elements[n.id] = el;
+    }
+    return el;
+  }
+
+  function set(el, name, value) {
+    if (value === null || value === undefined || value === false) el.removeAttribute(name);
+    else if (el.getAttribute(name) !== String(value)) el.setAttribute(name, String(value));
+  }
+
+  function render(tree) {
+    var has = function (n, s) { return n.states.indexOf(s) >= 0; };
+    var byId = {}, kids = {};
+    tree.nodes.forEach(function (n) {
+      byId[n.id] = n;
+      (kids[n.parent] = kids[n.parent] || []).push(n);
+    });
+    var keep = {};
+    function build(n, parentEl) {
+      keep[n.id] = true;
+      var el = element(n);
+      var role = ROLES[n.role];
+      set(el, 'role', role);
+      var name = n.name || null;
+      if (n.role === 'text') {
+        if (el.textContent !== n.name) el.textContent = n.name;
+        name = null;
+      } else if (n.role === 'document' || n.role === 'status') {
+        var t = n.value || n.name || '';
+        if (el.firstChild === null || el.firstChild.nodeType !== 3 || el.firstChild.data !== t) {
+          while (el.firstChild) el.removeChild(el.firstChild);
+          el.appendChild(document.createTextNode(t));
+        }
+      }
+      set(el, 'aria-label', name);
+      set(el, 'aria-description', n.description || null);
+      set(el, 'aria-keyshortcuts', n.shortcut || null);
+      set(el, 'aria-disabled', has(n, 'disabled') ? 'true' : null);
+      var checkable = n.role === 'checkbox' || n.role === 'radio' || n.role === 'menuitemcheckbox';
+      set(el, 'aria-checked', checkable ? (has(n, 'checked') ? 'true' : 'false') : null);
+      set(el, 'aria-selected', n.role === 'option' ? (has(n, 'selected') ? 'true' : 'false') : null);
+      set(el, 'aria-expanded', n.role === 'menutitle' ? (has(n, 'expanded') ? 'true' : 'false') : null);
+      set(el, 'aria-haspopup', n.role === 'menutitle' && n.shortcut !== 'F1' ? 'menu' : null);
+      set(el, 'aria-modal', has(n, 'modal') ? 'true' : null);
+      set(el, 'aria-multiline', has(n, 'multiline') ? 'true' : null);
+      set(el, 'aria-posinset', n.size ? n.pos : null);
+      set(el, 'aria-setsize', n.size && n.role !== 'listbox' ? n.size : null);
+      if (n.role === 'scrollbar') {
+        set(el, 'aria-valuemin', n.min);
+        set(el, 'aria-valuemax', n.max);
+        set(el, 'aria-valuenow', n.now);
+        set(el, 'aria-orientation', 'vertical');
+      }
+      if (n.role === 'textbox' && el.value !== (n.value || '')) el.value = n.value || '';
+      if (n.role === 'listbox') {
+        var sel = (kids[n.id] || []).filter(function (o) { return has(o, 'selected'); })[0];
+        set(el, 'aria-activedescendant', sel ? 'ax' + sel.id : null);
+      }
+      var focusable = has(n, 'focusable') || n.role === 'dialog' || n.role === 'alert' ||
+                      n.role === 'option';
+      set(el, 'tabindex', focusable ? '-1' : null);
+      if (el.parentNode !== parentEl || el !== parentEl.lastChild) parentEl.appendChild(el);
+      (kids[n.id] || []).forEach(function (c) { build(c, el); });
+    }
+    var root = byId[tree.nodes[0] && tree.nodes[0].id];
+    if (root) build(root, mirror);
+    for (var id in access.elements) {
+      if (!keep[id]) {
+        var gone = access.elements[id];
+        if (gone.parentNode) gone.parentNode.removeChild(gone);
+        delete access.elements[id];
+      }
+    }
+    access.nodes = byId;
+    access.focus = tree.focus;
+    var f = access.elements[tree.focus];
+    var here = document.activeElement;
+    if (f && f !== here && (here === canvas || here === document.body || mirror.contains(here))) {
+      access.syncing = true;
+      f.focus({ preventScroll: true });
+      access.syncing = false;
+    }
+  }
+
+  function follow() {
+    if (state.ended) {
+      while (mirror.firstChild) mirror.removeChild(mirror.firstChild);
+      access.elements = {};
+      return;
+    }
+    if (Module.calledRun && Module._ombrix_access_seq) {
+      var seq = Module._ombrix_access_seq();
+      if (seq !== access.seq) {
+        var at = Module._ombrix_access_text();
+        var text = Module.UTF8ToString(at);
+        Module._free(at);
+        access.seq = seq;
+        if (text) render(JSON.parse(text));
+      }
+    }
+    setTimeout(follow, 30);
+  }
+  if (settings.OMBRIX_ACCESS === undefined) settings.OMBRIX_ACCESS = 'on';
+  if (settings.OMBRIX_ACCESS === 'on') {
+    mirror.addEventListener('keydown', keyDown);
+    mirror.addEventListener('keyup', keyUp);
+    setTimeout(follow, 30);
+  }
+
   // ---- the program ----
   function ended(title, more) {
     state.ended = true;
+    if (mirror) follow();  // the mirror empties
     say(title);
     var output = (state.out + state.err).trim();
     show(title, more, output || null);

@@ -35,7 +35,10 @@ if(OMBRIX_WEB AND NOT OMBRIX_SANITIZE AND TARGET doc1)
              COMMAND ${ombrix_web_args} --work ${CMAKE_BINARY_DIR}/web-damaged --damaged-driver)
     add_test(NAME web_page_failures
              COMMAND ${ombrix_web_args} --work ${CMAKE_BINARY_DIR}/web-failures --failures)
-    set(ombrix_web_tests web_e2e web_damaged_driver web_page_failures)
+    # doc1 followed and driven from the page's accessibility tree alone.
+    add_test(NAME web_access COMMAND ${OMBRIX_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/web/access_web.py
+                                     --site ${OMBRIX_WEB_BUILD}/site)
+    set(ombrix_web_tests web_e2e web_damaged_driver web_page_failures web_access)
     find_program(OMBRIX_FIREFOX NAMES firefox-esr firefox)
     if(OMBRIX_FIREFOX)
       add_test(NAME web_e2e_firefox
