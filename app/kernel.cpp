@@ -51,8 +51,11 @@ void KernelInit() {
   TimerKernelInit();
   InitProgramDir();
   SetKeyboardExtended(false);
-  SetDialogHelpEntry(OnlineHelp);           // a dialog's F1 shows its topic in the online help
-  if (plat::AccessWanted()) StartAccess();  // a screen reader listens
+  SetDialogHelpEntry(OnlineHelp);  // a dialog's F1 shows its topic in the online help
+  if (plat::AccessWanted()) {      // a screen reader listens: the tree, and the desktop's bridge
+    StartAccess();
+    plat::AccessOpenBridge();
+  }
 }
 
 void KernelExitProc() {

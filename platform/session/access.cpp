@@ -5,6 +5,13 @@
 #include <deque>
 #include <mutex>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+
+#include <cstdio>
+#endif
+
+#include "abi/access_bridge.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/devices.h"
 #include "platform/machine/hostinput.h"
@@ -108,6 +115,52 @@ void AccessClick(int16_t x, int16_t y) {
   PostMouseMotion(static_cast<int16_t>(x - px), static_cast<int16_t>(y - py));
   PostMouseButtons(1);
   PostMouseButtons(0);
+}
+
+namespace {
+const accessabi::Bridge* Bridge = nullptr;
+
+int BridgeRequest(uint32_t node, uint8_t action, const char* value) {
+  AccessRequest r;
+  r.Node = node;
+  r.Action = action;
+  if (value != nullptr) r.Value = value;
+  return AccessPostRequest(std::move(r)) ? 1 : 0;
+}
+
+void BridgeSink(std::string_view text, uint32_t seq) {
+  if (Bridge != nullptr) Bridge->tree(text.data(), text.size(), seq);
+}
+
+const accessabi::Host BridgeHost{BridgeRequest};
+}  // namespace
+
+bool AccessOpenBridge() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  static bool tried = false;
+  if (tried) return Bridge != nullptr;
+  tried = true;
+  // Only from the program's own folder: no search path decides what code runs.
+  std::string path = ProgramPath();
+  const std::size_t slash = path.rfind('/');
+  path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" +
+         accessabi::kBridgeFile;
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) {
+    std::fprintf(stderr, "OMBRIX_ACCESS: no desktop bridge: %s\n", dlerror());
+    return false;
+  }
+  auto entry = reinterpret_cast<accessabi::Entry>(dlsym(lib, accessabi::kEntryName));
+  Bridge = entry != nullptr ? entry(&BridgeHost) : nullptr;
+  if (Bridge == nullptr) {
+    std::fprintf(stderr, "OMBRIX_ACCESS: the desktop bridge %s did not start\n", path.c_str());
+    return false;
+  }
+  AccessSetSink(BridgeSink);
+  return true;
+#endif
 }
 
 void AccessReset() {

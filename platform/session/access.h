@@ -50,6 +50,11 @@ bool AccessKey(uint16_t hostKey, uint8_t mods);  // false: the buffer is full
 bool AccessChar(uint8_t cp437);                  // false: the buffer is full
 void AccessClick(int16_t x, int16_t y);          // move there, press and release the left button
 
+// Loads the desktop bridge (abi/access_bridge.h) from the program's folder,
+// once; outside a web build. False, with a line on stderr saying why, when
+// it is missing or cannot start: the tree is still kept for other bridges.
+bool AccessOpenBridge();
+
 // Tests: the start-up state (nothing published, no request, not wanted unless
 // the setting says so).
 void AccessReset();
