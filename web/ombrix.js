@@ -441,7 +441,9 @@
   var access = { seq: 0, nodes: {}, focus: 0, elements: {}, syncing: false };
   state.access = access;
 
+  access.sent = [];
   function request(node, action, value) {
+    access.sent.push([node, action, value]);
     if (!Module.calledRun || state.ended) return;
     var text = value === undefined ? '' : String(value);
     var n = Module.lengthBytesUTF8(text) + 1;
@@ -493,7 +495,7 @@
       (kids[n.parent] = kids[n.parent] || []).push(n);
     });
     var keep = {};
-    function build(n, parentEl) {
+    function build(n, parentEl, prev) {
       keep[n.id] = true;
       var el = element(n);
       var role = ROLES[n.role];
@@ -502,7 +504,7 @@
       if (n.role === 'text') {
         if (el.textContent !== n.name) el.textContent = n.name;
         name = null;
-      } else if (n.role === 'document' || n.role === 'status') {
+      } else if (n.role === 'document') {
         var t = n.value || n.name || '';
         if (el.firstChild === null || el.firstChild.nodeType !== 3 || el.firstChild.data !== t) {
           while (el.firstChild) el.removeChild(el.firstChild);
@@ -536,18 +538,28 @@
       var focusable = has(n, 'focusable') || n.role === 'dialog' || n.role === 'alert' ||
                       n.role === 'option';
       set(el, 'tabindex', focusable ? '-1' : null);
-      if (el.parentNode !== parentEl || el !== parentEl.lastChild) parentEl.appendChild(el);
-      (kids[n.id] || []).forEach(function (c) { build(c, el); });
+      // In its place after prev; an element that moves loses the page's
+      // focus, so only what is out of place moves.
+      var next = prev ? prev.nextSibling : parentEl.firstChild;
+      if (el !== next) parentEl.insertBefore(el, next);
+      var last = null;
+      (kids[n.id] || []).forEach(function (c) { last = build(c, el, last); });
+      return el;
     }
     var root = byId[tree.nodes[0] && tree.nodes[0].id];
-    if (root) build(root, mirror);
+    if (root) build(root, mirror, null);
+    var active = document.activeElement, lost = false;
     for (var id in access.elements) {
       if (!keep[id]) {
         var gone = access.elements[id];
+        if (gone.contains(active)) lost = true;
         if (gone.parentNode) gone.parentNode.removeChild(gone);
         delete access.elements[id];
       }
     }
+    // The page's focus went with its element: back to the canvas, so the
+    // next key still reaches the program.
+    if (lost) canvas.focus({ preventScroll: true });
     access.nodes = byId;
     access.focus = tree.focus;
     var f = access.elements[tree.focus];
