@@ -441,9 +441,10 @@
   var access = { seq: 0, nodes: {}, focus: 0, elements: {}, syncing: false };
   state.access = access;
 
-  access.sent = [];
+  access.sent = [];  // the last requests, for tests: [node, action, value]
   function request(node, action, value) {
     access.sent.push([node, action, value]);
+    if (access.sent.length > 100) access.sent.shift();
     if (!Module.calledRun || state.ended) return;
     var text = value === undefined ? '' : String(value);
     var n = Module.lengthBytesUTF8(text) + 1;
