@@ -117,6 +117,7 @@ void AccessClick(int16_t x, int16_t y) {
   PostMouseButtons(0);
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 const accessabi::Bridge* Bridge = nullptr;
 
@@ -134,6 +135,7 @@ void BridgeSink(std::string_view text, uint32_t seq) {
 
 const accessabi::Host BridgeHost{BridgeRequest};
 }  // namespace
+#endif
 
 bool AccessOpenBridge() {
 #ifdef __EMSCRIPTEN__
