@@ -59,10 +59,12 @@ class Tree:
         return [n for n in self.nodes if self.role(n) == role]
 
     def focused(self):
+        # The page's root says focused too while the page has the focus.
+        found = None
         for n in self.nodes:
-            if self.prop(n, 'focused'):
-                return n
-        return None
+            if self.prop(n, 'focused') and self.role(n) != 'RootWebArea':
+                found = n
+        return found
 
 
 class Reader:
