@@ -147,11 +147,22 @@ function(ombrix_add_application target)
                        DEPENDS ${OMBRIX_DATA_DIR}/${name} VERBATIM)
     list(APPEND outputs ${out}/${name})
   endforeach()
+  # The desktop accessibility bridge, where the toolkit has one.
+  if(TARGET ombrix_atspi OR EXISTS ${OMBRIX_DATA_DIR}/libombrix_atspi.so)
+    add_custom_command(OUTPUT ${out}/libombrix_atspi.so
+                       COMMAND ${CMAKE_COMMAND} -E copy ${OMBRIX_DATA_DIR}/libombrix_atspi.so
+                               ${out}/libombrix_atspi.so
+                       DEPENDS ${OMBRIX_DATA_DIR}/libombrix_atspi.so VERBATIM)
+    list(APPEND outputs ${out}/libombrix_atspi.so)
+  endif()
 
   add_custom_target(${target}_files DEPENDS ${outputs})
   # Inside the tree: the tool and the drivers are built first.
   if(OMBRIX_BUILD_TARGETS)
     add_dependencies(${target}_files ${OMBRIX_BUILD_TARGETS})
+  endif()
+  if(TARGET ombrix_atspi)
+    add_dependencies(${target}_files ombrix_atspi)
   endif()
   add_dependencies(${target} ${target}_files)
 

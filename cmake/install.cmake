@@ -42,6 +42,11 @@ install(FILES ${OMBRIX_BIN_DIR}/HEADLESS.VDI ${OMBRIX_BIN_DIR}/HEADL4.VDI
               ${OMBRIX_BIN_DIR}/HEADLNC.VDI ${OMBRIX_BIN_DIR}/SDL.VDI ${OMBRIX_BIN_DIR}/X11.VDI
               ${OMBRIX_BIN_DIR}/STANDARD.FNT ${OMBRIX_BIN_DIR}/STANDARD.FNT.LICENSE
         DESTINATION ${OMBRIX_INSTALL_DATA})
+# The desktop accessibility bridge, which a program loads from its own folder
+# when OMBRIX_ACCESS asks for it (built when ATK is installed).
+if(TARGET ombrix_atspi)
+  install(TARGETS ombrix_atspi LIBRARY DESTINATION ${OMBRIX_INSTALL_DATA})
+endif()
 
 # The tools, also as imported targets of the package (Ombrix::mkrsc, ...).
 foreach(tool vdipack mkfnt mkrsc mktext helpcheck)

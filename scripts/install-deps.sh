@@ -4,7 +4,9 @@
 set -euo pipefail
 pkgs=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev
       libx11-dev libxext-dev zlib1g-dev console-setup-linux xvfb xauth xdotool clang
-      libclang-rt-14-dev emscripten chromium firefox-esr python3-websockets nodejs)
+      libclang-rt-14-dev emscripten chromium firefox-esr python3-websockets nodejs
+      libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-x11 python3-pyatspi
+      libfltk1.3-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
