@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8text.h"
+
 namespace ombrix {
 
 // Opens in folder (a host path; empty: the current folder; one that cannot be
@@ -35,6 +37,11 @@ std::optional<std::string> FileOpenDialog(std::string_view pattern = "*.*",
 // The same for saving, with name (code page 437) in the edit line to start.
 std::optional<std::string> FileSaveDialog(std::string_view pattern = "*.*",
                                           std::string_view folder = "", std::string_view name = "");
+// The same with a UTF-8 name (u8"Grüße.TXT"), converted to code page 437 once.
+inline std::optional<std::string> FileSaveDialog(std::string_view pattern, std::string_view folder,
+                                                 Utf8Text name) {
+  return FileSaveDialog(pattern, folder, std::string_view(ToCp437(name)));
+}
 
 // The entries the dialogs list for folder (a host path) and pattern (empty:
 // "*.*"): the sub-folders that are not hidden, each as "NAME\" ("..\" first

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "base/bstring.h"
+#include "base/utf8text.h"
 #include "input/event.h"
 #include "platform/dos/files.h"
 
@@ -101,6 +102,8 @@ void CloseHelpFile();
 // Does nothing for an empty topic or without the file. Safe to call from a
 // dialog's or the menu manager's handler: it runs a modal dialog of its own.
 void OnlineHelp(std::string_view topic);
+// The same with a UTF-8 topic (u8"Städte"), converted to code page 437 once.
+inline void OnlineHelp(Utf8Text topic) { OnlineHelp(ToCp437(topic)); }
 
 // The topic window of the context help (51 x 13 cells, centred) for a topic of
 // the current help file; nothing happens when the topic is not found.

@@ -63,6 +63,14 @@ inline constexpr int kUserQueueSlots = 16;  // ring of posted events; 15 can wai
 // Scan codes delivered as FuncKey.
 enum : uint8_t {
   KeyF1 = 59,
+  KeyF2 = 60,
+  KeyF3 = 61,
+  KeyF4 = 62,
+  KeyF5 = 63,
+  KeyF6 = 64,
+  KeyF7 = 65,
+  KeyF8 = 66,
+  KeyF9 = 67,
   KeyF10 = 68,
   KeyHome = 71,
   KeyUp = 72,

@@ -6,11 +6,12 @@
 // its label without "&") and for a dialog (F1: its SetHelpTopic); any other
 // .HLP is a keyword file, whose topics the keyword dialog lists; a .mnu is
 // the menu source (a .rsc the compiled menu); anything else is a program
-// source searched for SetHelpTopic("..."). It names, one line each,
+// source searched for SetHelpTopic("...") and OnlineHelp("..."), which ask
+// ONLINE.HLP for a topic too. It names, one line each,
 //   - lines the window cuts (more than 60 characters) and words it cuts
 //     (longer than the window's row), topics longer than the window,
-//   - topics of ONLINE.HLP that no menu entry or dialog reaches,
-//   - menu entries and dialogs whose topic ONLINE.HLP lacks,
+//   - topics of ONLINE.HLP that no menu entry, dialog or OnlineHelp reaches,
+//   - menu entries, dialogs and OnlineHelp calls whose topic ONLINE.HLP lacks,
 //   - keyword topics the keyword dialog lists but cannot show.
 // Exit code: 0 when all fits, 1 with findings, 2 when a file cannot be read.
 // Help files are code page 437; one that is valid UTF-8 is read as UTF-8.
@@ -65,12 +66,13 @@ void Usage(FILE* out) {
       "Checks an application's help files: ONLINE.HLP (the context help, any\n"
       "letter case), its keyword file (any other .HLP), with its menu source\n"
       "(.mnu, or the compiled .rsc) and its program sources (searched for\n"
-      "SetHelpTopic(\"...\")). Names lines and topics the topic windows cut\n"
-      "(60 characters a line; ONLINE.HLP's window 38 columns, a longer line\n"
-      "wrapped, and 11 rows; the keyword topic window 60 columns and 15 rows),\n"
-      "topics of ONLINE.HLP that no menu entry or dialog reaches, menu entries\n"
-      "and dialogs whose topic ONLINE.HLP lacks, and keyword topics the keyword\n"
-      "dialog lists but cannot show. Exit code 0: all fits; 1: findings;\n"
+      "SetHelpTopic(\"...\") and OnlineHelp(\"...\")). Names lines and topics\n"
+      "the topic windows cut (60 characters a line; ONLINE.HLP's window 38\n"
+      "columns, a longer line wrapped, and 11 rows; the keyword topic window 60\n"
+      "columns and 15 rows), topics of ONLINE.HLP that no menu entry, dialog or\n"
+      "OnlineHelp call reaches, menu entries, dialogs and OnlineHelp calls whose\n"
+      "topic ONLINE.HLP lacks, and keyword topics the keyword dialog lists but\n"
+      "cannot show. Exit code 0: all fits; 1: findings;\n"
       "2: a file cannot be read.\n"
       "\n"
       "Example: helpcheck ONLINE.HLP APP.HLP app.mnu main.cpp\n",
@@ -260,12 +262,20 @@ bool ReadLiteral(const std::string& s, size_t& i, std::string& out) {
   return true;
 }
 
-// SetHelpTopic calls of a source, comments and other literals skipped.
+// The calls of a source that ask ONLINE.HLP for a topic, a dialog's
+// SetHelpTopic and OnlineHelp; comments and other literals skipped.
 void ReadSource(const std::string& path, const std::string& s, std::vector<Asked>& asked) {
-  static const std::string kCall = "SetHelpTopic";
+  struct Call {
+    std::string name, asker;
+  };
+  static const Call kCalls[] = {{"SetHelpTopic", "dialog"}, {"OnlineHelp", "OnlineHelp"}};
   int line = 1;
   for (size_t i = 0; i < s.size();) {
     const char c = s[i];
+    const Call* call = nullptr;
+    if (i == 0 || !(std::isalnum(static_cast<unsigned char>(s[i - 1])) || s[i - 1] == '_'))
+      for (const Call& k : kCalls)
+        if (s.compare(i, k.name.size(), k.name) == 0) call = &k;
     if (c == '\n') {
       ++line;
       ++i;
@@ -281,23 +291,21 @@ void ReadSource(const std::string& path, const std::string& s, std::vector<Asked
       for (++i; i < s.size() && s[i] != c && s[i] != '\n'; ++i)
         if (s[i] == '\\') ++i;
       ++i;
-    } else if (s.compare(i, kCall.size(), kCall) == 0 &&
-               (i == 0 ||
-                !(std::isalnum(static_cast<unsigned char>(s[i - 1])) || s[i - 1] == '_'))) {
-      i += kCall.size();
+    } else if (call != nullptr) {
+      i += call->name.size();
       size_t j = i;
       while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
       if (j >= s.size() || s[j] != '(') continue;  // a declaration or a mention
       ++j;
       while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
       std::string topic;
-      const std::string where = path + ":" + std::to_string(line) + ": dialog";
+      const std::string where = path + ":" + std::to_string(line) + ": " + call->asker;
       if (ReadLiteral(s, j, topic)) {
         asked.push_back({topic, where});
         i = j;
       } else {
-        std::printf("%s:%d: SetHelpTopic without a string literal: not checked\n", path.c_str(),
-                    line);
+        std::printf("%s:%d: %s without a string literal: not checked\n", path.c_str(), line,
+                    call->name.c_str());
       }
     } else {
       ++i;
@@ -357,7 +365,7 @@ int main(int argc, char** argv) {
                                        [&](const Asked& q) { return q.topic == t.name; });
       if (!reached)
         Finding(online->path + ":" + std::to_string(t.line) + ": topic [" + t.name +
-                "]: no menu entry or dialog shows it");
+                "]: no menu entry, dialog or OnlineHelp call shows it");
     }
     for (const Asked& q : asked) {
       const bool found = std::any_of(online->topics.begin(), online->topics.end(),

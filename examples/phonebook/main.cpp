@@ -12,7 +12,6 @@ using namespace ombrix;
 
 enum : uint16_t { kCmdEnd = 0, kCmdHelp = 102, kCmdNew = 103, kCmdChange = 104 };
 enum : int16_t { kIdList = 1, kIdName = 2, kIdNumber = 3, kIdOk = 4, kIdCancel = 5 };
-constexpr uint8_t kKeyF2 = 60, kKeyF4 = 62;  // scan codes, as FuncKey delivers them
 constexpr int kNameColumns = 30;
 
 struct Person {
@@ -105,7 +104,8 @@ void Store(const Person& p) {
   const auto at =
       std::upper_bound(book.begin(), book.end(), p,
                        [](const Person& a, const Person& b) { return a.name < b.name; });
-  const auto index = std::distance(book.begin(), book.insert(at, p));
+  const auto index = std::distance(book.begin(), at);  // before the insert moves the elements
+  book.insert(at, p);
   list->Reload();
   list->Select(I16(index));
   ShowPosition();
@@ -148,8 +148,8 @@ int main() {
     return 1;
   }
   AddStatusHint("F1 Hilfe", FuncKey, KeyF1, kCmdHelp);
-  AddStatusHint("F2 Neu", FuncKey, kKeyF2, kCmdNew);
-  AddStatusHint("F4 \216ndern", FuncKey, kKeyF4, kCmdChange);
+  AddStatusHint("F2 Neu", FuncKey, KeyF2, kCmdNew);
+  AddStatusHint("F4 \216ndern", FuncKey, KeyF4, kCmdChange);
   AddStatusHint("Alt+X Ende", AltKey, 'X', kCmdEnd);
   // The list fills the main area: its rectangle in cells, less a small margin.
   const Rect area = GetClientRect(GetMainClient());

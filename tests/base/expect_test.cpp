@@ -63,12 +63,22 @@ TEST(Expect, ABrokenRuleSaysItsWordsThenEndsWithRunTimeError201) {
       << r.out;
 }
 
-TEST(Expect, ANarrowingOutsideSixteenBitsIsARangeCheckError) {
-  for (void (*body)() : {+[] { std::printf("%d\n", Narrow(32768)); },
-                         +[] { std::printf("%d\n", Narrow(-32769)); }}) {
-    const auto r = InChild(reinterpret_cast<const void*>(&Narrow), body);
+TEST(Expect, ANarrowingOutsideSixteenBitsSaysTheValueThenIsARangeCheckError) {
+  struct Case {
+    void (*body)();
+    const char* said;
+  };
+  const Case cases[] = {
+      {+[] { std::printf("%d\n", Narrow(32768)); }, "I16: 32768 is outside -32768 .. 32767\n"},
+      {+[] { std::printf("%d\n", Narrow(-32769)); }, "I16: -32769 is outside -32768 .. 32767\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = InChild(reinterpret_cast<const void*>(&Narrow), c.body);
     EXPECT_EQ(r.code, 201);
-    EXPECT_EQ(r.out.rfind("exit proc 201 in the checking function\nRuntime error 201 at ", 0), 0u)
+    EXPECT_EQ(r.out.rfind(std::string(c.said) +
+                              "exit proc 201 in the checking function\nRuntime error 201 at ",
+                          0),
+              0u)
         << r.out;
   }
 }

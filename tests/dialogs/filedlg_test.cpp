@@ -157,6 +157,8 @@ TEST_F(FileDialogTest, SavingAsksBeforeAnExistingFileIsTaken) {
   EXPECT_EQ(boxesSeen, 3);
   RunScript("key enter\n");
   EXPECT_EQ(FileSaveDialog("*.*", files, "BRIEF.TXT"), files + "/BRIEF.TXT");
+  RunScript("key enter\n");  // a UTF-8 name to start with, a host UTF-8 name back
+  EXPECT_EQ(FileSaveDialog("*.*", files, u8"grüße.txt"), files + "/gr\303\274\303\237e.txt");
 }
 
 TEST_F(FileDialogTest, WhatIsNotThereIsSaidAndTheDialogGoesOn) {

@@ -126,6 +126,30 @@ TEST_F(PanelTest, KeysAndClicksReachTheListThroughTheDispatcher) {
   EXPECT_EQ(PanelOf(GetMainClient()), nullptr) << "Done detaches";
 }
 
+// A panel with a help topic hands F1 to the dialogs' help entry with that
+// topic, as a running dialog does; without one F1 goes to the focus item
+// and on to the handler.
+std::vector<std::string> helpAsked;
+void RecordHelp(std::string_view topic) { helpAsked.emplace_back(topic); }
+
+TEST_F(PanelTest, F1ShowsThePanelsHelpTopic) {
+  const HelpEntryProc before = DialogHelpEntry;
+  SetDialogHelpEntry(RecordHelp);
+  helpAsked.clear();
+  Panel p(GetMainClient(), Handler);
+  AddList(p);
+  p.Draw();
+  Key(FuncKey, KeyF1);
+  EXPECT_TRUE(helpAsked.empty()) << "no topic: no help";
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().Class, FuncKey) << "F1 is the handler's key";
+  p.SetHelpTopic(u8"Liste der Einträge");
+  Key(FuncKey, KeyF1);
+  EXPECT_EQ(helpAsked, (std::vector<std::string>{"Liste der Eintr\204ge"}));
+  p.Done(false);
+  SetDialogHelpEntry(before);
+}
+
 // On a client window: positions relative to the window, keys once the
 // pointer went there; the main client's events do not reach this panel.
 TEST_F(PanelTest, OnAClientWindowTheCoordinatesAreTheWindows) {

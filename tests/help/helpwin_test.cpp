@@ -148,6 +148,18 @@ TEST_F(HelpWindowTest, OnlineHelpShowsTheTopicWithoutTheHotkeyMark) {
   ExpectAllClosed();
 }
 
+// A UTF-8 topic finds the code page 437 topic line of the same name.
+TEST_F(HelpWindowTest, OnlineHelpTakesAUtf8Topic) {
+  Write("ONLINE.HLP", "[St\204dte]\r\nText\r\n");
+  probe.snapNames = {"online-topic"};
+  RunScript("key enter\n");
+  OnlineHelp(u8"Städte");
+  ASSERT_EQ(probe.captures.size(), 1u);
+  EXPECT_TRUE(plat::ScriptDone());
+  EXPECT_GT(RowInk(probe.captures[0], OnlineBox(), 0), 0);
+  ExpectAllClosed();
+}
+
 TEST_F(HelpWindowTest, EscLeavesTheTopicWindowOpen) {
   Write("ONLINE.HLP", "[Beispiel]\r\nText\r\n");
   RunScript("key esc\nkey esc\nkey enter\n");

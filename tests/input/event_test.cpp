@@ -172,6 +172,9 @@ TEST_F(InputTest, HostKeysTranslateWithBothServiceSets) {
       {plat::HostKey::Ins, 0, NoEvent, 0, "Ins"},
       {plat::HostKey::Tab, plat::kModShift, NoEvent, 0, "Shift+Tab"},
       {plat::HostKey::Right, 0, FuncKey, 77, "Right"},
+      {plat::HostKey::F2, 0, FuncKey, KeyF2, "F2"},
+      {plat::HostKey::F5, 0, FuncKey, KeyF5, "F5"},
+      {plat::HostKey::F9, 0, FuncKey, KeyF9, "F9"},
   };
   for (bool extended : {false, true}) {
     KeyboardExtended = extended;

@@ -70,7 +70,7 @@ TEST_F(HelpCheck, NamesWhatDoesNotFitAndWhatIsNotReachedOrMissing) {
             "main.cpp:7: SetHelpTopic without a string literal: not checked\n"
             "online.hlp:4: a word longer than the window's 38 columns is split\n"
             "online.hlp:8: topic [Lang]: 12 rows (long lines wrapped), the window shows 11\n"
-            "online.hlp:6: topic [Waise]: no menu entry or dialog shows it\n"
+            "online.hlp:6: topic [Waise]: no menu entry, dialog or OnlineHelp call shows it\n"
             "app.mnu: entry \"&Name...\": its topic [Name...] is not in online.hlp\n"
             "main.cpp:4: dialog: its topic [Adresse] is not in online.hlp\n");
 }
@@ -88,6 +88,22 @@ TEST_F(HelpCheck, FilesThatFitGiveNothing) {
   const auto missing = Check(dir.path(), {"ONLINE.HLP", "nosuch.mnu"});
   EXPECT_EQ(missing.code, 2);
   EXPECT_NE(missing.out.find("nosuch.mnu"), std::string::npos) << missing.out;
+}
+
+// OnlineHelp("...") asks ONLINE.HLP as a dialog's topic does: [Liste] is
+// reached by it alone, and the call's missing [Fehlt] (u8) is named.
+TEST_F(HelpCheck, OnlineHelpCallsReachTopicsAndNameMissingOnes) {
+  Write("ONLINE.HLP", "[Liste]\r\nDie Liste.\r\n[Ende]\r\nBeendet.\r\n");
+  Write("app.mnu", "title \"&Datei\"\n  entry \"&Ende\" 0\n");
+  Write("main.cpp",
+        "void f() {\n"
+        "  OnlineHelp(\"Liste\");\n"
+        "  OnlineHelp(u8\"Fehlt\");\n"
+        "  ShowOnlineHelp(\"Anders\");\n"
+        "}\n");
+  const auto r = Check(dir.path(), {"ONLINE.HLP", "app.mnu", "main.cpp"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "main.cpp:3: OnlineHelp: its topic [Fehlt] is not in ONLINE.HLP\n");
 }
 
 }  // namespace
