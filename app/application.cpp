@@ -169,6 +169,10 @@ ErrorCode OpenMainApplication(EventHandler handler, uint16_t flags, std::string_
   SetClientClip(Dispatcher.MainClient);
   a.BlinkTimerSlot = CreateTimer(kBlinkTimerId, Periodic, kBlinkTimerMs);
   a.RepeatTimerSlot = CreateTimer(kRepeatTimerId, Periodic, kRepeatTimerMs);
+  // Their expiries have work only for a blinking cursor or a held button
+  // (the edit line and the mouse say so): an idle program sleeps through them.
+  SetTimerSleepy(kBlinkTimerId, true);
+  SetTimerSleepy(kRepeatTimerId, true);
   SetFocusClient(Dispatcher.MainClient);
   return error;
 }

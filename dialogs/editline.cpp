@@ -13,6 +13,7 @@
 #include "dialogs/dialog.h"
 #include "gfx/draw.h"
 #include "gfx/loader.h"
+#include "input/timer.h"
 #include "platform/machine/clipboard.h"
 #include "platform/machine/textentry.h"
 #include "video/vdi.h"
@@ -242,6 +243,8 @@ void DlgEditLine::HandleEvent(Event e) {
     Unfocus();
     Draw();
   }
+  // The cursor shows: its next blink has work, also in an idle program.
+  if (!(Flags & Focused)) LeaseTimerWake(0);
   if (Flags & Disabled) return;
   const int16_t len = I16(Text.size());
   switch (e.Class) {

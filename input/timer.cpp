@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "input/mouse.h"
 #include "platform/runtime/exitchain.h"
 
 namespace ombrix {
@@ -16,6 +17,9 @@ TimerData Timers;
 namespace {
 
 constexpr double kTicksPerSecond = 18.2;
+
+constexpr uint32_t SlotBit(int slot) { return uint32_t{1} << slot; }
+static_assert(kTimerSlots <= 32, "one bit a slot");
 
 }  // namespace
 
@@ -33,6 +37,8 @@ int16_t CreateTimer(uint16_t id, uint16_t mode, uint16_t ms) {
     t.Interval = ticks;
     t.Countdown = ticks;
     t.Fired = false;
+    Timers.Sleepy &= ~SlotBit(slot);
+    Timers.Leases &= ~SlotBit(slot);
     // Mode goes last: the tick routine only looks at slots whose Mode is set.
     std::atomic_signal_fence(std::memory_order_release);
     t.Mode = mode;
@@ -57,6 +63,7 @@ void ClearTimers() {
     t.Fired = false;
   }
   Timers.AnyFired = false;
+  Timers.Sleepy = Timers.Leases = 0;
 }
 
 bool TakeTimerEvent(Event& e) {
@@ -79,12 +86,14 @@ bool TakeTimerEvent(Event& e) {
 
 void TimerTick(plat::Regs& r) {
   --Timers.TickCount;  // counts down, wrapping from 0 to 65535
-  for (TimerSlotRec& t : Timers.Slots) {
+  for (int slot = Timers.Slots.kLow; slot <= Timers.Slots.kHigh; ++slot) {
+    TimerSlotRec& t = Timers.Slots[slot];
     if (t.Mode == TimerFree) continue;
     if (t.Countdown != 0) --t.Countdown;
     if (t.Countdown != 0) continue;
     t.Fired = true;
     Timers.AnyFired = true;
+    Timers.Leases &= ~SlotBit(slot);
     if (t.Mode == OneShot)
       t.Mode = TimerFree;
     else if (t.Mode == Periodic)
@@ -92,6 +101,37 @@ void TimerTick(plat::Regs& r) {
   }
   // Chained after our own work so the system clock and other tick users keep running.
   plat::CallFar(Timers.PrevVector, r);
+}
+
+void SetTimerSleepy(uint16_t id, bool sleepy) {
+  for (int slot = Timers.Slots.kLow; slot <= Timers.Slots.kHigh; ++slot) {
+    const TimerSlotRec& t = Timers.Slots[slot];
+    if (t.Mode == TimerFree || t.Id != id) continue;
+    if (sleepy)
+      Timers.Sleepy |= SlotBit(slot);
+    else
+      Timers.Sleepy &= ~SlotBit(slot);
+  }
+}
+
+void LeaseTimerWake(uint16_t id) {
+  for (int slot = Timers.Slots.kLow; slot <= Timers.Slots.kHigh; ++slot) {
+    const TimerSlotRec& t = Timers.Slots[slot];
+    if (t.Mode != TimerFree && t.Id == id) Timers.Leases |= SlotBit(slot);
+  }
+}
+
+uint32_t TicksToNextWake() {
+  // A held button may be auto-repeating: every timer counts then.
+  const uint32_t asleep = Mouse.PrevButtons != 0 ? 0 : Timers.Sleepy & ~Timers.Leases;
+  uint32_t next = 0xFFFFFFFF;
+  for (int slot = Timers.Slots.kLow; slot <= Timers.Slots.kHigh; ++slot) {
+    const TimerSlotRec& t = Timers.Slots[slot];
+    if (t.Mode == TimerFree || (asleep & SlotBit(slot)) != 0) continue;
+    const uint32_t ticks = t.Countdown > 1 ? t.Countdown : 1;  // 0 and 1: the next tick
+    if (ticks < next) next = ticks;
+  }
+  return next;
 }
 
 void TimerKernelInit() { Timers.HookInstalled = false; }
@@ -104,12 +144,14 @@ void InstallTimerHook() {
   // Never chain to ourselves (a vector left pointing at us would recurse at every tick).
   if (Timers.PrevVector == ours) Timers.PrevVector = 0;
   plat::SetIntVec(plat::kIntTimerTick, ours);
+  plat::SetTickWork(TicksToNextWake);
   Timers.HookInstalled = true;
 }
 
 void RemoveTimerHook() {
   if (!Timers.HookInstalled) return;
   plat::SetIntVec(plat::kIntTimerTick, Timers.PrevVector);
+  plat::SetTickWork(nullptr);
   Timers.HookInstalled = false;
 }
 

@@ -26,6 +26,11 @@ struct TimerData {
   bool HookInstalled;
   plat::FarToken PrevVector;
   bool AnyFired;  // some Fired flag may be set: spares GetEvent the scan of all slots
+  // Additions for the idle wait, one bit a slot: a sleepy timer wakes an idle
+  // program only while it holds a lease (taken by the one its next expiry has
+  // work for, given back by that expiry) or a mouse button is held.
+  uint32_t Sleepy;
+  uint32_t Leases;
 };
 extern TimerData Timers;
 
@@ -39,5 +44,14 @@ void InstallTimerHook();
 void RemoveTimerHook();         // nothing when the hook is not installed
 void TimerTick(plat::Regs& r);  // the interrupt 1Ch routine
 inline uint16_t TickCount() { return Timers.TickCount; }
+
+// Additions for the idle wait. A sleepy timer still counts down and fires as
+// ever, but an idle program is not woken for it: its expiry comes as soon as
+// the program wakes for something else. The standard timers are sleepy.
+void SetTimerSleepy(uint16_t id, bool sleepy);  // every slot of that id; new timers are not
+void LeaseTimerWake(uint16_t id);  // the next expiry of id has work: it wakes the program
+// Ticks until the next expiry that wakes the program (1 for the next tick),
+// 0xFFFFFFFF for none: what the platform's idle wait asks.
+uint32_t TicksToNextWake();
 
 }  // namespace ombrix

@@ -8,12 +8,11 @@
 // handed to it and delivers every tick that fell due, however many.
 #include "platform/machine/clock.h"
 
+#include <semaphore.h>
 #include <time.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cerrno>
 
 #include "platform/machine/devices.h"
 #include "platform/machine/intr.h"
@@ -40,12 +39,20 @@ struct ClockState {
   void* hookCtx = nullptr;
   bool inPoint = false;
   bool delivered = false;
-  // The idle wait.
-  std::mutex idleLock;
-  std::condition_variable idleCv;
-  std::atomic<bool> wake{false};  // set under idleLock; cleared without it
+  // The idle wait: the tick routine's word on its next work, and the tick up
+  // to which a sleep was planned (its ticks are all owed when it ends).
+  TickWorkFn tickWork = nullptr;
+  uint64_t sleptThrough = 0;
+  // Woken by a semaphore: sem_post may be called from a signal handler.
+  sem_t idleSem;
+  bool semReady = false;
+  std::atomic<bool> wake{false};  // a post is pending on idleSem
 };
 ClockState Clock;
+
+// The longest idle sleep. A window's wait (the driver's) cannot be cut short
+// by a signal, so a Ctrl+C in the terminal is taken within this time.
+constexpr uint64_t kMaxIdleSleepNs = 1000 * 1000000ull;
 
 // The tick routine of the "BIOS": there is no system clock to keep, so a
 // chain that ends here just returns.
@@ -73,9 +80,13 @@ uint64_t TakeDueTicks() {
     return n;
   }
   const uint64_t due = TicksAt(Clock.source() - Clock.realStart);
+  // The ticks of a planned sleep are owed whole; only lateness beyond it is cut.
+  const uint64_t owed =
+      Clock.sleptThrough > Clock.realDone ? Clock.sleptThrough - Clock.realDone : 0;
+  Clock.sleptThrough = 0;
   if (due <= Clock.realDone) return 0;
   uint64_t n = due - Clock.realDone;
-  if (n > kMaxCatchUpTicks) n = kMaxCatchUpTicks;  // the rest is skipped
+  if (n > owed + kMaxCatchUpTicks) n = owed + kMaxCatchUpTicks;  // the rest is skipped
   Clock.realDone = due;
   return n;
 }
@@ -107,6 +118,9 @@ void ClockReset() {
   Clock.hook = nullptr;
   Clock.hookCtx = nullptr;
   Clock.delivered = false;
+  Clock.tickWork = nullptr;
+  Clock.sleptThrough = 0;
+  if (!Clock.semReady) Clock.semReady = sem_init(&Clock.idleSem, 0, 0) == 0;
   ClearWake();
   RegisterFarAt(kBiosTickToken, BiosTick);
   SetIntVec(kIntTimerTick, kBiosTickToken);
@@ -123,7 +137,10 @@ bool TakeDelivered() {
 void ClearWake() {
   // Input posted before this is already in its buffer, so a wake-up lost here
   // only means the caller finds that input itself.
-  Clock.wake = false;
+  if (Clock.wake.exchange(false) && Clock.semReady) {
+    while (sem_trywait(&Clock.idleSem) == 0) {
+    }
+  }
 }
 
 }  // namespace dev
@@ -223,14 +240,22 @@ void InterruptPoint() {
   CheckBreak();
 }
 
+void SetTickWork(TickWorkFn fn) { Clock.tickWork = fn; }
+
 void IdleWait() {
   if (Clock.kind == ClockKind::Virtual) return;
   const uint64_t now = Clock.source() - Clock.realStart;
   const uint64_t next = TickTimeNs(Clock.realDone + 1);
   if (next <= now) return;  // a tick is already due: deliver it first
-  uint64_t waitNs = next - now;
-  const uint64_t period = TickTimeNs(1);
-  if (waitNs > period) waitNs = period;
+  // Asleep until the tick with work: the first tick after the sleep's start
+  // is the one the tick routine counts as 1.
+  uint64_t ahead = Clock.tickWork ? Clock.tickWork() : 1;
+  if (ahead < 1) ahead = 1;
+  const uint64_t maxAhead = kMaxIdleSleepNs / TickTimeNs(1) + 1;
+  if (ahead > maxAhead) ahead = maxAhead;
+  uint64_t waitNs = TickTimeNs(Clock.realDone + ahead) - now;
+  if (waitNs > kMaxIdleSleepNs) waitNs = kMaxIdleSleepNs;
+  Clock.sleptThrough = Clock.realDone + ahead;
   if (const uint64_t wake = dev::ScriptWakeNs(); wake != 0) {  // a script's wait ends sooner
     const uint64_t at = Clock.source();
     if (wake <= at) return;
@@ -240,17 +265,24 @@ void IdleWait() {
     Clock.hook(Clock.hookCtx, static_cast<uint32_t>((waitNs + 999999) / 1000000));
     return;
   }
-  std::unique_lock<std::mutex> l(Clock.idleLock);
-  Clock.idleCv.wait_for(l, std::chrono::nanoseconds(waitNs), [] { return Clock.wake.load(); });
-  Clock.wake = false;
+  if (Clock.wake.load() || !Clock.semReady) {
+    dev::ClearWake();
+    return;
+  }
+  timespec at;
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  const uint64_t ns = static_cast<uint64_t>(at.tv_nsec) + waitNs;
+  at.tv_sec += static_cast<time_t>(ns / kNsPerSecond);
+  at.tv_nsec = static_cast<long>(ns % kNsPerSecond);
+  while (sem_clockwait(&Clock.idleSem, CLOCK_MONOTONIC, &at) != 0 && errno == EINTR &&
+         !Clock.wake) {
+  }
+  dev::ClearWake();
 }
 
+// Lock-free, so a signal handler may call it: one post at most is pending.
 void WakeIdle() {
-  {
-    std::lock_guard<std::mutex> g(Clock.idleLock);
-    Clock.wake = true;
-  }
-  Clock.idleCv.notify_one();
+  if (!Clock.wake.exchange(true) && Clock.semReady) sem_post(&Clock.idleSem);
 }
 
 void SetPollHook(PollHook hook, void* ctx) {

@@ -55,6 +55,13 @@ inline constexpr uint8_t kIntKeyboard = 0x16;
 inline constexpr uint8_t kIntMouse = 0x33;
 inline constexpr uint8_t kIntEms = 0x67;
 
+// The idle wait: whoever installs a routine on interrupt 1Ch may say in how
+// many ticks it next has work (1: the next tick; 0xFFFFFFFF: none). An idle
+// program then sleeps until that tick or until input comes, and every tick
+// that fell due meanwhile is delivered when it wakes. nullptr: every tick.
+using TickWorkFn = uint32_t (*)();
+void SetTickWork(TickWorkFn fn);
+
 // Brings the devices up once (vectors 16h, 1Ch, 33h, 67h, settings, script);
 // every other call is harmless. The toolkit's start-up calls it first.
 void PlatformInit();

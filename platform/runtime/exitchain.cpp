@@ -204,12 +204,13 @@ FaultAddr FaultAddrOf(const void* codeAddr) {
   return FaultAddr{static_cast<uint16_t>(ofs >> 16), static_cast<uint16_t>(ofs)};
 }
 
-// Async-signal-safe: atomics, clock_gettime and sem_post only.
+// Async-signal-safe: atomics, clock_gettime and sem_post only (WakeIdle too).
 void RequestBreak() {
   g_breakPending.store(true);
   uint64_t none = 0;
   Watch.breakSinceNs.compare_exchange_strong(none, MonotonicNs());
   WakeBreakWatch();
+  WakeIdle();  // an idle program takes the break at once
 }
 
 void WakeBreakWatch() {
