@@ -189,8 +189,9 @@ void PollHook(void*, uint32_t waitMs) {
   // A program passes interrupt points far more often than input can matter:
   // the window system is asked at most once a millisecond here (the wait
   // below asks it anyway); events already queued are taken every time.
+  // An idle wait (waitMs > 0) asks it in SDL_WaitEventTimeout below.
   const uint64_t pumpedAt = SDL_GetTicks64();
-  if (pumpedAt != g.lastPumpMs) {
+  if (pumpedAt != g.lastPumpMs && waitMs == 0) {
     g.lastPumpMs = pumpedAt;
     while (SDL_PollEvent(&ev)) HandleEvent(ev);
   } else {

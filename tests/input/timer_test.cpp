@@ -183,5 +183,30 @@ TEST_F(InputTest, ClearTimersEmptiesEverySlot) {
   EXPECT_EQ(NextEvent().Class, NoEvent);
 }
 
+// The idle wait's question: ticks until an expiry that wakes the program.
+TEST_F(InputTest, SleepyTimersWakeOnlyWithALeaseOrAHeldButton) {
+  ASSERT_EQ(CreateTimer(0, Periodic, 400), 0);  // 7 ticks
+  ASSERT_EQ(CreateTimer(1, Periodic, 50), 1);   // every tick
+  EXPECT_EQ(TicksToNextWake(), 1u);             // new timers wake
+  SetTimerSleepy(0, true);
+  SetTimerSleepy(1, true);
+  EXPECT_EQ(TicksToNextWake(), 0xFFFFFFFFu);
+  Deliver(2);
+  LeaseTimerWake(0);
+  EXPECT_EQ(TicksToNextWake(), 5u);  // the blink has work: its countdown
+  Deliver(5);                        // the expiry gives the lease back
+  EXPECT_EQ(NextEvent().Class, TimerEvent);
+  EXPECT_EQ(NextEvent().Class, TimerEvent);  // sleepy timers still fire
+  EXPECT_EQ(TicksToNextWake(), 0xFFFFFFFFu);
+  Mouse.PrevButtons = 1;  // a held button may repeat
+  EXPECT_EQ(TicksToNextWake(), 1u);
+  Mouse.PrevButtons = 0;
+  ASSERT_EQ(CreateTimer(7, OneShot, 1000), 2);  // another timer is not sleepy
+  EXPECT_EQ(TicksToNextWake(), 18u);
+  KillTimer(7, 2);
+  ASSERT_EQ(CreateTimer(8, OneShot, 200), 2);  // a new timer in a sleepy slot wakes
+  EXPECT_EQ(TicksToNextWake(), 4u);
+}
+
 }  // namespace
 }  // namespace inputtest

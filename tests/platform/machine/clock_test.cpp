@@ -111,6 +111,44 @@ TEST_F(ClockTest, RealClockCatchesUpAtMostOneSecond) {
   plat::SetTimeSourceForTests(nullptr);
 }
 
+uint32_t gWorkIn = 0;
+uint32_t WorkIn() { return gWorkIn; }
+
+// An idle sleep up to the tick routine's next work: when it ends, every tick
+// of it is delivered, beyond the catch-up limit; lateness after it still is cut.
+TEST_F(ClockTest, TicksOfAPlannedIdleSleepAreAllDelivered) {
+  plat::SetIntVec(plat::kIntTimerTick, plat::RegisterFar(Count));
+  gCount = 0;
+  gFakeNs = 7'000'000'000;
+  plat::SetTimeSourceForTests(FakeNow);
+  plat::SetClockKind(plat::ClockKind::Real);
+  const uint64_t start = gFakeNs;
+  plat::SetTickWork(WorkIn);
+  gWorkIn = 15;      // the routine's next work is 15 ticks away
+  plat::WakeIdle();  // pending input: the wait returns at once, the plan stands
+  plat::IdleWait();
+  gFakeNs = start + TickNs(30);  // woken 15 ticks late: 15 owed and 15 of the limit
+  plat::InterruptPoint();
+  EXPECT_EQ(gCount, 30);
+  // Without a plan a long gap is cut to the limit, as before.
+  gFakeNs = start + TickNs(30 + 100);
+  plat::InterruptPoint();
+  EXPECT_EQ(gCount, 30 + static_cast<int>(plat::kMaxCatchUpTicks));
+  // No work at all: the sleep is planned for one second at most (19 ticks),
+  // so 100 ticks later 19 are owed and 18 more are the limit.
+  const uint64_t at = start + TickNs(30 + 100);
+  gFakeNs = at;
+  gWorkIn = 0xFFFFFFFF;
+  plat::WakeIdle();
+  plat::IdleWait();
+  gFakeNs = at + TickNs(100);
+  plat::InterruptPoint();
+  EXPECT_EQ(gCount, 30 + 18 + 19 + 18);
+  plat::SetTickWork(nullptr);
+  plat::SetClockKind(plat::ClockKind::Virtual);
+  plat::SetTimeSourceForTests(nullptr);
+}
+
 int gNested = 0;
 void TickThatAsksTheKeyboard(plat::Regs&) {
   ++gNested;
