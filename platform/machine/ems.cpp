@@ -133,14 +133,21 @@ bool SetUp(uint16_t pages) {
   if (frame == MAP_FAILED) return false;
   Ems.frame = static_cast<uint8_t*>(frame);
   Ems.poolSize = static_cast<size_t>(pages) * kPage;
+  Ems.total = Ems.unallocated = pages;
+  Ems.pageUsed.assign(pages, false);
+  return true;
+}
+
+// The pool is made at the first allocation, so a program that never uses
+// EMS pays nothing for its memory. False: none could be had.
+bool EnsurePool() {
+  if (Ems.pool) return true;
   Ems.sharing = SetUpSharedPool();
   if (!Ems.sharing) {
     void* pool = MapAnonymous(nullptr, Ems.poolSize);
     if (pool == MAP_FAILED) return false;
     Ems.pool = static_cast<uint8_t*>(pool);
   }
-  Ems.total = Ems.unallocated = pages;
-  Ems.pageUsed.assign(pages, false);
   return true;
 }
 
@@ -330,7 +337,7 @@ void EmsService(Regs& r) {
       break;
     case 0x43: {
       uint16_t handle = 0;
-      status = Allocate(r.bx, handle);
+      status = EnsurePool() ? Allocate(r.bx, handle) : uint8_t{kDriverFault};
       if (status == kOk) r.dx = handle;
       break;
     }
@@ -348,7 +355,7 @@ void EmsService(Regs& r) {
 }
 
 void EmsForceNoSharingForTests(bool on) { Ems.forceNoSharing = on; }
-bool EmsSharesPages() { return Ems.sharing; }
+bool EmsSharesPages() { return EnsurePool() && Ems.sharing; }
 
 }  // namespace dev
 

@@ -3,7 +3,9 @@
 // and releases, both with the pool in a memory file (one page shown in two
 // frame pages is one memory) and with the fallback of plain copies.
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/machine/devices.h"
@@ -51,6 +53,33 @@ TEST(EmsDriver, DetectedByNameUnlessSwitchedOff) {
   ResetPlatform("1", "0");
   EXPECT_FALSE(Detected());
   ResetPlatform();
+}
+
+// How many of this process's descriptors are the pool's memory file.
+int PoolFiles() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (!ec && target.find("ombrix-ems") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// A program that never allocates pays nothing for the pool: its memory
+// file is made by the first allocation, which the counts did not need.
+TEST(EmsDriver, PoolIsMadeAtTheFirstAllocation) {
+  ResetPlatform();
+  ASSERT_TRUE(Detected());
+  EXPECT_EQ(Ems(0x42).bx, 128);
+  EXPECT_EQ(PoolFiles(), 0);
+  const plat::Regs r = Ems(0x43, 4);
+  ASSERT_EQ(r.ah(), 0);
+  EXPECT_EQ(PoolFiles(), 1);
+  EXPECT_EQ(Ems(0x42).bx, 124);
+  EXPECT_EQ(Ems(0x45, 0, r.dx).ah(), 0);
+  ResetPlatform();
+  EXPECT_EQ(PoolFiles(), 0);  // the reset gives it back
 }
 
 TEST_P(EmsTest, StatusCodes) {
