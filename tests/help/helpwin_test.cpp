@@ -15,6 +15,7 @@
 #include "dialogs/controls.h"
 #include "dialogs/dialog.h"
 #include "help/help.h"
+#include "platform/machine/devices.h"
 #include "platform/machine/intr.h"
 #include "tests/support/toolkit_fixture.h"
 
@@ -90,6 +91,9 @@ class HelpWindowTest : public ToolkitTest {
     probe.previous = plat::GetIntVec(plat::kIntKeyboard);
     plat::SetIntVec(plat::kIntKeyboard, plat::RegisterFar(KeyboardProbe));
     Help.CurrentHelpFile.Clear();
+    // The EMS pool's memory file comes with the first EMS block: made here,
+    // it is not counted as a file the help left open.
+    plat::dev::EmsSharesPages();
     baseFds = testsupport::OpenDescriptors();
     before = ScreenWithoutPointer();
   }
