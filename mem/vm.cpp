@@ -141,6 +141,34 @@ bool TakeSwapFile(int entry) {
   return true;
 }
 
+// The free disk space is asked once for a burst of allocations (a window
+// saves all its strips at once): a "yes" younger than kDiskFreeReuseNs is
+// taken again, less what the disk blocks made since then hold. A "no" is
+// always asked afresh, so space freed meanwhile is seen at once.
+constexpr int64_t kDiskFreeReuseNs = 100 * 1000000;
+struct DiskFreeAnswer {
+  bool known = false;
+  int64_t free = 0;  // bytes, less the disk blocks made since
+  std::chrono::steady_clock::time_point at;
+};
+DiskFreeAnswer DiskAnswer;
+
+bool DiskHasRoom(uint16_t size) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool fresh =
+      DiskAnswer.known && now - DiskAnswer.at < std::chrono::nanoseconds(kDiskFreeReuseNs);
+  if (fresh && Clamp32(DiskAnswer.free) - static_cast<int32_t>(size) > Vm.DiskMin) {
+    DiskAnswer.free -= size;
+    return true;
+  }
+  DiskAnswer.free = plat::DiskFree();
+  DiskAnswer.at = now;
+  DiskAnswer.known = true;
+  if (Clamp32(DiskAnswer.free) - static_cast<int32_t>(size) <= Vm.DiskMin) return false;
+  DiskAnswer.free -= size;
+  return true;
+}
+
 bool EmsCall(plat::Regs& r) {
   plat::Intr(plat::kIntEms, r);
   return r.ah() == 0;
@@ -344,7 +372,7 @@ MemHandle VmAlloc(uint16_t size) {
     return static_cast<MemHandle>(entry);
   }
 
-  if (Clamp32(plat::DiskFree()) - static_cast<int32_t>(size) > Vm.DiskMin) {
+  if (DiskHasRoom(size)) {
     if (entry < 0) return -1;
     // No file of our own to be had: the entry stays free.
     if (!TakeSwapFile(entry)) return -1;

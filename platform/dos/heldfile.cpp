@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -42,6 +44,57 @@ bool LockBriefly(int fd, int how) {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The entries of the folder listed last, for HeldNameTaken, in lower case.
+// They are taken again while the folder's change time is the one they were
+// read at, or the one seen right after a change we made ourselves (a
+// create or a remove here updates them): a folder is then read only when
+// another program changed it, not at every swap file.
+struct NameCache {
+  bool valid = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec ctime{};
+  std::vector<std::string> names;
+};
+NameCache Names;
+
+std::string Lower(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool CacheIsFor(const struct stat& st) {
+  return Names.valid && Names.dev == st.st_dev && Names.ino == st.st_ino;
+}
+
+// Reads every entry of the folder into the cache; false if it cannot be read.
+bool ReadNames(int dirFd, const struct stat& st);
+
+// After our own change of the folder: the cache follows it and takes the
+// folder's new change time, so the change does not cost a new reading.
+void NoteOwnChange(int dirFd, const char* name, bool added) {
+  struct stat st;
+  if (fstat(dirFd, &st) != 0 || !CacheIsFor(st)) return;
+  const std::string lower = Lower(name);
+  if (added) {
+    Names.names.push_back(lower);
+  } else {
+    for (std::size_t i = 0; i < Names.names.size(); ++i)
+      if (Names.names[i] == lower) {
+        Names.names[i] = Names.names.back();
+        Names.names.pop_back();
+        break;
+      }
+  }
+  Names.ctime = st.st_ctim;
 }
 
 // Creates name in dirFd exclusively, readable and writable by its owner only
@@ -135,51 +188,66 @@ DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f) {
   f.file.recSize = 1;
   f.dirFd = dirFd;
   std::memcpy(f.name, cname, sizeof f.name);
+  NoteOwnChange(dirFd, cname, true);
   return kDosOk;
 }
 
 bool HeldNameTaken(const Folder& d, std::string_view name) {
   if (!d.IsOpen() || !ValidName(name)) return true;
-    // One pass over the folder's entries, read through its own descriptor
-    // (its position matters to no other call): a lookup of each spelling
-    // costs more than this read even for 8 letters.
+  struct stat st;
+  if (fstat(d.fd, &st) != 0) return true;
+  if (!CacheIsFor(st) || !SameTime(st.st_ctim, Names.ctime)) {
+    if (!ReadNames(d.fd, st)) return true;
+  }
+  const std::string lower = Lower(name);
+  for (const std::string& n : Names.names)
+    if (n == lower) return true;
+  return false;
+}
+
+namespace {
+
+bool ReadNames(int dirFd, const struct stat& st) {
+  Names.valid = false;
+  Names.names.clear();
+  // The change time was taken before the reading: a change during it makes
+  // the next look read the folder again.
+  Names.dev = st.st_dev;
+  Names.ino = st.st_ino;
+  Names.ctime = st.st_ctim;
 #ifdef __EMSCRIPTEN__
   // The web build's C library has no getdents64: a listing of a copy.
-  const int copy = dup(d.fd);
-  if (copy < 0) return true;
+  const int copy = dup(dirFd);
+  if (copy < 0) return false;
   DIR* dir = fdopendir(copy);
   if (!dir) {
     close(copy);
-    return true;
+    return false;
   }
   rewinddir(dir);
-  bool taken = false;
-  while (const dirent* e = readdir(dir)) {
-    if (std::strlen(e->d_name) == name.size() &&
-        strncasecmp(e->d_name, name.data(), name.size()) == 0) {
-      taken = true;
-      break;
-    }
-  }
+  while (const dirent* e = readdir(dir)) Names.names.push_back(Lower(e->d_name));
   closedir(dir);
-  return taken;
 #else
-  if (lseek(d.fd, 0, SEEK_SET) != 0) return true;
+  // Read through the folder's own descriptor (its position matters to no
+  // other call).
+  if (lseek(dirFd, 0, SEEK_SET) != 0) return false;
   alignas(8) char buf[8192];
   for (;;) {
-    const ssize_t n = getdents64(d.fd, buf, sizeof buf);
-    if (n < 0) return true;
-    if (n == 0) return false;
+    const ssize_t n = getdents64(dirFd, buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const dirent64*>(buf + at);
       at += e->d_reclen;
-      if (std::strlen(e->d_name) == name.size() &&
-          strncasecmp(e->d_name, name.data(), name.size()) == 0)
-        return true;
+      Names.names.push_back(Lower(e->d_name));
     }
   }
 #endif
+  Names.valid = true;
+  return true;
 }
+
+}  // namespace
 
 bool HeldLinked(const HeldFile& f) {
   struct stat st;
@@ -189,7 +257,10 @@ bool HeldLinked(const HeldFile& f) {
 DosError HeldRemove(HeldFile& f) {
   if (!f.IsOpen()) return kDosInvalidHandle;
   DosError e = kDosOk;
-  if (unlinkat(f.dirFd, f.name, 0) != 0) e = DosErrorOf(errno);
+  if (unlinkat(f.dirFd, f.name, 0) != 0)
+    e = DosErrorOf(errno);
+  else
+    NoteOwnChange(f.dirFd, f.name, false);
   HeldClose(f);
   return e;
 }

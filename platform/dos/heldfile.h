@@ -46,8 +46,11 @@ struct HeldFile {
 // A name of more than 15 bytes or with a separator is kDosPathNotFound.
 DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f);
 // Whether the folder has an entry of that name in any case of its ASCII
-// letters, as a DOS program sees names (one read of the folder's entries,
-// no path resolved). A folder that cannot be read counts as taken.
+// letters, as a DOS program sees names. The folder's entries are read again
+// only when its change time moved since the last reading other than by a
+// HeldCreate or HeldRemove here (no path resolved); a change another program
+// makes in the same moment as one of ours may then go unseen until the next.
+// A folder that cannot be read counts as taken.
 bool HeldNameTaken(const Folder& d, std::string_view name);
 // False once the file has no name any more (deleted behind the program's back).
 bool HeldLinked(const HeldFile& f);

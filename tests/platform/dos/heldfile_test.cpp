@@ -77,6 +77,26 @@ TEST_F(HeldFileTest, AFileDeletedBehindItsBackIsNoLongerLinked) {
   EXPECT_EQ(ReadFile(dir / "OWN.1"), "user data");
 }
 
+// The entries are read again only when the folder changed other than by
+// our own create and remove: a name another program makes right after one
+// of ours, and its removal, are still seen.
+TEST_F(HeldFileTest, ANameMadeByAnotherProgramIsSeenAfterOurOwnChanges) {
+  HeldFile mine;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_FALSE(HeldNameTaken(folder, "VMP7.SWP"));
+    ASSERT_EQ(HeldCreate(folder, "VMP8.SWP", mine), kDosOk);
+    EXPECT_TRUE(HeldNameTaken(folder, "vmp8.swp"));  // our own, without a new reading
+    const std::string other = dir / "vmp7.Swp";
+    const int fd = open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(HeldNameTaken(folder, "VMP7.SWP")) << "round " << round;
+    ASSERT_EQ(HeldRemove(mine), kDosOk);
+    EXPECT_FALSE(HeldNameTaken(folder, "VMP8.SWP"));
+    ASSERT_EQ(unlink(other.c_str()), 0);
+  }
+}
+
 TEST_F(HeldFileTest, ANameIsTakenInAnyCaseOfItsLetters) {
   ASSERT_TRUE(WriteFile(dir / "vMp12.sWp", "user data"));
   ASSERT_EQ(mkdir((dir / "VMP7.SWP").c_str(), 0755), 0);
