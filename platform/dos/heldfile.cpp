@@ -46,6 +46,42 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Folder descriptors shared by the held files made in them, so that a file
+// costs no descriptor of its own for its folder: the descriptor is closed
+// when the folder and the last of its files are closed. A folder beyond the
+// table's room gives each file a copy of the descriptor, as it once did.
+struct SharedFolder {
+  int fd = -1;
+  int users = 0;
+};
+SharedFolder Shared[8];
+
+SharedFolder* SharedOf(int fd) {
+  for (SharedFolder& s : Shared)
+    if (s.users > 0 && s.fd == fd) return &s;
+  return nullptr;
+}
+
+void Share(int fd) {
+  for (SharedFolder& s : Shared)
+    if (s.users == 0) {
+      s.fd = fd;
+      s.users = 1;
+      return;
+    }
+}
+
+// One user of a folder descriptor lets go of it.
+void Release(int fd) {
+  SharedFolder* s = SharedOf(fd);
+  if (s == nullptr) {
+    close(fd);
+  } else if (--s->users == 0) {
+    s->fd = -1;
+    close(fd);
+  }
+}
+
 // The entries of the folder listed last, for HeldNameTaken, in lower case.
 // They are taken again while the folder's change time is the one they were
 // read at, or the one seen right after a change we made ourselves (a
@@ -125,11 +161,12 @@ DosError FolderOpen(std::string_view dosPath, Folder& d) {
     return errno == ENOENT ? kDosPathNotFound : DosErrorOf(errno);
   }
   d.fd = fd;
+  Share(fd);
   return kDosOk;
 }
 
 void FolderClose(Folder& d) {
-  if (d.fd >= 0) close(d.fd);
+  if (d.fd >= 0) Release(d.fd);
   d.fd = -1;
 }
 
@@ -165,8 +202,11 @@ DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f) {
   char cname[sizeof f.name] = {};
   std::memcpy(cname, name.data(), name.size());
 
-  int dirFd = fcntl(d.fd, F_DUPFD_CLOEXEC, 0);
-  if (dirFd < 0) return DosErrorOf(errno);
+  int dirFd = d.fd;
+  if (SharedFolder* s = SharedOf(d.fd))
+    ++s->users;
+  else if ((dirFd = fcntl(d.fd, F_DUPFD_CLOEXEC, 0)) < 0)
+    return DosErrorOf(errno);
   // Without folder locks (some network file systems) the file is still held.
   const bool folderLocked = LockBriefly(dirFd, LOCK_SH);
   DosError e = kDosOk;
@@ -181,7 +221,7 @@ DosError HeldCreate(const Folder& d, std::string_view name, HeldFile& f) {
   }
   if (folderLocked) flock(dirFd, LOCK_UN);
   if (fd < 0) {
-    close(dirFd);
+    Release(dirFd);
     return e;
   }
   f.file.fd = fd;
@@ -267,7 +307,7 @@ DosError HeldRemove(HeldFile& f) {
 
 void HeldClose(HeldFile& f) {
   if (f.file.fd >= 0) close(f.file.fd);
-  if (f.dirFd >= 0) close(f.dirFd);
+  if (f.dirFd >= 0) Release(f.dirFd);
   f.file.fd = -1;
   f.dirFd = -1;
   f.name[0] = '\0';

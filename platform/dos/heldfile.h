@@ -35,7 +35,7 @@ bool FolderCanCreate(std::string_view dosPath, std::string_view probeName);
 
 struct HeldFile {
   File file;
-  int dirFd = -1;   // the folder it lies in, held open for its removal
+  int dirFd = -1;   // the folder it lies in, held open for its removal (shared with the Folder)
   char name[16]{};  // its name in that folder
   bool IsOpen() const { return file.IsOpen(); }
 };

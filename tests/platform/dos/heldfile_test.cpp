@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -75,6 +76,33 @@ TEST_F(HeldFileTest, AFileDeletedBehindItsBackIsNoLongerLinked) {
   ASSERT_TRUE(WriteFile(dir / "OWN.1", "user data"));  // someone else's now
   HeldClose(f);
   EXPECT_EQ(ReadFile(dir / "OWN.1"), "user data");
+}
+
+int Descriptors() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+    n += e.exists() ? 1 : 0;
+  return n;
+}
+
+// A held file shares its folder's descriptor: one descriptor a file, and the
+// folder's stays open for the files' removal after the folder is closed.
+TEST(HeldFolder, FilesShareTheFolderDescriptor) {
+  TempDir dir;
+  const int base = Descriptors();
+  Folder folder;
+  ASSERT_EQ(FolderOpen(dir.path(), folder), kDosOk);
+  HeldFile a, b;
+  ASSERT_EQ(HeldCreate(folder, "VMP1.SWP", a), kDosOk);
+  ASSERT_EQ(HeldCreate(folder, "VMP2.SWP", b), kDosOk);
+  EXPECT_EQ(Descriptors(), base + 3);
+  FolderClose(folder);
+  EXPECT_EQ(HeldRemove(a), kDosOk);  // removed in its folder, closed
+  EXPECT_FALSE(std::filesystem::exists(dir / "VMP1.SWP"));
+  EXPECT_EQ(Descriptors(), base + 2);
+  EXPECT_EQ(HeldRemove(b), kDosOk);
+  EXPECT_FALSE(std::filesystem::exists(dir / "VMP2.SWP"));
+  EXPECT_EQ(Descriptors(), base);  // the last user closed the folder's
 }
 
 // The entries are read again only when the folder changed other than by
