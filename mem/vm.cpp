@@ -49,6 +49,9 @@ uint32_t RandSeed = 0;
 // SwapDir held open, and the open swap file of each disk block.
 plat::Folder SwapFolder;
 plat::HeldFile SwapFile[kVmBlocks + 1];
+// Whether a disk block's file holds anything yet: a block that was never
+// written back has undefined contents, so its first lock reads nothing.
+bool SwapWritten[kVmBlocks + 1];
 
 // Host quantities beyond 2 GB read as the largest signed 32-bit value, as a
 // DOS free-space query caps them, so that the placement tests never wrap.
@@ -212,6 +215,7 @@ void Unlock(MemHandle h) {
   if (b.kind == VmDiskBlock && Vm.DiskBuffer != nullptr) {
     uint32_t written = 0;
     plat::DosError err = plat::FileWriteAt(SwapFile[h].file, 0, Vm.DiskBuffer, b.size, written);
+    SwapWritten[h] = true;
     // Never lose the contents silently: the program stops with its report.
     if (err != plat::kDosOk || written < b.size) StopProgram(42);
     plat::HeapRelease(Vm.DiskBuffer);
@@ -248,7 +252,8 @@ void* LockDisk(MemHandle h, const VmBlock& b) {
   void* buffer = plat::HeapTryReserve(b.size);
   if (buffer == nullptr) return nullptr;
   uint32_t got = 0;  // a file shorter than the block leaves the rest undefined
-  plat::DosError err = plat::FileReadAt(SwapFile[h].file, 0, buffer, b.size, got);
+  plat::DosError err = plat::kDosOk;
+  if (SwapWritten[h]) err = plat::FileReadAt(SwapFile[h].file, 0, buffer, b.size, got);
   Vm.DiskBuffer = buffer;
   Vm.Locked = h;
   if (err != plat::kDosOk) plat::RunError(plat::kRunErrDiskRead);
@@ -378,6 +383,7 @@ MemHandle VmAlloc(uint16_t size) {
     if (!TakeSwapFile(entry)) return -1;
     VmBlock& b = Vm.Blocks[entry];
     b.kind = VmDiskBlock;
+    SwapWritten[entry] = false;
     b.size = size;
     return static_cast<MemHandle>(entry);
   }
