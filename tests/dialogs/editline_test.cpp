@@ -349,6 +349,23 @@ TEST_F(EditLineTest, CursorBlinksOnTimer0WhileEditing) {
   d.Done(false);
 }
 
+// With the standard timers sleepy (as the application makes them), the
+// blink wakes an idle program only while the cursor shows: not while the
+// field is highlighted (Run highlights it anew), and again after each blink.
+TEST_F(EditLineTest, TheShownCursorLetsTheBlinkWakeAnIdleProgram) {
+  SetTimerSleepy(0, true);
+  SetTimerSleepy(1, true);
+  Dialog d(320, 120, 0, RecordingHandler);
+  Build(d, 10, 20, "hello");
+  RunScripted(d, "wait 400");
+  EXPECT_EQ(TicksToNextWake(), 0xFFFFFFFFu);  // highlighted: nothing blinks
+  RunScripted(d, "key left\nwait 400\nwait 400");
+  const uint32_t next = TicksToNextWake();  // each blink takes the next one
+  EXPECT_GE(next, 1u);
+  EXPECT_LE(next, MsToTicks(400));
+  d.Done(false);
+}
+
 TEST_F(EditLineTest, AnyOtherEventHidesTheShownCursor) {
   Dialog d(320, 120, 0, RecordingHandler);
   DlgEditLine* ed = Build(d, 10, 20, "hello");
