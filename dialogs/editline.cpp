@@ -233,6 +233,7 @@ void DlgEditLine::HandleEvent(Event e) {
   // Ctrl+Ins copies the whole text to the host's clipboard and changes nothing.
   if (e.Class == FuncKey && e.Code == KeyCtrlIns) {
     plat::CopyToClipboard(Text.view());
+    if (!(Flags & Focused)) LeaseTimerWake(0);  // the cursor blinks on
     return;
   }
   // 2. The first key leaves the highlight; Backspace as first key empties the field.
