@@ -57,8 +57,9 @@ ErrorCode ReadRecords(plat::File& f, MenuRecord*& first) {
   uint32_t length = 0, pos = 0;
   if (plat::FileLength(f, length) != plat::kDosOk) return kErrMenuUnreadable;
   // Byte positions, not record counts: a trailing fragment is seen and its short read fails.
-  for (;;) {
-    if (plat::FilePos(f, pos) != plat::kDosOk) return kErrMenuUnreadable;
+  // The position is asked once and then counted on: each record read moves it by one record.
+  if (plat::FilePos(f, pos) != plat::kDosOk) return kErrMenuUnreadable;
+  for (;; pos += kMenuRecordSize) {
     if (pos >= length) return 0;
     void* block = plat::HeapTryReserve(kMenuRecordSize);
     if (block == nullptr) {
