@@ -210,6 +210,7 @@ void PollHook(void*, uint32_t waitMs) {
       HandleEvent(ev);
       while (SDL_PollEvent(&ev)) HandleEvent(ev);
     }
+    g.lastPumpMs = SDL_GetTicks64();  // the wait has just asked the window system
     PresentIfDue();
   }
 }
