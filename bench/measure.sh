@@ -123,7 +123,8 @@ if [ "${MEASURE_IDLE_INNER:-}" = SDL ]; then  # re-run of this script under xvfb
 fi
 
 echo "== start-up and exit, reaction (Google Benchmark)"
-"$build/bin/bench_demo" --benchmark_filter='StartupExit|ProcessFloor|PullDownOpen|EditLineKey'
+"$build/bin/bench_demo" --benchmark_filter='StartupExit|ProcessFloor|PullDownOpen|EditLineKey' ||
+  echo "(bench_demo missed a goal; the figures go on)"
 
 echo "== idle (real clock, no input, ${idle_s} s)"
 copy_demo "$work/headless" HEADLESS
