@@ -1,7 +1,7 @@
 // Driver binding for the fuzz targets. A mutated driver file must never be
 // loaded as native code (a damaged shared object can break the dynamic
 // loader itself), so this binding checks only the descriptor's signature,
-// binding version and module bounds (the real binding's checks of
+// binding version, module bounds and display size (the real binding's checks of
 // platform/binding/vdicheck.cpp have their own target, fuzz_vdicheck) and hands back an in-process
 // driver that answers from the descriptor's fields and runs the mouse bracket through the image's
 // callback slots.
@@ -73,7 +73,10 @@ vdi::EntryFn BindVideoDriver(const uint8_t*, uint8_t* image, uint32_t size, cons
   const vdi::Descriptor d = DescriptorOf(image);
   const bool ok = std::memcmp(d.signature, vdi::kSignature, sizeof d.signature) == 0 &&
                   d.bindVersion == vdi::kBindVersion && d.moduleOffset <= size &&
-                  d.moduleSize <= size - d.moduleOffset;
+                  d.moduleSize <= size - d.moduleOffset &&
+                  // The display the real binding accepts: this driver answers from these fields.
+                  d.maxX >= vdi::kScreenMinMax && d.maxX <= vdi::kScreenMaxX &&
+                  d.maxY >= vdi::kScreenMinMax && d.maxY <= vdi::kScreenMaxY;
   if (!ok) {
     if (reason) *reason = "damaged descriptor";
     return nullptr;
