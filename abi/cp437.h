@@ -141,6 +141,27 @@ constexpr bool DecodeUtf8(const Str& s, std::size_t& i, char32_t& cp) {
   return true;
 }
 
+// Appends the UTF-8 bytes of a code point to out (anything with
+// push_back(char): std::string, std::vector<char>).
+template <class Out>
+constexpr void AppendUtf8(Out& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 // What a text conversion puts in place of a character that code page 437
 // lacks (and of each byte of malformed UTF-8): the black square, so the gap
 // shows on the screen instead of vanishing.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/cp437.h"
 #include "abi/le.h"
 #include "abi/vdi_abi.h"
 #include "config/upcase.h"
@@ -85,24 +86,6 @@ struct Token {
   bool quoted = false;
   std::string text;  // quoted: code page 437 bytes; else the UTF-8 word
 };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -395,7 +378,7 @@ void PutLabel(std::string& out, std::string_view label) {
       std::snprintf(buf, sizeof buf, "\\x%02X", b);
       out += buf;
     } else {
-      AppendUtf8(out, b < 0x80 ? char32_t{b} : plat::Cp437ToUnicode(b));
+      cp437::AppendUtf8(out, b < 0x80 ? char32_t{b} : plat::Cp437ToUnicode(b));
     }
   }
   out += '"';
@@ -408,7 +391,7 @@ void PutKey(std::string& out, uint8_t key, bool title) {
   if (key == 0) {
     out += "none";
   } else if (key > 0x20 && key != 0x7F && asRead) {
-    AppendUtf8(out, key < 0x80 ? char32_t{key} : plat::Cp437ToUnicode(key));
+    cp437::AppendUtf8(out, key < 0x80 ? char32_t{key} : plat::Cp437ToUnicode(key));
   } else {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02X", key);

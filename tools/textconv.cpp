@@ -38,28 +38,6 @@ bool ConvertText(std::string_view utf8, std::string& out, std::vector<Problem>& 
   return problems.empty();
 }
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-}  // namespace
-
 std::string Describe(std::string_view file, const Problem& p) {
   char where[64];
   std::snprintf(where, sizeof where, ":%d:%d: ", p.line, p.column);
@@ -72,7 +50,7 @@ std::string Describe(std::string_view file, const Problem& p) {
   }
   std::snprintf(what, sizeof what, "character U+%04X '", static_cast<unsigned>(p.cp));
   s += what;
-  AppendUtf8(s, p.cp);
+  cp437::AppendUtf8(s, p.cp);
   uint8_t byte = 0;
   if (cp437::TextByte(p.cp, byte) && byte < 0x20) {
     std::snprintf(what, sizeof what, "' is code page 437's control byte 0x%02X", byte);

@@ -3,7 +3,8 @@
 // and buttons. Typed text arrives as SDL text input (so the host's layout
 // and dead keys apply) and is posted in code page 437; named keys and
 // Ctrl/Alt shortcuts arrive as key presses.
-#include "abi/cp437.h"
+#include <cstring>
+
 #include "abi/hostkeys.h"
 #include "drivers/sdl/sdl_driver.h"
 
@@ -11,6 +12,12 @@ namespace sdlvdi {
 namespace {
 
 using namespace hostkey;
+using hostwindow::FollowPointer;
+using hostwindow::NextCodePoint;
+using hostwindow::PostKey;
+using hostwindow::QueuePaste;
+using hostwindow::SetButtons;
+using hostwindow::TypeUtf8;
 
 constexpr int kWheelKeys = 3;  // keystrokes a wheel notch
 
@@ -32,11 +39,6 @@ void UpdateShiftFlags(uint16_t sdlMods) {
   if (sdlMods & KMOD_NUM) f |= kFlagNumLock;
   if (sdlMods & KMOD_CAPS) f |= kFlagCapsLock;
   g.host->setShiftFlags(f);
-}
-
-void PostKey(uint16_t key, uint8_t mods) {
-  if (g.host->postHostKey) g.host->postHostKey(key, mods);
-  g.posted = true;
 }
 
 // A named key (the cursor block, function keys, keypad without NumLock), or 0.
@@ -105,40 +107,15 @@ uint16_t NamedKey(SDL_Keycode k, bool numLock) {
   }
 }
 
-// One UTF-8 character from p (advanced past it); false for a malformed one.
-bool NextCodePoint(const unsigned char*& p, char32_t& cp) {
-  cp = *p++;
-  int extra = cp >= 0xF8   ? -1
-              : cp >= 0xF0 ? 3
-              : cp >= 0xE0 ? 2
-              : cp >= 0xC0 ? 1
-              : cp >= 0x80 ? -1
-                           : 0;
-  if (extra < 0) return false;
-  cp &= 0x7F >> extra;
-  for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*p++ & 0x3F);
-  return extra == 0;
-}
-
 // Takes the clipboard's text into the paste queue, as code page 437.
 void StartPaste() {
   char* text = SDL_GetClipboardText();
   if (!text) return;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + std::strlen(text);
+  while (p < end) {
     char32_t cp = 0;
-    if (!NextCodePoint(p, cp)) continue;
-    uint8_t ch = 0;
-    if (cp == '\r') continue;  // CR LF gives one Enter
-    if (cp == '\n')
-      ch = '\r';
-    else if (cp == '\t')
-      ch = '\t';
-    else if (!cp437::FromUnicode(cp, ch))
-      continue;  // not typeable: dropped
-    const int next = (g.pasteTail + 1) % kPasteMax;
-    if (next == g.pasteHead) break;  // the rest does not fit
-    g.paste[g.pasteTail] = ch;
-    g.pasteTail = next;
+    if (NextCodePoint(p, end, cp) && !QueuePaste(g, cp)) break;  // the rest does not fit
   }
   SDL_free(text);
 }
@@ -159,7 +136,7 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
     return;
   }
   if (const uint16_t named = NamedKey(k, sdlMods & KMOD_NUM)) {
-    PostKey(named, mods);
+    PostKey(g, named, mods);
     g.suppressText = true;  // Space and the keypad would also arrive as text
     return;
   }
@@ -167,7 +144,7 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
   if ((mods & (kModCtrl | kModAlt)) && k >= 0x20 && k < 0x7F) {
     const uint16_t ascii =
         (k >= 'a' && k <= 'z') ? static_cast<uint16_t>(k - 'a' + 'A') : static_cast<uint16_t>(k);
-    PostKey(ascii, mods);
+    PostKey(g, ascii, mods);
     g.suppressText = true;
   }
 }
@@ -179,38 +156,8 @@ void HandleText(const char* text) {
     g.suppressText = false;
     return;
   }
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-    char32_t cp = 0;
-    uint8_t ch = 0;
-    if (!NextCodePoint(p, cp) || !cp437::FromUnicode(cp, ch)) continue;
-    if (g.host->postTypedChar) g.host->postTypedChar(ch);
-    g.posted = true;
-  }
-}
-
-// Moves the toolkit's pointer to the host pointer's screen pixel.
-void FollowPointer(int windowX, int windowY) {
-  const int maxX = g.engine.width - 1, maxY = g.engine.height - 1;
-  int x = windowX / g.scale, y = windowY / g.scale;
-  x = x < 0 ? 0 : x > maxX ? maxX : x;
-  y = y < 0 ? 0 : y > maxY ? maxY : y;
-  // Before the toolkit placed its pointer a distance would be measured from
-  // nowhere: the mouse driver would take it while the toolkit's pointer stays.
-  if (!g.ptrKnown) return;
-  const int dx = x - g.ptrX, dy = y - g.ptrY;
-  if (dx == 0 && dy == 0) return;
-  if (g.host->postMouseMotion)
-    g.host->postMouseMotion(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
-  g.ptrX = static_cast<int16_t>(x);
-  g.ptrY = static_cast<int16_t>(y);
-  g.posted = true;
-}
-
-void SetButtons(uint8_t buttons) {
-  if (buttons == g.buttons) return;
-  g.buttons = buttons;
-  if (g.host->postMouseButtons) g.host->postMouseButtons(buttons);
-  g.posted = true;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  TypeUtf8(g, p, p + std::strlen(text));
 }
 
 uint8_t ButtonBit(uint8_t sdlButton) {
@@ -222,20 +169,7 @@ uint8_t ButtonBit(uint8_t sdlButton) {
 
 }  // namespace
 
-void FeedPaste() {
-  // An idle program has an empty BIOS buffer: one buffer-full goes in.
-  for (int n = 0; n < 15 && g.pasteHead != g.pasteTail; ++n) {
-    const uint8_t ch = g.paste[g.pasteHead];
-    g.pasteHead = (g.pasteHead + 1) % kPasteMax;
-    if (ch == '\r')
-      PostKey(HostKeyCode(HostKey::Enter), 0);
-    else if (ch == '\t')
-      PostKey(HostKeyCode(HostKey::Tab), 0);
-    else if (g.host->postTypedChar)
-      g.host->postTypedChar(ch);
-    g.posted = true;
-  }
-}
+void FeedPaste() { hostwindow::FeedPaste(g); }
 
 void HandleEvent(const SDL_Event& ev) {
   switch (ev.type) {
@@ -248,7 +182,7 @@ void HandleEvent(const SDL_Event& ev) {
           ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         g.exposed = true;
       if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {  // nothing stays held down
-        SetButtons(0);
+        SetButtons(g, 0);
         UpdateShiftFlags(0);
       }
       break;
@@ -262,20 +196,20 @@ void HandleEvent(const SDL_Event& ev) {
       HandleText(ev.text.text);
       break;
     case SDL_MOUSEMOTION:
-      FollowPointer(ev.motion.x, ev.motion.y);
+      FollowPointer(g, ev.motion.x, ev.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      FollowPointer(ev.button.x, ev.button.y);
+      FollowPointer(g, ev.button.x, ev.button.y);
       const uint8_t bit = ButtonBit(ev.button.button);
-      SetButtons(ev.type == SDL_MOUSEBUTTONDOWN ? (g.buttons | bit) : (g.buttons & ~bit));
+      SetButtons(g, ev.type == SDL_MOUSEBUTTONDOWN ? (g.buttons | bit) : (g.buttons & ~bit));
       break;
     }
     case SDL_MOUSEWHEEL: {
       int notches = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
       const uint16_t key = notches > 0 ? HostKeyCode(HostKey::Up) : HostKeyCode(HostKey::Down);
       notches = notches < 0 ? -notches : notches;
-      for (int i = 0; i < notches * kWheelKeys && i < 15; ++i) PostKey(key, 0);
+      for (int i = 0; i < notches * kWheelKeys && i < 15; ++i) PostKey(g, key, 0);
       break;
     }
     default:

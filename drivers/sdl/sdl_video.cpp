@@ -6,14 +6,11 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "abi/vdi_abi.h"
 #include "drivers/sdl/sdl_driver.h"
-#include "drivers/snapshot.h"
 
 namespace sdlvdi {
 
@@ -21,58 +18,14 @@ Driver g;
 
 namespace {
 
-// The window scale: OMBRIX_SCALE, a whole number from 1 up (default 2); a
-// value not understood is reported and the default used. The scale is then
-// lowered to the largest factor whose window fits the usable area of the
-// display (SDL must be up), with a report when the value was given.
+// The window scale (SDL must be up for the usable area of the display).
 int ScaleSetting() {
-  constexpr int kDefault = 2, kMost = 16;
-  const char* s = g.host->getEnv ? g.host->getEnv("OMBRIX_SCALE") : nullptr;
-  const bool given = s && *s;
-  long want = kDefault;
-  if (given) {
-    char* end = nullptr;
-    errno = 0;
-    want = std::strtol(s, &end, 10);
-    if (errno == ERANGE && want > 0) want = kMost + 1;  // far too large: lowered below
-    if (end == s || *end != 0 || want < 1) {
-      std::fprintf(stderr,
-                   "SDL.VDI: OMBRIX_SCALE=%s is not accepted: a whole number from 1 up (window "
-                   "scale); using %d\n",
-                   s, kDefault);
-      want = kDefault;
-    }
-  }
-  const fb::Engine& e = g.engine;
-  int fits = kMost;
   SDL_Rect area;
-  if (SDL_GetDisplayUsableBounds(0, &area) == 0 && e.width > 0 && e.height > 0) {
-    fits = std::min(area.w / e.width, area.h / e.height);
-    fits = std::clamp(fits, 1, kMost);
-  }
-  if (want > fits) {
-    if (given)
-      std::fprintf(stderr,
-                   "SDL.VDI: OMBRIX_SCALE=%s: the largest scale that fits is %d; using it\n", s,
-                   fits);
-    want = fits;
-  }
-  return static_cast<int>(want);
+  const bool known = SDL_GetDisplayUsableBounds(0, &area) == 0;
+  return hostwindow::ScaleSetting(g, "SDL.VDI", known, known ? area.w : 0, known ? area.h : 0);
 }
 
-// One pixel of the window surface, Bpp bytes wide.
-template <int Bpp>
-inline void Store(uint8_t* p, uint32_t v) {
-  if constexpr (Bpp == 4) {
-    *reinterpret_cast<uint32_t*>(p) = v;
-  } else if constexpr (Bpp == 2) {
-    *reinterpret_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
-  } else if constexpr (Bpp == 3) {
-    std::memcpy(p, &v, 3);  // the surface's bytes in memory order (little-endian host)
-  } else {
-    *p = static_cast<uint8_t>(v);
-  }
-}
+using hostwindow::Store;
 
 // Converts a box of the screen into the window surface, each screen pixel a
 // scale x scale block: one row of blocks is converted, its other rows copied.
@@ -296,9 +249,6 @@ extern "C" __attribute__((visibility("default"))) int32_t ombrix_vdi_entry(uint8
                                                                            uint16_t function,
                                                                            const intptr_t* args) {
   switch (function) {
-    case vdi::kHostAttach:
-      g.host = reinterpret_cast<const vdi::HostServices*>(args[0]);
-      break;
     case vdi::kInit: {
       if (!g.host) return -1;
       const int32_t r = fb::Call(g.engine, image, function, args);
@@ -318,16 +268,8 @@ extern "C" __attribute__((visibility("default"))) int32_t ombrix_vdi_entry(uint8
     case vdi::kDone:
       sdlvdi::CloseWindow();
       break;
-    case vdi::kCursorInit:
-      // The toolkit's pointer starts here; host motion moves it on from this point.
-      g.ptrX = static_cast<int16_t>(args[0]);
-      g.ptrY = static_cast<int16_t>(args[1]);
-      g.ptrKnown = true;
-      break;
-    case vdi::kSnapshot:
-      return snap::WritePng(g.engine, reinterpret_cast<const char*>(args[0]));
     default:
       break;
   }
-  return fb::Call(g.engine, image, function, args);
+  return hostwindow::Entry(g, image, function, args);
 }

@@ -6,15 +6,14 @@
 
 #include <cstdint>
 
-#include "drivers/framebuffer.h"
+#include "drivers/hostwindow.h"
 
 namespace x11vdi {
 
-inline constexpr int kPasteMax = 4096;  // clipboard characters held for typing
+using hostwindow::kPasteMax;
 
-struct Driver {
-  fb::Engine engine;  // first, so the whole record sits zeroed in .bss
-  const vdi::HostServices* host;
+// The shared part first (hostwindow::State), then what is the window system's.
+struct Driver : hostwindow::State {
   Display* dpy;
   Window window;
   GC gc;
@@ -29,25 +28,11 @@ struct Driver {
   int nextBand;         // the band converted next: one is converted while the other is sent
   Atom wmProtocols, wmDeleteWindow, clipboard, utf8String, pasteProperty;
   Cursor blankCursor;
-  XIM im;                     // the input method, opened at the first key (dead keys, compose)
-  XIC ic;                     // its context on the window; null: keys are looked up alone
-  bool inputOpened;           // the input method was tried
-  uint32_t lut[16];           // colour number -> pixel of the window's visual
-  uint64_t lut2[16];          // the same pixel twice, for scale 2 in 4 bytes a pixel
-  int scale;                  // whole factor, from OMBRIX_SCALE
-  uint32_t presentedChanges;  // engine.changes when last presented
-  bool exposed;               // the window wants a repaint whatever changed
-  bool mapped;                // the window is on the screen: drawing it shows
-  uint64_t lastPresentMs;
-  uint64_t lastPumpMs;       // when the window system's events were last fetched
-  uint32_t frameMs;          // shortest time between two presents
-  int16_t ptrX, ptrY;        // where the toolkit's pointer is, as we moved it
-  bool ptrKnown;             // the toolkit said where its pointer starts (kCursorInit)
-  uint8_t buttons;           // bit 1 left, 2 right, 4 middle
-  uint8_t heldShifts;        // kFlagLeftShift | kFlagRightShift, as pressed and released
-  bool posted;               // input went to the platform during this poll
-  uint8_t paste[kPasteMax];  // code page 437 characters still to type
-  int pasteHead, pasteTail;
+  XIM im;              // the input method, opened at the first key (dead keys, compose)
+  XIC ic;              // its context on the window; null: keys are looked up alone
+  bool inputOpened;    // the input method was tried
+  bool mapped;         // the window is on the screen: drawing it shows
+  uint8_t heldShifts;  // kFlagLeftShift | kFlagRightShift, as pressed and released
 };
 extern Driver g;
 

@@ -24,6 +24,13 @@ namespace x11vdi {
 namespace {
 
 using namespace hostkey;
+using hostwindow::FollowPointer;
+using hostwindow::NextCodePoint;
+using hostwindow::PostChar;
+using hostwindow::PostKey;
+using hostwindow::QueuePaste;
+using hostwindow::SetButtons;
+using hostwindow::TypeUtf8;
 
 constexpr int kWheelKeys = 3;  // keystrokes a wheel notch
 
@@ -53,11 +60,6 @@ void UpdateShiftFlags(unsigned state, KeySym own, bool press) {
   if (state & Mod2Mask) f |= kFlagNumLock;
   if (state & LockMask) f |= kFlagCapsLock;
   g.host->setShiftFlags(f);
-}
-
-void PostKey(uint16_t key, uint8_t mods) {
-  if (g.host->postHostKey) g.host->postHostKey(key, mods);
-  g.posted = true;
 }
 
 // A named key (the cursor block, function keys, keypad without NumLock), or
@@ -151,21 +153,6 @@ char32_t KeySymChar(KeySym k) {
   }
 }
 
-// One UTF-8 character from p (advanced past it); false for a malformed one.
-bool NextCodePoint(const unsigned char*& p, const unsigned char* end, char32_t& cp) {
-  cp = *p++;
-  int extra = cp >= 0xF8   ? -1
-              : cp >= 0xF0 ? 3
-              : cp >= 0xE0 ? 2
-              : cp >= 0xC0 ? 1
-              : cp >= 0x80 ? -1
-                           : 0;
-  if (extra < 0) return false;
-  cp &= 0x7F >> extra;
-  for (; extra > 0 && p < end && (*p & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*p++ & 0x3F);
-  return extra == 0;
-}
-
 // Asks the clipboard's owner for its text; it arrives as SelectionNotify.
 void StartPaste(Time when) {
   XConvertSelection(g.dpy, g.clipboard, g.utf8String, g.pasteProperty, g.window, when);
@@ -198,18 +185,7 @@ void TakePaste(const XSelectionEvent& sel) {
         cp = *p++;
       else if (!NextCodePoint(p, end, cp))
         continue;
-      uint8_t ch = 0;
-      if (cp == '\r') continue;  // CR LF gives one Enter
-      if (cp == '\n')
-        ch = '\r';
-      else if (cp == '\t')
-        ch = '\t';
-      else if (!cp437::FromUnicode(cp, ch))
-        continue;  // not typeable: dropped
-      const int next = (g.pasteTail + 1) % kPasteMax;
-      if (next == g.pasteHead) break;  // the rest does not fit
-      g.paste[g.pasteTail] = ch;
-      g.pasteTail = next;
+      if (!QueuePaste(g, cp)) break;  // the rest does not fit
     }
   }
   XFree(data);
@@ -241,19 +217,6 @@ void OpenInput() {
   setlocale(LC_CTYPE, saved);
 }
 
-// Typed UTF-8 text into the BIOS buffer, as code page 437.
-void TypeUtf8(const char* text, int len) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = p + len;
-  while (p < end) {
-    char32_t cp = 0;
-    uint8_t ch = 0;
-    if (!NextCodePoint(p, end, cp) || !cp437::FromUnicode(cp, ch)) continue;
-    if (g.host->postTypedChar) g.host->postTypedChar(ch);
-    g.posted = true;
-  }
-}
-
 void HandleKeyPress(XKeyEvent& key) {
   char text[64];
   KeySym k = NoSymbol;
@@ -278,7 +241,7 @@ void HandleKeyPress(XKeyEvent& key) {
     return;
   }
   if (const uint16_t named = NamedKey(k)) {
-    PostKey(named, mods);
+    PostKey(g, named, mods);
     return;
   }
   // Shortcuts with Ctrl or Alt carry the key as printed; plain keys type text.
@@ -288,79 +251,39 @@ void HandleKeyPress(XKeyEvent& key) {
       const uint16_t ascii = (printed >= 'a' && printed <= 'z')
                                  ? static_cast<uint16_t>(printed - 'a' + 'A')
                                  : static_cast<uint16_t>(printed);
-      PostKey(ascii, mods);
+      PostKey(g, ascii, mods);
       return;
     }
   }
   if (g.ic) {
-    TypeUtf8(text, len);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    TypeUtf8(g, p, p + len);
     return;
   }
   uint8_t ch = 0;
   const char32_t cp = KeySymChar(k);
-  if (cp && cp437::FromUnicode(cp, ch)) {
-    if (g.host->postTypedChar) g.host->postTypedChar(ch);
-    g.posted = true;
-  }
-}
-
-// Moves the toolkit's pointer to the host pointer's screen pixel.
-void FollowPointer(int windowX, int windowY) {
-  const int maxX = g.engine.width - 1, maxY = g.engine.height - 1;
-  int x = windowX / g.scale, y = windowY / g.scale;
-  x = x < 0 ? 0 : x > maxX ? maxX : x;
-  y = y < 0 ? 0 : y > maxY ? maxY : y;
-  // Before the toolkit placed its pointer a distance would be measured from
-  // nowhere: the mouse driver would take it while the toolkit's pointer stays.
-  if (!g.ptrKnown) return;
-  const int dx = x - g.ptrX, dy = y - g.ptrY;
-  if (dx == 0 && dy == 0) return;
-  if (g.host->postMouseMotion)
-    g.host->postMouseMotion(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
-  g.ptrX = static_cast<int16_t>(x);
-  g.ptrY = static_cast<int16_t>(y);
-  g.posted = true;
-}
-
-void SetButtons(uint8_t buttons) {
-  if (buttons == g.buttons) return;
-  g.buttons = buttons;
-  if (g.host->postMouseButtons) g.host->postMouseButtons(buttons);
-  g.posted = true;
+  if (cp && cp437::FromUnicode(cp, ch)) PostChar(g, ch);
 }
 
 void HandleButton(const XButtonEvent& b, bool press) {
-  FollowPointer(b.x, b.y);
+  FollowPointer(g, b.x, b.y);
   if (b.button == Button4 || b.button == Button5) {  // a wheel notch, on its press
     if (!press) return;
     const uint16_t key =
         b.button == Button4 ? HostKeyCode(HostKey::Up) : HostKeyCode(HostKey::Down);
-    for (int i = 0; i < kWheelKeys; ++i) PostKey(key, 0);
+    for (int i = 0; i < kWheelKeys; ++i) PostKey(g, key, 0);
     return;
   }
   const uint8_t bit = b.button == Button1   ? 1
                       : b.button == Button3 ? 2
                       : b.button == Button2 ? 4
                                             : 0;
-  SetButtons(press ? (g.buttons | bit) : (g.buttons & ~bit));
+  SetButtons(g, press ? (g.buttons | bit) : (g.buttons & ~bit));
 }
 
 }  // namespace
 
-void FeedPaste() {
-  // An idle program has an empty BIOS buffer: one buffer-full goes in.
-  for (int n = 0; n < 15 && g.pasteHead != g.pasteTail; ++n) {
-    const uint8_t ch = g.paste[g.pasteHead];
-    g.pasteHead = (g.pasteHead + 1) % kPasteMax;
-    if (ch == '\r')
-      PostKey(HostKeyCode(HostKey::Enter), 0);
-    else if (ch == '\t')
-      PostKey(HostKeyCode(HostKey::Tab), 0);
-    else if (g.host->postTypedChar)
-      g.host->postTypedChar(ch);
-    g.posted = true;
-  }
-}
+void FeedPaste() { hostwindow::FeedPaste(g); }
 
 void CloseInput() {
   if (g.ic) XDestroyIC(g.ic);
@@ -399,7 +322,7 @@ void HandleEvent(XEvent& ev) {
       break;
     case FocusOut:  // nothing stays held down
       if (g.ic) XUnsetICFocus(g.ic);
-      SetButtons(0);
+      SetButtons(g, 0);
       g.heldShifts = 0;
       UpdateShiftFlags(0, NoSymbol, false);
       break;
@@ -410,7 +333,7 @@ void HandleEvent(XEvent& ev) {
       UpdateShiftFlags(ev.xkey.state, XLookupKeysym(&ev.xkey, 0), false);
       break;
     case MotionNotify:
-      FollowPointer(ev.xmotion.x, ev.xmotion.y);
+      FollowPointer(g, ev.xmotion.x, ev.xmotion.y);
       break;
     case ButtonPress:
     case ButtonRelease:

@@ -14,13 +14,11 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "abi/vdi_abi.h"
-#include "drivers/snapshot.h"
 #include "drivers/x11/x11_driver.h"
 
 namespace x11vdi {
@@ -61,58 +59,14 @@ void UsableArea(int& w, int& h) {
   if (data) XFree(data);
 }
 
-// The window scale: OMBRIX_SCALE, a whole number from 1 up (default 2); a
-// value not understood is reported and the default used. The scale is then
-// lowered to the largest factor whose window fits the usable area of the
-// display, with a report when the value was given.
+// The window scale.
 int ScaleSetting() {
-  constexpr int kDefault = 2, kMost = 16;
-  const char* s = g.host->getEnv ? g.host->getEnv("OMBRIX_SCALE") : nullptr;
-  const bool given = s && *s;
-  long want = kDefault;
-  if (given) {
-    char* end = nullptr;
-    errno = 0;
-    want = std::strtol(s, &end, 10);
-    if (errno == ERANGE && want > 0) want = kMost + 1;  // far too large: lowered below
-    if (end == s || *end != 0 || want < 1) {
-      std::fprintf(stderr,
-                   "X11.VDI: OMBRIX_SCALE=%s is not accepted: a whole number from 1 up (window "
-                   "scale); using %d\n",
-                   s, kDefault);
-      want = kDefault;
-    }
-  }
-  const fb::Engine& e = g.engine;
   int aw = 0, ah = 0;
   UsableArea(aw, ah);
-  int fits = kMost;
-  if (e.width > 0 && e.height > 0)
-    fits = std::clamp(std::min(aw / e.width, ah / e.height), 1, kMost);
-  if (want > fits) {
-    if (given)
-      std::fprintf(stderr,
-                   "X11.VDI: OMBRIX_SCALE=%s: the largest scale that fits is %d; using it\n", s,
-                   fits);
-    want = fits;
-  }
-  return static_cast<int>(want);
+  return hostwindow::ScaleSetting(g, "X11.VDI", true, aw, ah);
 }
 
-// One pixel of the band, Bpp bytes wide, in the host's byte order.
-template <int Bpp>
-inline void Store(uint8_t* p, uint32_t v) {
-  if constexpr (Bpp == 4) {
-    std::memcpy(p, &v, 4);
-  } else if constexpr (Bpp == 2) {
-    const uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(p, &w, 2);
-  } else if constexpr (Bpp == 3) {
-    std::memcpy(p, &v, 3);  // little-endian host: the low three bytes
-  } else {
-    *p = static_cast<uint8_t>(v);
-  }
-}
+using hostwindow::Store;
 
 // Converts screen rows y1..y2, columns x1..x2 into the band's top-left
 // corner, each screen pixel a scale x scale block: one row of blocks is
@@ -509,9 +463,6 @@ extern "C" __attribute__((visibility("default"))) int32_t ombrix_vdi_entry(uint8
                                                                            uint16_t function,
                                                                            const intptr_t* args) {
   switch (function) {
-    case vdi::kHostAttach:
-      g.host = reinterpret_cast<const vdi::HostServices*>(args[0]);
-      break;
     case vdi::kInit: {
       if (!g.host) return -1;
       const int32_t r = fb::Call(g.engine, image, function, args);
@@ -530,16 +481,8 @@ extern "C" __attribute__((visibility("default"))) int32_t ombrix_vdi_entry(uint8
     case vdi::kDone:
       x11vdi::CloseWindow();
       break;
-    case vdi::kCursorInit:
-      // The toolkit's pointer starts here; host motion moves it on from this point.
-      g.ptrX = static_cast<int16_t>(args[0]);
-      g.ptrY = static_cast<int16_t>(args[1]);
-      g.ptrKnown = true;
-      break;
-    case vdi::kSnapshot:
-      return snap::WritePng(g.engine, reinterpret_cast<const char*>(args[0]));
     default:
       break;
   }
-  return fb::Call(g.engine, image, function, args);
+  return hostwindow::Entry(g, image, function, args);
 }

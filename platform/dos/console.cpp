@@ -17,19 +17,6 @@ namespace {
 // toolkit share them.
 constexpr const char16_t (&kGlyphs)[256] = cp437::kToUnicode;
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
@@ -45,7 +32,7 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   out.reserve(cp437.size() + cp437.size() / 2);
   for (char c : cp437) {
     auto b = static_cast<uint8_t>(c);
-    AppendUtf8(out, b < 0x80 ? char32_t(b) : char32_t(kGlyphs[b]));
+    cp437::AppendUtf8(out, b < 0x80 ? char32_t(b) : char32_t(kGlyphs[b]));
   }
   return out;
 }

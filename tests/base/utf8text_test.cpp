@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "abi/cp437.h"
 #include "base/bstring.h"
 
 namespace {
@@ -56,6 +57,30 @@ TEST(Utf8Text, BoundedStringsTakeUtf8AndCutByCharacters) {
   EXPECT_EQ(entry.view(), "K\x94ln");
   const BoundedString<4> cut(u8"ÄÖÜäöü");  // six characters, twelve UTF-8 bytes
   EXPECT_EQ(cut.view(), "\x8E\x99\x9A\x84");
+}
+
+// The one encoder: each length of sequence, its bytes, and the decoder
+// reading back the same code point.
+TEST(Utf8Text, AppendUtf8EncodesEachLength) {
+  const struct {
+    char32_t cp;
+    std::string bytes;
+  } cases[] = {
+      {U'A', "A"},
+      {0xE4, "\xC3\xA4"},
+      {0x2591, "\xE2\x96\x91"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    cp437::AppendUtf8(out, c.cp);
+    EXPECT_EQ(out, "x" + c.bytes);
+    std::size_t i = 1;
+    char32_t back = 0;
+    EXPECT_TRUE(cp437::DecodeUtf8(out, i, back));
+    EXPECT_EQ(back, c.cp);
+    EXPECT_EQ(i, out.size());
+  }
 }
 
 }  // namespace
