@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -22,7 +21,6 @@
 #include "platform/machine/hostinput.h"
 #include "platform/machine/intr.h"
 #include "tests/drivers/driver_fixture.h"
-#include "tests/drivers/xwindow.h"
 
 namespace {
 
@@ -44,11 +42,9 @@ class SdlDriver : public ::testing::Test {
  protected:
   void SetUp() override {
     // Offscreen: under a real X server its own pointer would move the window's
-    // pointer too. The picture test runs once more in an X window (tests.cmake).
-    setenv("SDL_VIDEODRIVER", std::getenv("OMBRIX_TEST_SDL_X11") ? "x11" : "offscreen", 1);
-    // The X window runs take one scale each (tests.cmake), opened here once.
-    const char* scale = std::getenv("OMBRIX_TEST_SCALE");
-    setenv("OMBRIX_SCALE", scale ? scale : "3", 1);
+    // pointer too. The window tests in a real X window are window_test.cpp's.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("OMBRIX_SCALE", "3", 1);
     setenv("SDL_DISPLAY_USABLE_BOUNDS", "0,0,1920,1440", 1);  // a display where 3 just fits
     plat::PlatformInit();
     plat::PlatformResetForTests();
@@ -108,15 +104,6 @@ class SdlDriver : public ::testing::Test {
     std::strncpy(ev.text.text, utf8, sizeof ev.text.text - 1);
     Push(ev);
   }
-  void PushButton(uint32_t type, int x, int y) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.button.button = SDL_BUTTON_LEFT;
-    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ev.button.x = x;
-    ev.button.y = y;
-    Push(ev);
-  }
   // Keystrokes waiting in the BIOS buffer (extended services), as char | scan << 8.
   std::vector<uint16_t> Keys() {
     std::vector<uint16_t> keys;
@@ -146,30 +133,10 @@ class SdlDriver : public ::testing::Test {
     return uint32_t(r) << 16 | g << 8 | b;
   }
 
-  // The window's pixels as 0xRRGGBB, row by row: what the X server shows
-  // (read back from it) in an X window, else the window surface.
-  std::vector<uint32_t> ShownPixels(int w, int h) {
-    std::vector<uint32_t> out;
-    if (drvtest::ReadXWindow(window_, w, h, out)) return out;
-    out.reserve(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) out.push_back(WindowPixel(x, y));
-    return out;
-  }
-
   std::unique_ptr<drvtest::Image> image_;
   vdi::EntryFn entry_ = nullptr;
   SDL_Window* window_ = nullptr;
 };
-
-TEST_F(SdlDriver, WindowIsTitledAndScaled) {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  EXPECT_EQ(w, 640 * kScale);
-  EXPECT_EQ(h, 480 * kScale);
-  EXPECT_STREQ(SDL_GetWindowTitle(window_), "test_drivers");
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);  // the host pointer is hidden
-}
 
 // The driver opened again under each setting and display size.
 TEST_F(SdlDriver, ScaleSettingIsCheckedAndFitsTheDisplay) {
@@ -260,106 +227,6 @@ TEST_F(SdlDriver, AnExposureRepaintsTheWholeWindow) {
   EXPECT_EQ(WindowPixel(640 * kScale - 1, 480 * kScale - 1), 0x000000u);
 }
 
-// The window after drawings that change a little and a lot, at scales 1 to 3:
-// every window pixel is the colour of its screen pixel, so presenting only
-// the changed parts shows the same picture as presenting all of it.
-TEST_F(SdlDriver, WindowShowsTheScreenExactlyAtEveryScale) {
-  static const uint8_t kText[] = {6, 'D', 'a', 't', 'e', 'i', '1'};
-  std::vector<uint8_t> img(static_cast<size_t>(Call(vdi::kImageSize, {0, 0, 79, 39})));
-  const std::vector<std::function<void()>> steps = {
-      [&] { Call(vdi::kClear, {1}); },
-      [&] {
-        Call(vdi::kBar, {20, 20, 300, 120, 14});
-      },
-      [&] {
-        Call(vdi::kText, {24, 24, reinterpret_cast<intptr_t>(kText), 0, 1});
-      },
-      [&] {  // a key in an edit line: one cell, and the pointer moved elsewhere
-        Call(vdi::kBar, {72, 24, 79, 39, 15});
-        Call(vdi::kCursorShow, {500, 400});
-      },
-      [&] {
-        Call(vdi::kInvertBar, {0, 0, 639, 15});
-        Call(vdi::kLine, {639, 479, 0, 200, 12});
-        Call(vdi::kCursorShow, {630, 470});
-      },
-      [&] {
-        Call(vdi::kGetImage, {10, 10, 89, 49, reinterpret_cast<intptr_t>(img.data())});
-        Call(vdi::kPutImage, {401, 301, reinterpret_cast<intptr_t>(img.data()), 0});
-        Call(vdi::kCopyRect, {0, 0, 3, 7, 200, 100});
-      },
-      [&] {
-        for (int i = 0; i < 30; ++i)  // more separate places than boxes
-          Call(vdi::kBar,
-               {(i * 97) % 600, (i * 53) % 440, (i * 97) % 600 + 5, (i * 53) % 440 + 2, i & 15});
-      },
-      [&] {
-        Call(vdi::kCursorHide, {0, 0});
-      },
-  };
-  std::vector<int> scales = {1, 2, 3};
-  if (const char* one = std::getenv("OMBRIX_TEST_SCALE")) scales = {std::atoi(one)};
-  for (int scale : scales) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    if (w != 640 * scale) {  // the driver opened again at this scale
-      Call(vdi::kDone);
-      setenv("OMBRIX_SCALE", std::to_string(scale).c_str(), 1);
-      Call(vdi::kInit);
-      window_ = nullptr;
-      for (uint32_t id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
-      ASSERT_NE(window_, nullptr) << "scale " << scale;
-    }
-    uint8_t* px = nullptr;
-    int32_t pitch = 0;
-    Call(vdi::kFramebuffer, {reinterpret_cast<intptr_t>(&px), reinterpret_cast<intptr_t>(&pitch)});
-    ASSERT_NE(px, nullptr);
-    for (size_t step = 0; step < steps.size(); ++step) {
-      steps[step]();
-      // Interrupt points for a few display frames: the change is presented by then.
-      const uint32_t start = SDL_GetTicks();
-      while (SDL_GetTicks() - start < 60) {
-        plat::Regs r;
-        r.ax = 0x1100;
-        plat::Intr(plat::kIntKeyboard, r);
-      }
-      const std::vector<uint32_t> shown = ShownPixels(640 * scale, 480 * scale);
-      ASSERT_EQ(shown.size(), size_t{640} * scale * 480 * scale);
-      int wrong = 0, firstX = -1, firstY = -1;
-      for (int y = 0; y < 480 * scale; ++y)
-        for (int x = 0; x < 640 * scale; ++x) {
-          const fb::Rgb c = fb::kPalette16[px[(y / scale) * pitch + x / scale] & 15];
-          if (shown[size_t(y) * 640 * scale + x] == (uint32_t(c.r) << 16 | c.g << 8 | c.b))
-            continue;
-          if (wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "scale " << scale << ", step " << step << ", first at " << firstX
-                          << "," << firstY;
-    }
-  }
-  setenv("OMBRIX_SCALE", "3", 1);
-}
-
-TEST_F(SdlDriver, KeysAndTextArriveInTheBiosBuffer) {
-  PushKey(SDLK_F1, KMOD_NONE);
-  PushKey(SDLK_a, KMOD_NONE);  // a plain letter types through its text
-  PushText("a");
-  PushText("\xC3\xA4");        // U+00E4 a with diaeresis
-  PushText("\xE2\x82\xAC");    // the euro sign: not in code page 437, dropped
-  PushKey(SDLK_x, KMOD_LALT);  // Alt+X: the key, no text
-  PushText("x");
-  PushKey(SDLK_UP, KMOD_NONE);  // the separate cursor block
-  PushKey(SDLK_RETURN, KMOD_NONE);
-  const std::vector<uint16_t> keys = Keys();
-  ASSERT_EQ(keys.size(), 6u);
-  EXPECT_EQ(keys[0], 0x3B00);       // F1
-  EXPECT_EQ(keys[1], 0x1E61);       // 'a'
-  EXPECT_EQ(keys[2] & 0xFF, 0x84);  // 'ä' in code page 437
-  EXPECT_EQ(keys[3], 0x2D00);       // Alt+X
-  EXPECT_EQ(keys[4], 0x48E0);       // Up, with the enhanced keyboard's prefix
-  EXPECT_EQ(keys[5], 0x1C0D);       // Enter
-}
-
 // A named key drops its own text only: a character that arrives as text
 // alone after it (an input method, a key the host keymap lacks) is typed.
 TEST_F(SdlDriver, TextWithoutAKeyAfterANamedKeyIsTyped) {
@@ -378,65 +245,6 @@ TEST_F(SdlDriver, TextWithoutAKeyAfterANamedKeyIsTyped) {
   EXPECT_EQ(keys[0], 0x3920);  // Space, once
   EXPECT_EQ(keys[1] & 0xFF, 0x84);
   EXPECT_EQ(keys[2] & 0xFF, 0x94);
-}
-
-TEST_F(SdlDriver, ShiftFlagsFollowTheModifiers) {
-  SDL_Event ev{};
-  ev.type = SDL_KEYDOWN;
-  ev.key.keysym.sym = SDLK_LSHIFT;
-  ev.key.keysym.mod = KMOD_LSHIFT | KMOD_LCTRL;
-  Push(ev);
-  EXPECT_EQ(ShiftFlags() & 0x0F, 0x02 | 0x04);
-  ev.type = SDL_KEYUP;
-  ev.key.keysym.mod = KMOD_NONE;
-  Push(ev);
-  EXPECT_EQ(ShiftFlags() & 0x0F, 0);
-}
-
-TEST_F(SdlDriver, WheelNotchIsThreeKeystrokes) {
-  SDL_Event ev{};
-  ev.type = SDL_MOUSEWHEEL;
-  ev.wheel.y = -1;
-  Push(ev);
-  ev.wheel.y = 1;
-  Push(ev);
-  const std::vector<uint16_t> keys = Keys();
-  EXPECT_EQ(keys, (std::vector<uint16_t>{0x50E0, 0x50E0, 0x50E0, 0x48E0, 0x48E0, 0x48E0}));
-}
-
-TEST_F(SdlDriver, PointerFollowsTheHostPointerAndClicks) {
-  // The host pointer at window pixel (600, 300) is screen pixel (200, 100);
-  // the toolkit's pointer starts at (320, 240).
-  SDL_Event ev{};
-  ev.type = SDL_MOUSEMOTION;
-  ev.motion.x = 200 * kScale + 1;
-  ev.motion.y = 100 * kScale + 2;
-  Push(ev);
-  PushButton(SDL_MOUSEBUTTONDOWN, 200 * kScale, 100 * kScale);
-  PushButton(SDL_MOUSEBUTTONUP, 201 * kScale, 100 * kScale);
-  Keys();  // an interrupt point delivers the mouse changes
-  ASSERT_GE(mouseCalls.size(), 3u);
-  int16_t x = 320, y = 240;
-  bool pressed = false, released = false;
-  for (const MouseCall& c : mouseCalls) {
-    x = static_cast<int16_t>(320 + c.countX);
-    y = static_cast<int16_t>(240 + c.countY);
-    if (c.mask & 0x02) {  // left button down: where the click was
-      pressed = true;
-      EXPECT_EQ(c.buttons, 1);
-      EXPECT_EQ(x, 200);
-      EXPECT_EQ(y, 100);
-    }
-    if (c.mask & 0x04) {  // left button up, one pixel on
-      released = pressed;
-      EXPECT_EQ(c.buttons, 0);
-      EXPECT_EQ(x, 201);
-    }
-  }
-  EXPECT_TRUE(pressed);
-  EXPECT_TRUE(released);
-  EXPECT_EQ(x, 201);  // the release moved one pixel on
-  EXPECT_EQ(y, 100);
 }
 
 // Until the toolkit says where its pointer starts, the host pointer's place
@@ -495,17 +303,6 @@ TEST_F(SdlDriver, TheToolkitsCopyGoesOntoTheClipboardWhileTheWindowIsOpen) {
   EXPECT_FALSE(plat::CopyToClipboard("x")) << "the closed window takes its writer back";
   Call(vdi::kInit);
   EXPECT_TRUE(plat::CopyToClipboard("x"));
-}
-
-TEST_F(SdlDriver, ClosingTheWindowIsAUserBreak) {
-  EXPECT_EXIT(
-      {
-        SDL_Event ev{};
-        ev.type = SDL_QUIT;
-        SDL_PushEvent(&ev);
-        Keys();
-      },
-      ::testing::ExitedWithCode(255), "");
 }
 
 TEST_F(SdlDriver, SnapshotWritesThePicture) {

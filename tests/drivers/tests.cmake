@@ -48,19 +48,6 @@ if(TARGET test_drivers)
                              PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
       endif()
     endforeach()
-    foreach(scale 1 2 3)
-      add_test(NAME drivers_sdl_window_xvfb_scale${scale}
-               COMMAND ${XVFB_RUN} -a -s "-screen 0 2048x1600x24" env OMBRIX_TEST_SDL_X11=1
-                       OMBRIX_TEST_SCALE=${scale} $<TARGET_FILE:test_drivers>
-                       --gtest_filter=SdlDriver.WindowShows*)
-      set_tests_properties(drivers_sdl_window_xvfb_scale${scale} PROPERTIES TIMEOUT 120
-                                                                          RUN_SERIAL TRUE)
-      # D-Bus, which SDL loads in an X window, keeps allocations past exit.
-      if(OMBRIX_SANITIZE)
-        set_tests_properties(drivers_sdl_window_xvfb_scale${scale}
-                             PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
-      endif()
-    endforeach()
   endif()
 endif()
 # ---- end of SDL driver tests ----------------------------------------------------
