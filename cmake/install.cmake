@@ -14,28 +14,11 @@
 #   P/bin/ombrix-replay-check, ombrix-keep-recording (recorded sessions as tests)
 #   P/lib/cmake/Ombrix/OmbrixConfig.cmake, OmbrixApplication.cmake, OmbrixRecordedTest.cmake,
 #                                      OmbrixWeb.cmake (the web build's install adds its parts: web/web.cmake)
-include(GNUInstallDirs)
-include(CMakePackageConfigHelpers)
+include(${CMAKE_SOURCE_DIR}/cmake/installcommon.cmake)
 
-set(OMBRIX_INSTALL_INCLUDE ${CMAKE_INSTALL_INCLUDEDIR}/ombrix)
-set(OMBRIX_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ombrix)
-set(OMBRIX_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/Ombrix)
-
-# An application includes <ombrix/...> from P/include; the headers include
-# each other as "dialogs/dialog.h", from P/include/ombrix.
-target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-                                                     $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
-install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-
-# The interface headers of the toolkit and of the layers it exposes; of the
-# platform only its public face (OMBRIX_PLATFORM_PUBLIC), each in its room:
-# the list that the tree's forwarding folder holds too (include.cmake).
-foreach(header ${OMBRIX_INSTALLED_HEADERS})
-  get_filename_component(dir ${header} DIRECTORY)
-  install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir})
-endforeach()
-install(FILES ${OMBRIX_UMBRELLA} DESTINATION ${OMBRIX_INSTALL_INCLUDE})
+# The libraries and the interface headers of the toolkit and of the layers it
+# exposes.
+ombrix_install_libraries(OmbrixTargets ${CMAKE_INSTALL_LIBDIR})
 
 # Drivers and the font, as the build left them in the bin folder.
 install(FILES ${OMBRIX_BIN_DIR}/HEADLESS.VDI ${OMBRIX_BIN_DIR}/HEADL4.VDI
@@ -73,16 +56,4 @@ endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/template/ DESTINATION ${OMBRIX_INSTALL_DATA}/template
         USE_SOURCE_PERMISSIONS)
 
-install(EXPORT OmbrixTargets NAMESPACE Ombrix:: DESTINATION ${OMBRIX_INSTALL_CMAKE})
-
-configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixConfig.cmake.in
-                              ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake
-                              INSTALL_DESTINATION ${OMBRIX_INSTALL_CMAKE}
-                              PATH_VARS OMBRIX_INSTALL_DATA)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
-                                 VERSION 1.0 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake ${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
-              ${CMAKE_SOURCE_DIR}/cmake/OmbrixApplication.cmake
-              ${CMAKE_SOURCE_DIR}/cmake/OmbrixRecordedTest.cmake
-              ${CMAKE_SOURCE_DIR}/cmake/OmbrixWeb.cmake
-        DESTINATION ${OMBRIX_INSTALL_CMAKE})
+ombrix_install_package(OmbrixTargets)

@@ -220,6 +220,14 @@ void Dialog::FocusStep(DlgItem* item, bool gained) {
   DrawBracketed(item);
 }
 
+void Dialog::FuncKeyToHelpOrFocus(const Event& e) {
+  if (e.Code == KeyF1 && !HelpTopic.empty()) {
+    if (DialogHelpEntry != nullptr) DialogHelpEntry(HelpTopic.view());
+  } else if (FocusedItem != nullptr) {
+    FocusedItem->HandleEvent(e);
+  }
+}
+
 void Dialog::TabFocus() {
   if (FocusedItem != nullptr) FocusStep(FocusedItem, false);
   int wraps = 0;
@@ -291,11 +299,7 @@ void Dialog::HandleDialogEvent(Event e) {
       if (IsLeftPress(e)) PressTracking(e);
       break;
     case FuncKey:
-      if (e.Code == KeyF1 && !HelpTopic.empty()) {
-        if (DialogHelpEntry != nullptr) DialogHelpEntry(HelpTopic.view());
-      } else if (f != nullptr) {
-        f->HandleEvent(e);
-      }
+      FuncKeyToHelpOrFocus(e);
       break;
     case CtrlKey:
       if (e.Code == 'i') {

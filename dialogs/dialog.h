@@ -122,6 +122,9 @@ struct Dialog : ArenaObject {
   // Shared with the panel, which routes events to items without a loop.
   void TabFocus();                             // the next item that takes the focus
   void FocusStep(DlgItem* item, bool gained);  // Focus or Unfocus, then Draw
+  // A function key: F1 opens the help topic when there is one (through
+  // DialogHelpEntry), any other goes to the focus item.
+  void FuncKeyToHelpOrFocus(const Event& e);
 
  private:
   void PressTracking(Event& e);  // the press on an item until the button is released

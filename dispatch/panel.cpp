@@ -124,11 +124,7 @@ void Panel::Route(Event e) {
       }
       break;
     case FuncKey:
-      if (e.Code == KeyF1 && !HelpTopic.empty()) {
-        if (DialogHelpEntry != nullptr) DialogHelpEntry(HelpTopic.view());
-      } else if (f != nullptr) {
-        f->HandleEvent(e);
-      }
+      FuncKeyToHelpOrFocus(e);
       break;
     case CtrlKey:
       if (e.Code == 'i') {

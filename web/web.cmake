@@ -81,36 +81,13 @@ endforeach()
 #                         WEB.VDI, STANDARD.FNT with its licence
 #   P/lib/cmake/Ombrix/OmbrixWebTargets.cmake, OmbrixWeb.cmake
 # An application configured with emcmake finds them through find_package(Ombrix).
-include(GNUInstallDirs)
-include(CMakePackageConfigHelpers)
-set(OMBRIX_INSTALL_INCLUDE ${CMAKE_INSTALL_INCLUDEDIR}/ombrix)
-set(OMBRIX_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ombrix)
-set(OMBRIX_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/Ombrix)
-# The include folders and the headers as the native install has them (install.cmake).
-target_include_directories(ombrix_platform INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-                                                     $<INSTALL_INTERFACE:${OMBRIX_INSTALL_INCLUDE}>)
-install(TARGETS ombrix ombrix_platform ombrix_options EXPORT OmbrixWebTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/ombrix-web)
-foreach(header ${OMBRIX_INSTALLED_HEADERS})
-  get_filename_component(dir ${header} DIRECTORY)
-  install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION ${OMBRIX_INSTALL_INCLUDE}/${dir})
-endforeach()
-install(FILES ${OMBRIX_UMBRELLA} DESTINATION ${OMBRIX_INSTALL_INCLUDE})
+# The include folders and the headers as the native install has them.
+include(${CMAKE_SOURCE_DIR}/cmake/installcommon.cmake)
+ombrix_install_libraries(OmbrixWebTargets ${CMAKE_INSTALL_LIBDIR}/ombrix-web)
 install(FILES ${OMBRIX_WEB_SOURCE}/index.html ${OMBRIX_WEB_SOURCE}/ombrix.js
               ${OMBRIX_WEB_SOURCE}/pre.js ${OMBRIX_WEB_VDI} ${OMBRIX_HOST_BIN}/STANDARD.FNT
               ${OMBRIX_HOST_BIN}/STANDARD.FNT.LICENSE
         DESTINATION ${OMBRIX_INSTALL_DATA}/web)
 install(PROGRAMS ${OMBRIX_WEB_SOURCE}/serve.py DESTINATION ${OMBRIX_INSTALL_DATA}/web)
-install(EXPORT OmbrixWebTargets NAMESPACE Ombrix:: DESTINATION ${OMBRIX_INSTALL_CMAKE})
 # The same package configuration as the native install's, so either may come first.
-configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixConfig.cmake.in
-                              ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake
-                              INSTALL_DESTINATION ${OMBRIX_INSTALL_CMAKE}
-                              PATH_VARS OMBRIX_INSTALL_DATA)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
-                                 VERSION 1.0 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES ${CMAKE_BINARY_DIR}/OmbrixConfig.cmake ${CMAKE_BINARY_DIR}/OmbrixConfigVersion.cmake
-              ${CMAKE_SOURCE_DIR}/cmake/OmbrixApplication.cmake
-              ${CMAKE_SOURCE_DIR}/cmake/OmbrixRecordedTest.cmake
-              ${CMAKE_SOURCE_DIR}/cmake/OmbrixWeb.cmake
-        DESTINATION ${OMBRIX_INSTALL_CMAKE})
+ombrix_install_package(OmbrixWebTargets)

@@ -68,6 +68,50 @@ void IgnoreFileSizeSignal() {
   (void)done;
 }
 
+namespace {
+
+// Reads or writes all of count bytes, going on after interruptions and
+// short transfers: at the file position (pos < 0) or at pos (pread and
+// pwrite, the file position stays).
+DosError ReadAll(File& f, off_t pos, void* buf, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  auto* p = static_cast<char*>(buf);
+  while (got < count) {
+    ssize_t n =
+        pos < 0 ? read(f.fd, p + got, count - got) : pread(f.fd, p + got, count - got, pos + got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EBADF ? kDosAccessDenied : kDosReadFault;
+    }
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+DosError WriteAll(File& f, off_t pos, const void* buf, uint32_t count, uint32_t& written) {
+  written = 0;
+  if (!f.IsOpen()) return kDosInvalidHandle;
+  IgnoreFileSizeSignal();
+  auto* p = static_cast<const char*>(buf);
+  while (written < count) {
+    ssize_t n = pos < 0 ? write(f.fd, p + written, count - written)
+                        : pwrite(f.fd, p + written, count - written, pos + written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EBADF) return kDosAccessDenied;
+      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosDiskFull;
+      return kDosWriteFault;
+    }
+    if (n == 0) return kDosDiskFull;
+    written += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+}  // namespace
+
 DosError DosErrorOf(int err) {
   switch (err) {
     case EEXIST:
@@ -116,38 +160,11 @@ DosError FileClose(File& f) {
 }
 
 DosError FileRead(File& f, void* buf, uint32_t count, uint32_t& got) {
-  got = 0;
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  auto* p = static_cast<char*>(buf);
-  while (got < count) {
-    ssize_t n = read(f.fd, p + got, count - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno == EBADF ? kDosAccessDenied : kDosReadFault;
-    }
-    if (n == 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  return kDosOk;
+  return ReadAll(f, -1, buf, count, got);
 }
 
 DosError FileWrite(File& f, const void* buf, uint32_t count, uint32_t& written) {
-  written = 0;
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  IgnoreFileSizeSignal();
-  auto* p = static_cast<const char*>(buf);
-  while (written < count) {
-    ssize_t n = write(f.fd, p + written, count - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EBADF) return kDosAccessDenied;
-      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosDiskFull;
-      return kDosWriteFault;
-    }
-    if (n == 0) return kDosDiskFull;
-    written += static_cast<uint32_t>(n);
-  }
-  return kDosOk;
+  return WriteAll(f, -1, buf, count, written);
 }
 
 DosError FileLength(File& f, uint32_t& length) {
@@ -322,38 +339,11 @@ DosError TextReadLine(TextFile& t, std::string& line, std::size_t maxLen, bool& 
 }
 
 DosError FileReadAt(File& f, uint32_t pos, void* buf, uint32_t count, uint32_t& got) {
-  got = 0;
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  auto* p = static_cast<char*>(buf);
-  while (got < count) {
-    ssize_t n = pread(f.fd, p + got, count - got, static_cast<off_t>(pos) + got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno == EBADF ? kDosAccessDenied : kDosReadFault;
-    }
-    if (n == 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  return kDosOk;
+  return ReadAll(f, static_cast<off_t>(pos), buf, count, got);
 }
 
 DosError FileWriteAt(File& f, uint32_t pos, const void* buf, uint32_t count, uint32_t& written) {
-  written = 0;
-  if (!f.IsOpen()) return kDosInvalidHandle;
-  IgnoreFileSizeSignal();
-  auto* p = static_cast<const char*>(buf);
-  while (written < count) {
-    ssize_t n = pwrite(f.fd, p + written, count - written, static_cast<off_t>(pos) + written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EBADF) return kDosAccessDenied;
-      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosDiskFull;
-      return kDosWriteFault;
-    }
-    if (n == 0) return kDosDiskFull;
-    written += static_cast<uint32_t>(n);
-  }
-  return kDosOk;
+  return WriteAll(f, static_cast<off_t>(pos), buf, count, written);
 }
 
 }  // namespace plat
