@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/binding/vdibind.h"
+#include "platform/machine/intr.h"
 #include "video/vdi.h"
 
 using namespace ombrix;
@@ -110,6 +111,27 @@ DynamicSection DynamicOf(const std::vector<uint8_t>& file) {
     }
   }
   return r;
+}
+
+namespace {
+void UserRoutine(plat::Regs& r) {
+  mouseCalls.push_back({r.ax, r.bx, static_cast<int16_t>(r.si), static_cast<int16_t>(r.di)});
+}
+}  // namespace
+
+bool RecordMouseCalls() {
+  plat::Regs r;
+  plat::Intr(plat::kIntMouse, r);
+  if (r.ax != 0xFFFF) return false;
+  const plat::FarToken routine = plat::RegisterFar(UserRoutine);
+  r = {};
+  r.ax = 0x14;
+  r.cx = 0xFFFF;
+  r.es = plat::TokenSeg(routine);
+  r.dx = plat::TokenOfs(routine);
+  plat::Intr(plat::kIntMouse, r);
+  mouseCalls.clear();
+  return true;
 }
 
 }  // namespace drvtest

@@ -82,4 +82,14 @@ DynamicSection DynamicOf(const std::vector<uint8_t>& file);
 std::size_t ProgramHeaderAt(const std::vector<uint8_t>& file, int i);
 int ProgramHeaderCount(const std::vector<uint8_t>& file);
 
+// What the mouse driver handed to the user routine of RecordMouseCalls.
+struct MouseCall {
+  uint16_t mask, buttons;
+  int16_t countX, countY;
+};
+inline std::vector<MouseCall> mouseCalls;
+// Resets the mouse driver and installs a user routine for every event that
+// appends to mouseCalls (emptied); false when there is no mouse.
+bool RecordMouseCalls();
+
 }  // namespace drvtest

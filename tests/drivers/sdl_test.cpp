@@ -26,15 +26,8 @@ namespace {
 
 static_assert(uint16_t(plat::CharHostKey('A')) == 'A');
 
-// What the mouse driver handed to the installed user routine.
-struct MouseCall {
-  uint16_t mask, buttons;
-  int16_t countX, countY;
-};
-std::vector<MouseCall> mouseCalls;
-void UserRoutine(plat::Regs& r) {
-  mouseCalls.push_back({r.ax, r.bx, static_cast<int16_t>(r.si), static_cast<int16_t>(r.di)});
-}
+using drvtest::MouseCall;
+using drvtest::mouseCalls;
 
 constexpr int kScale = 3;
 
@@ -60,17 +53,7 @@ class SdlDriver : public ::testing::Test {
     for (uint32_t id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
     ASSERT_NE(window_, nullptr) << "the driver opened no window";
     // The mouse driver with our user routine for every event.
-    plat::Regs r;
-    plat::Intr(plat::kIntMouse, r);
-    ASSERT_EQ(r.ax, 0xFFFF) << "no mouse";
-    const plat::FarToken routine = plat::RegisterFar(UserRoutine);
-    r = {};
-    r.ax = 0x14;
-    r.cx = 0xFFFF;
-    r.es = plat::TokenSeg(routine);
-    r.dx = plat::TokenOfs(routine);
-    plat::Intr(plat::kIntMouse, r);
-    mouseCalls.clear();
+    ASSERT_TRUE(drvtest::RecordMouseCalls()) << "no mouse";
   }
   void TearDown() override {
     if (entry_) {

@@ -24,14 +24,8 @@
 
 namespace {
 
-struct MouseCall {
-  uint16_t mask, buttons;
-  int16_t countX, countY;
-};
-std::vector<MouseCall> mouseCalls;
-void UserRoutine(plat::Regs& r) {
-  mouseCalls.push_back({r.ax, r.bx, static_cast<int16_t>(r.si), static_cast<int16_t>(r.di)});
-}
+using drvtest::MouseCall;
+using drvtest::mouseCalls;
 
 uint32_t Rgb(uint8_t colour) {
   const fb::Rgb c = fb::kPalette16[colour & 15];
@@ -64,17 +58,7 @@ class WindowDriver : public ::testing::TestWithParam<const char*> {
     Open();
     ASSERT_NE(window_, 0u) << "the driver opened no window";
     Call(vdi::kCursorInit, {320, 240});
-    plat::Regs r;
-    plat::Intr(plat::kIntMouse, r);
-    ASSERT_EQ(r.ax, 0xFFFF) << "no mouse";
-    const plat::FarToken routine = plat::RegisterFar(UserRoutine);
-    r = {};
-    r.ax = 0x14;
-    r.cx = 0xFFFF;
-    r.es = plat::TokenSeg(routine);
-    r.dx = plat::TokenOfs(routine);
-    plat::Intr(plat::kIntMouse, r);
-    mouseCalls.clear();
+    ASSERT_TRUE(drvtest::RecordMouseCalls()) << "no mouse";
   }
   void TearDown() override {
     if (entry_) {
