@@ -134,4 +134,24 @@ bool RecordMouseCalls() {
   return true;
 }
 
+std::vector<uint16_t> TakeBiosKeys() {
+  std::vector<uint16_t> keys;
+  for (;;) {
+    plat::Regs r;
+    r.ax = 0x1100;
+    plat::Intr(plat::kIntKeyboard, r);
+    if (r.zf) return keys;
+    r.ax = 0x1000;
+    plat::Intr(plat::kIntKeyboard, r);
+    keys.push_back(r.ax);
+  }
+}
+
+uint8_t BiosShiftFlags() {
+  plat::Regs r;
+  r.ax = 0x0200;
+  plat::Intr(plat::kIntKeyboard, r);
+  return r.al();
+}
+
 }  // namespace drvtest

@@ -92,4 +92,10 @@ inline std::vector<MouseCall> mouseCalls;
 // appends to mouseCalls (emptied); false when there is no mouse.
 bool RecordMouseCalls();
 
+// Keystrokes waiting in the BIOS buffer (extended services), as char |
+// scan << 8, taken out of it.
+std::vector<uint16_t> TakeBiosKeys();
+// The BIOS shift flags.
+uint8_t BiosShiftFlags();
+
 }  // namespace drvtest

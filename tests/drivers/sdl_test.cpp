@@ -88,24 +88,8 @@ class SdlDriver : public ::testing::Test {
     Push(ev);
   }
   // Keystrokes waiting in the BIOS buffer (extended services), as char | scan << 8.
-  std::vector<uint16_t> Keys() {
-    std::vector<uint16_t> keys;
-    for (;;) {
-      plat::Regs r;
-      r.ax = 0x1100;
-      plat::Intr(plat::kIntKeyboard, r);
-      if (r.zf) return keys;
-      r.ax = 0x1000;
-      plat::Intr(plat::kIntKeyboard, r);
-      keys.push_back(r.ax);
-    }
-  }
-  uint8_t ShiftFlags() {
-    plat::Regs r;
-    r.ax = 0x0200;
-    plat::Intr(plat::kIntKeyboard, r);
-    return r.al();
-  }
+  std::vector<uint16_t> Keys() { return drvtest::TakeBiosKeys(); }
+  uint8_t ShiftFlags() { return drvtest::BiosShiftFlags(); }
   uint32_t WindowPixel(int x, int y) {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;

@@ -95,23 +95,11 @@ class WindowDriver : public ::testing::TestWithParam<const char*> {
   }
   std::vector<uint16_t> Keys() {
     Settle();
-    std::vector<uint16_t> keys;
-    for (;;) {
-      plat::Regs r;
-      r.ax = 0x1100;
-      plat::Intr(plat::kIntKeyboard, r);
-      if (r.zf) return keys;
-      r.ax = 0x1000;
-      plat::Intr(plat::kIntKeyboard, r);
-      keys.push_back(r.ax);
-    }
+    return drvtest::TakeBiosKeys();
   }
   uint8_t ShiftFlags() {
     Settle();
-    plat::Regs r;
-    r.ax = 0x0200;
-    plat::Intr(plat::kIntKeyboard, r);
-    return r.al();
+    return drvtest::BiosShiftFlags();
   }
   // Window pixels that are not the colour of their screen pixel.
   int WrongPixels(int scale, int* firstX, int* firstY) {
