@@ -8,7 +8,7 @@
 #   P/include/ombrix/<folder>/*.h     (<ombrix/dialogs/dialog.h>; of platform/
 #                                      its public headers alone)
 #   P/share/ombrix/*.VDI, STANDARD.FNT (the application's VDIDir and FontDir)
-#   P/share/ombrix/modules/headless.so, sdl.so (driver modules for vdipack)
+#   P/share/ombrix/modules/headless.so, sdl.so, x11.so (driver modules for vdipack)
 #   P/share/ombrix/template/           (a project to copy: CMakeLists.txt, main.cpp, ...)
 #   P/bin/vdipack, mkfnt, mkrsc, mktext, helpcheck (imported as Ombrix::vdipack, ...)
 #   P/bin/ombrix-replay-check, ombrix-keep-recording (recorded sessions as tests)
@@ -46,7 +46,7 @@ endif()
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/ombrix-keep-recording DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The driver modules, so vdipack of the prefix can pack a driver of its own parameters.
-foreach(module ombrix_headless ombrix_sdl)
+foreach(module ombrix_headless ombrix_sdl ombrix_x11)
   if(TARGET ${module})
     install(TARGETS ${module} LIBRARY DESTINATION ${OMBRIX_INSTALL_DATA}/modules)
   endif()
