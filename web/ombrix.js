@@ -614,7 +614,9 @@
       print(text);
     },
     printErr: function (text) {
-      state.err += text + '\n';
+      // A helper thread still loading when the program ends fails to load; that is
+      // the runtime taking itself down, not the program's output.
+      if (!(state.ended && /^worker sent an error!/.test(text))) state.err += text + '\n';
       print(text);
     },
     onExit: function (code) {

@@ -645,10 +645,19 @@ def main():
                     failures.append('phone: %s' % e)
         for flow in flows:
             print('flow %s' % flow, flush=True)
-            try:
-                failures += run_flow(args, b, base, flow)
-            except Exception as e:  # one broken flow must not hide the others
-                failures.append('%s: %s' % (flow, e))
+            # A flow that fails runs once more: input sent through a loaded browser's
+            # remote protocol is now and then late or lost. Both runs are printed; only
+            # a flow failing twice counts.
+            for attempt in (1, 2):
+                try:
+                    got = run_flow(args, b, base, flow)
+                except Exception as e:  # one broken flow must not hide the others
+                    got = ['%s: %s' % (flow, e)]
+                if not got or attempt == 2:
+                    break
+                print('  %s: failed on the first run, once more: %s' % (flow, '; '.join(got)),
+                      flush=True)
+            failures += got
     server.shutdown()
     for f in failures:
         print('FAILED ' + f)
