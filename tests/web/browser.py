@@ -34,7 +34,55 @@ def find_chromium():
     return None
 
 
-class Browser:
+class RemoteBrowser:
+    """What the chromium and firefox drivers share: a browser process with its
+    own profile folder, spoken to over one websocket (self.ws on self.loop),
+    each command answered by the message with its id; other messages are kept
+    in self.events. A subclass says which answer is an error."""
+
+    def failed(self, msg):
+        return 'error' in msg
+
+    def close(self):
+        try:
+            if getattr(self, 'ws', None):
+                self.loop.run_until_complete(self.ws.close())
+        except Exception:
+            pass
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+        if getattr(self, '_drain', None):
+            self._drain.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    async def _call(self, method, params):
+        self.next_id += 1
+        my = self.next_id
+        await self.ws.send(json.dumps({'id': my, 'method': method, 'params': params}))
+        while True:
+            msg = json.loads(await self.ws.recv())
+            if msg.get('id') == my:
+                if self.failed(msg):
+                    raise RuntimeError('%s: %s %s' % (method, msg.get('error'),
+                                                      msg.get('message', '')))
+                return msg.get('result', {})
+            self.events.append(msg)
+
+    def call(self, method, **params):
+        return self.loop.run_until_complete(self._call(method, params))
+
+
+class Browser(RemoteBrowser):
     def __init__(self, width=1400, height=1100):
         self.profile = tempfile.mkdtemp(prefix='ombrix-chromium-')
         args = [find_chromium(), '--headless', '--no-sandbox', '--disable-gpu',
@@ -74,42 +122,6 @@ class Browser:
         self.call('Emulation.setFocusEmulationEnabled', enabled=True)
         self.resize(width, height)
 
-    def close(self):
-        try:
-            if getattr(self, 'ws', None):
-                self.loop.run_until_complete(self.ws.close())
-        except Exception:
-            pass
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-        if getattr(self, '_drain', None):
-            self._drain.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    async def _call(self, method, params):
-        self.next_id += 1
-        my = self.next_id
-        await self.ws.send(json.dumps({'id': my, 'method': method, 'params': params}))
-        while True:
-            msg = json.loads(await self.ws.recv())
-            if msg.get('id') == my:
-                if 'error' in msg:
-                    raise RuntimeError('%s: %s' % (method, msg['error']))
-                return msg.get('result', {})
-            self.events.append(msg)
-
-    def call(self, method, **params):
-        return self.loop.run_until_complete(self._call(method, params))
 
     def evaluate(self, expression):
         r = self.call('Runtime.evaluate', expression=expression, returnByValue=True,

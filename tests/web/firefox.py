@@ -14,7 +14,7 @@ import time
 
 import websockets
 
-from browser import end_with_parent
+from browser import RemoteBrowser, end_with_parent
 
 # WebDriver key values of the named keys (the DOM key names the tests use).
 KEYS = {'Enter': '\ue007', 'Escape': '\ue00c', 'Tab': '\ue004', 'Backspace': '\ue003',
@@ -68,7 +68,7 @@ def value(remote):
     return remote.get('value')
 
 
-class Firefox:
+class Firefox(RemoteBrowser):
     def __init__(self, width=1400, height=1100):
         self.profile = tempfile.mkdtemp(prefix='ombrix-firefox-')
         with open(os.path.join(self.profile, 'user.js'), 'w') as f:
@@ -106,42 +106,9 @@ class Firefox:
         self.context = tree['contexts'][0]['context']
         self.resize(width, height)
 
-    def close(self):
-        try:
-            if getattr(self, 'ws', None):
-                self.loop.run_until_complete(self.ws.close())
-        except Exception:
-            pass
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-        if getattr(self, '_drain', None):
-            self._drain.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+    def failed(self, msg):
+        return msg.get('type') == 'error' or 'error' in msg and msg.get('type') != 'success'
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    async def _call(self, method, params):
-        self.next_id += 1
-        my = self.next_id
-        await self.ws.send(json.dumps({'id': my, 'method': method, 'params': params}))
-        while True:
-            msg = json.loads(await self.ws.recv())
-            if msg.get('id') == my:
-                if msg.get('type') == 'error' or 'error' in msg and msg.get('type') != 'success':
-                    raise RuntimeError('%s: %s %s' % (method, msg.get('error'), msg.get('message')))
-                return msg.get('result', {})
-            self.events.append(msg)
-
-    def call(self, method, **params):
-        return self.loop.run_until_complete(self._call(method, params))
 
     def evaluate(self, expression):
         r = self.call('script.evaluate', expression=expression, awaitPromise=True,
