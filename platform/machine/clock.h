@@ -65,7 +65,8 @@ uint32_t TimeOfDayAtTickMs();
 void InterruptPoint();
 
 // Idle: called when the keyboard was tested with nothing pending; waits for
-// host input or the next tick (at most one tick), never with the virtual clock.
+// host input or the next tick that has work (at most a second), never with the
+// virtual clock. The ticks slept through are all delivered at the next point.
 void IdleWait();
 // Host input arrived (any thread): wake an idle wait at once.
 void WakeIdle();
